@@ -1,0 +1,22 @@
+#pragma once
+// The operator's side of every message box and file dialog. The window answers with real
+// dialogs; tests and other front ends answer from a script. Core code never opens a dialog.
+
+#include <QString>
+
+class OperatorDialogs {
+public:
+    virtual ~OperatorDialogs() = default;
+
+    virtual void Error(const QString& text) = 0;       // modal, OK
+    virtual void Information(const QString& text) = 0; // modal, OK
+    virtual void Warning(const QString& text) = 0;     // modal, OK
+    virtual bool AskYesNo(const QString& text) = 0;    // true for Yes
+    virtual bool AskOkCancel(const QString& text) = 0; // true for OK
+    // Returns the chosen path, or empty when cancelled.
+    virtual QString OpenFile(const QString& title, const QString& filter) = 0;
+    virtual QString SaveFile(const QString& title, const QString& filter,
+                             const QString& defaultSuffix) = 0;
+    // Shown without blocking the caller; the link keeps being serviced meanwhile.
+    virtual void InformationNonBlocking(const QString& text) = 0;
+};

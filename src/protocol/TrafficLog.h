@@ -1,0 +1,46 @@
+#pragma once
+// Every line sent or received, and every note about the link, goes through LogTraffic.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// Line prefixes of the traffic log.
+namespace TrafficPrefix {
+QString Sent();      // " »»» "
+QString Received();  // "«««  "
+QString Debug();     // "DBG:"
+QString Note();      // five blanks
+QString BadCrc();    // "Bad CRC - "
+} // namespace TrafficPrefix
+
+class TrafficLog {
+public:
+    using ViewSink = std::function<void(const QString& line)>;
+
+    void LogTraffic(const QString& text, const QString& prefix, bool noTimeStamp = false);
+
+    // The traffic view attaches itself once it exists; lines logged before go nowhere.
+    void AttachView(ViewSink sink) { m_view = std::move(sink); }
+    void DetachView() { m_view = nullptr; }
+
+    bool CaptureOn() const { return m_captureOn; }
+    void SetCaptureOn(bool on) { m_captureOn = on; }
+
+    // Full path of the capture file; the owner sets it from the settings-folder rule.
+    QString CaptureFilePath;
+    // Clock seam: tests pin the time (midnight, fixed stamps).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // "dd.MM.yyyy HH:mm:ss", or the date alone at exactly midnight.
+    static QString TimeStamp(const QDateTime& at);
+    static QString FormatLine(const QString& text, const QString& prefix, bool noTimeStamp,
+                              const QDateTime& at);
+
+private:
+    void AppendToCapture(const QString& line);
+
+    ViewSink m_view;
+    bool m_captureOn = false;
+};

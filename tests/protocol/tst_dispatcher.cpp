@@ -1,0 +1,215 @@
+// Dispatch of received lines: frames to their handlers, text to the log and the notices.
+
+#include "common/ScriptedDialogs.h"
+#include "protocol/Cp1251.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/TrafficLog.h"
+
+#include <QtTest>
+
+namespace {
+QString Frame(const QString& body) { return AddCrcTrailer(body); }
+} // namespace
+
+class TestDispatcher : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lineKinds_data();
+    void lineKinds();
+    void acknowledgementRule_data();
+    void acknowledgementRule();
+    void awaitedReplyStopsTimer();
+    void handlerFailureKeepsWhatWasDone();
+    void checksumSwitchedOff();
+    void deviceError();
+    void notices_data();
+    void notices();
+    void garbageNeverCrashes();
+
+private:
+    TrafficLog* m_log = nullptr;
+    Exchange* m_exchange = nullptr;
+    Dispatcher* m_dispatcher = nullptr;
+    ScriptedDialogs m_dialogs;
+    QStringList m_lines;
+};
+
+void TestDispatcher::init() {
+    m_lines.clear();
+    m_dialogs.Boxes.clear();
+    m_log = new TrafficLog;
+    m_log->AttachView([this](const QString& line) { m_lines.append(line); });
+    m_exchange = new Exchange(*m_log);
+    m_dispatcher = new Dispatcher(*m_exchange, *m_log);
+    m_dispatcher->SetDialogs(&m_dialogs);
+}
+
+void TestDispatcher::cleanup() {
+    delete m_dispatcher;
+    delete m_exchange;
+    delete m_log;
+}
+
+void TestDispatcher::lineKinds_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("logged"); // prefixes of the log lines, in order
+    QTest::addColumn<int>("lastCmd");
+    const QString received = QStringLiteral("\u00AB\u00AB\u00AB  ");
+    QTest::newRow("frame without handler") << Frame("$$777,3,") << QStringList{received} << 777;
+    QTest::newRow("surrounding blanks and CR LF")
+        << "  " + Frame("$$30,5,") + "\r\n" << QStringList{received} << 30;
+    QTest::newRow("$$ not at start") << "x" + Frame("$$30,5,") << QStringList{"DBG:  x$$30"}
+                                     << 0;
+    QTest::newRow("bad checksum") << "$$30,5,*1"
+                                  << QStringList{"Bad CRC - $$30,5,*1  ", "DBG:  $$30,5,*1"}
+                                  << 0;
+    QTest::newRow("star inside a field")
+        << "$$100,2,a*b,*1" << QStringList{"Bad CRC - $$100,2,a*b,*1  ", "DBG:  "} << 0;
+    QTest::newRow("non-numeric command") << Frame("$$ab,5,") << QStringList{"DBG:  $$ab"} << 0;
+    QTest::newRow("one field only") << Frame("$$30") << QStringList{"DBG:  "} << 0;
+    QTest::newRow("plain text") << "Modem ready" << QStringList{"DBG:  Modem ready"} << 0;
+    QTest::newRow("empty line") << QString() << QStringList{"DBG:  "} << 0;
+}
+
+void TestDispatcher::lineKinds() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, logged);
+    QFETCH(int, lastCmd);
+    m_dispatcher->HandleIncomingLine(line);
+    QCOMPARE(m_lines.size(), logged.size());
+    for (int i = 0; i < logged.size(); ++i)
+        QVERIFY2(m_lines[i].startsWith(logged[i]), qPrintable(m_lines[i]));
+    QCOMPARE(int(m_exchange->LastCmd), lastCmd);
+}
+
+void TestDispatcher::acknowledgementRule_data() {
+    QTest::addColumn<int>("ackSeq");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("last number taken") << 41 << true;
+    QTest::newRow("wrong number") << 40 << false;
+    QTest::newRow("prebuilt number") << 500 << true;
+}
+
+void TestDispatcher::acknowledgementRule() {
+    QFETCH(int, ackSeq);
+    QFETCH(bool, accepted);
+    m_exchange->SeqNo = 42;
+    m_exchange->PrebuiltSeqNo = 500;
+    m_exchange->TimeoutT.setInterval(10000);
+    m_exchange->TimeoutT.start();
+    m_dispatcher->HandleIncomingLine(Frame(QStringLiteral("$$30,%1,").arg(ackSeq)));
+    QCOMPARE(m_exchange->AckOk, accepted);
+    QCOMPARE(int(m_exchange->AckSeqNo), ackSeq);
+    // Any acknowledgement ends the wait, accepted or not.
+    QVERIFY(!m_exchange->TimeoutT.isActive());
+}
+
+void TestDispatcher::awaitedReplyStopsTimer() {
+    m_exchange->TimeoutT.setInterval(10000);
+    m_exchange->AwaitedCmd = 94;
+    m_exchange->TimeoutT.start();
+    m_dispatcher->HandleIncomingLine(Frame("$$96,1,8935901234567890123,"));
+    QVERIFY(m_exchange->TimeoutT.isActive());
+    m_dispatcher->HandleIncomingLine(Frame("$$94,2,1234567890,"));
+    QVERIFY(!m_exchange->TimeoutT.isActive());
+}
+
+void TestDispatcher::handlerFailureKeepsWhatWasDone() {
+    QStringList stored;
+    m_dispatcher->RegisterHandler(237, [&](const FrameFields& f) {
+        stored.append(f.Text(2));
+        stored.append(QString::number(f.Integer(3))); // "x": not a number
+    });
+    qint16 cmd = 0;
+    quint16 seq = 0;
+    QVERIFY(!m_dispatcher->ParseMessage(Frame("$$237,9,2,x,"), true, &cmd, &seq));
+    QCOMPARE(stored, QStringList{"2"});
+    QCOMPARE(cmd, qint16(237));
+    QCOMPARE(seq, quint16(9));
+    // A payload shorter than the handler needs is plain text too.
+    m_dispatcher->HandleIncomingLine(Frame("$$237,10,"));
+    QVERIFY(m_lines.last().startsWith(QStringLiteral("DBG:  ")));
+}
+
+void TestDispatcher::checksumSwitchedOff() {
+    QString name;
+    m_dispatcher->RegisterHandler(102, [&](const FrameFields& f) { name = f.Text(2); });
+    QVERIFY(m_dispatcher->ParseMessage(QStringLiteral("$$102,0,Pump house,"), false));
+    QCOMPARE(name, QStringLiteral("Pump house"));
+    name.clear();
+    m_dispatcher->HandleIncomingLine(QStringLiteral("$$102,0,Pump house,"));
+    QVERIFY(name.isEmpty());
+    QCOMPARE(m_lines.size(), 2);
+    QVERIFY(m_lines[0].startsWith(QStringLiteral("Bad CRC - ")));
+    QVERIFY(m_lines[1].startsWith(QStringLiteral("DBG:  ")));
+}
+
+void TestDispatcher::deviceError() {
+    m_dispatcher->HandleIncomingLine(Frame(QStringLiteral("$$5,12,SIM card missing,")));
+    QCOMPARE(m_dialogs.Boxes.size(), 1);
+    QCOMPARE(m_dialogs.Boxes[0].kind, QStringLiteral("error"));
+    QCOMPARE(m_dialogs.Boxes[0].text, QStringLiteral("SIM card missing"));
+    QVERIFY(m_lines.last().startsWith(QStringLiteral("\u00AB\u00AB\u00AB  ")));
+}
+
+void TestDispatcher::notices_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("serial number") << "boot SN# 1234567890123" << QStringList{"sn:1234567890"};
+    QTest::newRow("serial number short") << "SN# 12345" << QStringList{"sn:12345"};
+    QTest::newRow("serial number at end") << "dbg SN# " << QStringList{"sn:"};
+    QTest::newRow("both, serial first")
+        << "System is started! SN# 0000000042" << QStringList{"sn:0000000042", "started"};
+    QTest::newRow("factory reset")
+        << "Resetting device to the factory state." << QStringList{"box:information"};
+    QTest::newRow("frame is no notice") << Frame("$$777,1,SN# 1234567890,") << QStringList();
+}
+
+void TestDispatcher::notices() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, events);
+    QStringList seen;
+    m_dispatcher->SerialNumberNotice = [&](const QString& sn) { seen.append("sn:" + sn); };
+    m_dispatcher->SystemStartedNotice = [&] { seen.append("started"); };
+    m_dialogs.WhileShown = [&](const ScriptedDialogs::Shown& box) {
+        seen.append("box:" + box.kind);
+        QCOMPARE(box.text, QStringLiteral("Successfully reset to factory settings."));
+    };
+    m_dispatcher->HandleIncomingLine(line);
+    QCOMPARE(seen, events);
+}
+
+void TestDispatcher::garbageNeverCrashes() {
+    int calls = 0;
+    m_dispatcher->RegisterHandler(138, [&](const FrameFields& f) {
+        ++calls;
+        f.Text(2);
+        for (int i = 3; i <= 7; ++i)
+            f.Integer(i);
+    });
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.append(char(b));
+    const QStringList lines = {
+        QString(200000, QLatin1Char('$')),
+        FromCp1251("$$" + high),
+        Frame("$$138,1," + QString(100000, QLatin1Char(','))),
+        Frame("$$99999999999,1,"),
+        Frame("$$138,1,+359,1,2,3,4,5,"),
+        Frame("$$138,1,+359,1,2,99999999999,4,5,"),
+        Frame(FromCp1251("$$138,2," + high + ",1,1,1,1,1,")),
+        QStringLiteral("$$,*,,*"),
+        QString(QChar(0)) + Frame("$$30,1,"),
+    };
+    for (const QString& line : lines)
+        m_dispatcher->HandleIncomingLine(line);
+    QCOMPARE(calls, 4);
+    QCOMPARE(m_lines.size() >= lines.size(), true);
+}
+
+QTEST_GUILESS_MAIN(TestDispatcher)
+#include "tst_dispatcher.moc"

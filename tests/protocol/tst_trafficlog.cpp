@@ -1,0 +1,96 @@
+// Traffic log line forms and the capture file.
+
+#include "protocol/Cp1251.h"
+#include "protocol/TrafficLog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestTrafficLog : public QObject {
+    Q_OBJECT
+private slots:
+    void lineForms_data();
+    void lineForms();
+    void capture();
+    void captureFailuresAreSilent();
+};
+
+void TestTrafficLog::lineForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("noTimeStamp");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("line");
+    const QTime afternoon(14, 5, 9);
+    QTest::newRow("sent") << "$$91,1,*45941" << TrafficPrefix::Sent() << false << afternoon
+                          << QStringLiteral(" \u00BB\u00BB\u00BB  07.03.2026 14:05:09\t$$91,1,*45941");
+    QTest::newRow("received") << "$$30,1,*1" << TrafficPrefix::Received() << false << afternoon
+                              << QStringLiteral("\u00AB\u00AB\u00AB   07.03.2026 14:05:09\t$$30,1,*1");
+    QTest::newRow("debug") << "hello" << TrafficPrefix::Debug() << true << afternoon
+                           << "DBG:  hello";
+    QTest::newRow("empty prefix") << "USB is closed." << QString() << false << afternoon
+                                  << " 07.03.2026 14:05:09\tUSB is closed.";
+    QTest::newRow("note") << "ERROR!!! Device not responding!" << TrafficPrefix::Note() << false
+                          << afternoon
+                          << "      07.03.2026 14:05:09\tERROR!!! Device not responding!";
+    QTest::newRow("bad crc") << QString() << "Bad CRC - $$1,2,*3" << true << afternoon
+                             << "Bad CRC - $$1,2,*3  ";
+    QTest::newRow("midnight has no time") << "x" << QString() << false << QTime(0, 0)
+                                          << " 07.03.2026\tx";
+    QTest::newRow("one second past") << "x" << QString() << false << QTime(0, 0, 1)
+                                     << " 07.03.2026 00:00:01\tx";
+}
+
+void TestTrafficLog::lineForms() {
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    QFETCH(bool, noTimeStamp);
+    QFETCH(QTime, time);
+    QFETCH(QString, line);
+    TrafficLog log;
+    log.Now = [time] { return QDateTime(QDate(2026, 3, 7), time); };
+    QStringList lines;
+    log.AttachView([&](const QString& l) { lines.append(l); });
+    log.LogTraffic(text, prefix, noTimeStamp);
+    QCOMPARE(lines, QStringList{line});
+}
+
+void TestTrafficLog::capture() {
+    QTemporaryDir dir;
+    TrafficLog log;
+    log.CaptureFilePath = dir.filePath("KVCapture.txt");
+    log.Now = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0, 1)); };
+    log.LogTraffic("before", QString()); // capture off: not written
+    QVERIFY(!QFile::exists(log.CaptureFilePath));
+    log.SetCaptureOn(true);
+    log.LogTraffic("$$91,1,*45941", TrafficPrefix::Sent());
+    log.LogTraffic(QStringLiteral("Привет"), TrafficPrefix::Debug(), true);
+    QFile file(log.CaptureFilePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        ToCp1251(QStringLiteral("07.03.2026 09:00:01\t \u00BB\u00BB\u00BB  07.03.2026 09:00:01\t"
+                                "$$91,1,*45941\r\n"
+                                "07.03.2026 09:00:01\tDBG:  Привет\r\n"));
+    QCOMPARE(file.readAll(), expected);
+    file.close();
+    // Appended, never truncated.
+    log.LogTraffic("again", QString());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(expected));
+}
+
+void TestTrafficLog::captureFailuresAreSilent() {
+    QTemporaryDir dir;
+    TrafficLog log;
+    QStringList lines;
+    log.LogTraffic("no view, no capture", QString()); // goes nowhere, no error
+    log.AttachView([&](const QString& l) { lines.append(l); });
+    log.SetCaptureOn(true);
+    log.CaptureFilePath = dir.filePath("missing-folder/KVCapture.txt");
+    log.LogTraffic("still shown", QString());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!QFile::exists(log.CaptureFilePath));
+}
+
+QTEST_GUILESS_MAIN(TestTrafficLog)
+#include "tst_trafficlog.moc"
