@@ -1,0 +1,269 @@
+#include "resources/StringTable.h"
+
+#include "protocol/Cp1251.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct Entry {
+    quint16 id;
+    const char* english;   // UTF-8
+    const char* bulgarian; // UTF-8
+};
+
+// Kept sorted by id so lookup can bisect; the check below guards edits.
+constexpr Entry kEntries[] = {
+    {1, "Device Setup", "Общи настройки"},
+    {2, "In/Out", "Входове/Изходи"},
+    {3, "Script", "Скрипт"},
+    {4, "Firmware Updater", "FW Обновяване"},
+    {11, "Device info:", "Информация за устройството:"},
+    {12, "SN №", "SN №"},
+    {13, "Device Name", "Име на устройството"},
+    {14, "In 1", "Вход 1"},
+    {15, "In 2", "Вход 2"},
+    {16, "Power Supply", "Захранване"},
+    {17, "GSM Signal Level", "Ниво на GSM сигнала"},
+    {18, "Out 1", "Изход 1"},
+    {19, "Out 2", "Изход 2"},
+    {20, "Main", "Основен "},
+    {26, "Incoming call", "Входящо обаждане"},
+    {30, "Max. call duration", "Макс. продължителност на разговор"},
+    {31, "Call retries", "Повторни обаждания"},
+    {32, "Automatic report", "Автоматичен отчет"},
+    {34, "Battery Voltage", "Напрежение на батерията"},
+    {35, "Filter time", "Време на филтъра"},
+    {36, "State", "Състояние"},
+    {37, "Mode", "Режим"},
+    {38, "Period", "Период"},
+    {39, "Action", "Действие"},
+    {40, "Input name/SMS text", "Име на входа/SMS текст"},
+    {41, "Dialing mode", "Режим на набиране"},
+    {42, "Power supply notification", "Известие за захранването"},
+    {43, "Unauthorized SMS replies", "Отговори на неоторизирани SMS"},
+    {44, "Disable unauthorized SMS replies", "Без отговори на неоторизирани SMS"},
+    {45, "SMS when restore", "SMS при възстановяване"},
+    {46, "Connection: ", "Връзка: "},
+    {100, "Refresh", "Опресни"},
+    {101, "Open", "Отвори"},
+    {102, "Close", "Затвори"},
+    {104, "Read all", "Прочети всички"},
+    {105, "Upload changes", "Запиши промените"},
+    {106, "Read from device", "Прочети от устройството"},
+    {107, "Upload to device", "Запиши в устройството"},
+    {108, "Restart Device", "Рестартирай устройството"},
+    {109, "Factory settings", "Фабрични настройки"},
+    {110, "Read from file", "Прочети от файл"},
+    {111, "Save all to file", "Запиши всичко във файл"},
+    {112, "Read status", "Прочети състоянието"},
+    {113, "Load script from file", "Зареди скрипт от файл"},
+    {114, "Save script to file", "Запиши скрипта във файл"},
+    {115, "Send script to device", "Изпрати скрипта към устройството"},
+    {116, "UPDATE", "Обнови"},
+    {117, "STOP UPDATE", "Стоп"},
+    {118, "RESTORE", "ИЗКЛЮЧИ"},
+    {119, "SET", "ВКЛЮЧИ"},
+    {120, "Read first five", "Прочети първите пет"},
+    {150, "INPUTS", "ВХОДОВЕ"},
+    {151, "OUTPUTS", "ИЗХОДИ"},
+    {152, "Authorized phone numbers", "Оторизирани телефонни номера"},
+    {153, "0 sec", "0 сек"},
+    {154, "0 min", "0 мин"},
+    {155, "0 h", "0 ч"},
+    {302, "Do you want to restart device?", "Желаете ли да рестартирате устройството?"},
+    {304, "Upload phone numbers settings complete successfully.",
+     "Настройките на телефонните номера са записани успешно."},
+    {305, "Read phone numbers settings successfully.",
+     "Настройките на телефонните номера са прочетени успешно."},
+    {307, "Upload 'Device Setup' successfully.",
+     "Настройките от 'Общи настройки' са записани успешно."},
+    {308, "Read 'Device Setup' successfully.",
+     "Настройките от 'Общи настройки' са прочетени успешно."},
+    {309, "Error in sending script.", "Грешка при изпращане на скрипта."},
+    {310, "Upload complete successfully.", "Записът завърши успешно."},
+    {311, "FW Update process complete successfully.", "Обновяването на FW завърши успешно."},
+    {312, "Error in firmware file.", "Грешка във FW файла."},
+    {313, "Wrong device firmware.", "Грешен FW за устройството."},
+    {314, "Wrong file type. Missing firmware version.",
+     "Грешен тип на файла. Липсва версия на FW."},
+    {315, "File length ERROR.", "ГРЕШКА в дължината на файла."},
+    {316, "Unknown device.", "Непознато устройство."},
+    {317, "FW Update is canceled.", "Обновяването на FW е прекратено."},
+    {320,
+     "Firmware version %0.2f will be uploaded.\nPlease don't remove USB cable during update "
+     "process!",
+     "Обновяване на FW с версия %0.2f.\nМоля, не премахвайте USB кабела по време на процеса!"},
+    {321, "Error during FW update process.", "Грешка по време на обновяването на FW."},
+    {322, "Do you want to Reset to Factory Settings?",
+     "Желаете ли да възстановите фабричните настройки?"},
+    {324, "Read 'In/Outs' settings successfully.",
+     "Настройките от 'Входове/Изходи' са прочетени успешно."},
+    {325, "Upload 'Device Inputs' settings successfully.",
+     "Настройките на входовете са записани успешно."},
+    {326, "Invalid '", "Невалиден номер '"},
+    {327, " is opened successfully.", " е отворен успешно."},
+    {328, " is closed.", " е затворен."},
+    {329, "Missing response for MsgID: ", "Липсва отговор за MsgID: "},
+    {330, "Missing response - required Cmd: ", "Липсва отговор - изискана команда: "},
+    {331, "ERROR!!! Device not responding!", "ГРЕШКА!!! Устройството не отговаря!"},
+    {332, "Device with HW version %s can not update with FW version %s",
+     "Устройство с HW версия %s не може да се обнови с FW версия %s"},
+    {333, "Entered text should be Latin. Would you like exchange with Latin - %s?",
+     "Въведеният текст трябва да е на латиница. Желаете ли да бъде заменен с латиница - %s?"},
+    {334, "You can not open this port, because it is inaccessible or opened by another program.",
+     "Не можете да отворите този порт, защото е недостъпен или е отворен от друга програма."},
+    {335, "'Power supply notification' can't be less than 5 sec.",
+     "'Известие за захранването' не може да бъде по-малко от 5 сек."},
+    {336,
+     "The selected version is lower than the one in your device and all current settings will be "
+     "lost. Before re-typing, please click the 'Factory Settings'.",
+     "Избраната версия е по-ниска от тази в устройството и всички текущи настройки ще бъдат "
+     "загубени. Преди повторното въвеждане, моля, натиснете 'Фабрични настройки'."},
+    {337, "Device with this HW version can not update with FW version lower than 2.12",
+     "Устройство с тази HW версия не може да се обнови с FW версия, по-ниска от 2.12"},
+    {338, "No USB device", "Липсва USB устройство"},
+    {339, "Incoming USB message too long", "Входящото USB съобщение е твърде дълго"},
+    {340, "USB device disconnected", "USB устройството е изключено"},
+    {341, "Device cannot proceed with the update sequence by USB",
+     "Устройството не може да продължи обновяването през USB"},
+    {342, "First five phone numbers settings have been read successfully.",
+     "Настройките на първите пет телефонни номера са прочетени успешно."},
+    {343, "Successfully reset to factory settings.",
+     "Фабричните настройки са възстановени успешно."},
+    {400, "Configuration", "Конфигурация"},
+    {401, "Port", "Порт"},
+    {402, "Language", "Език"},
+    {500, "None", "Няма"},
+    {501, "Voice", "Глас"},
+    {502, "Out 1 toggle", "Превключване на изход 1"},
+    {503, "Voice+Out 1 toggle", "Глас+превключване на изход 1"},
+    {504, "Out 2 toggle", "Превключване на изход 2"},
+    {505, "Voice+Out 2 toggle", "Глас+превключване на изход 2"},
+    {506, "Outs toggle", "Превключване на изходите"},
+    {507, "Voice+Outs toggle", "Глас+превключване на изходите"},
+    {508, "None", "Няма"},
+    {509, "Voice", "Глас"},
+    {510, "SMS", "SMS"},
+    {511, "Both", "Глас и SMS"},
+    {512, "Trigger", "Тригер"},
+    {513, "Pulse", "Импулс"},
+    {514, "LED", "LED"},
+    {515, "Single response", "До първи отговорил"},
+    {516, "Dial all", "С отговор от всички"},
+    {519, "Off", "Изключено"},
+    {520, "On", "Включено"},
+    {600, "Read", "Прочети"},
+    {601, "Upload", "Запиши"},
+    {602, "Max. 40 Latin characters", "Макс. 40 символа на латиница"},
+    {603, "+ or 00 followed by country code and phone number (e.g. +44... or 0044...)",
+     "+ или 00 следвано от код на държавата и телефонен номер (+359... или 00359...)"},
+    {604, "Incoming call action", "Действие при входящо обаждане"},
+    {605, "Action after Input 1 activation", "Действие при активиране на вход 1"},
+    {606, "Action after Input 2 activation", "Действие при активиране на вход 2"},
+    {607, "SMS notification after Output 1 change", "SMS известие при промяна на изход 1"},
+    {608, "SMS notification after Output 2 change", "SMS известие при промяна на изход 2"},
+    {610, "Max. call attempts", "Макс. брой опити за обаждане"},
+    {611, "Device automatic report interval", "Интервал на автоматичния отчет на устройството"},
+    {612, "1-60 min", "1-60 мин"},
+    {613, "0-720 hours (0-disabled)", "0-720 часа (0-изключено)"},
+    {614, "Min. input filter time", "Мин. време на филтъра на входа"},
+    {615, "1-60 sec", "1-60 сек"},
+    {616, "Activated", "Активиран"},
+    {617, "Deactivated", "Деактивиран"},
+    {618, "On", "Включен"},
+    {619, "Off", "Изключен"},
+    {620, "1-255 sec", "1-255 сек"},
+    {621, "1-255 sec", "1-255 сек"},
+    {622, "Max. 20 Latin characters", "Макс. 20 символа на латиница"},
+    {623, "Single response: Stop calling after the first response\nDial all: Call all contacts",
+     "До първи отговорил: Спира обажданията след първия отговор\nС отговор от всички: Обажда се на "
+     "всички контакти"},
+    {624, "0-disable, 5-180 sec", "0-изключено, 5-180 сек"},
+    {700, "Dock mode", "Режим 'Dock'"},
+    {701, "Stay on top", "Режим 'Stay on top'"},
+    {702, "Auto", "Авто"},
+    {800, "Capture to file", "Запиши във файл"},
+    {801, "Clear", "Изтрий"},
+    {900, "Phone number", "Телефонен номер"},
+    {901, "Incoming call", "Входящо обаждане"},
+    {902, "Action of 'In1'", "Действие на 'Вход 1'"},
+    {903, "Action of 'In2'", "Действие на 'Вход 2'"},
+    {904, "SMS for Output 1", "SMS за изход 1"},
+    {905, "SMS for Output 2", "SMS за изход 2"},
+};
+
+constexpr bool StrictlyAscending() {
+    for (std::size_t i = 1; i < std::size(kEntries); ++i) {
+        if (kEntries[i - 1].id >= kEntries[i].id) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(StrictlyAscending(), "string table ids must be unique and ascending");
+
+quint16 g_uiLanguage = LangEnglish;
+
+} // namespace
+
+quint16 UiLanguage() {
+    return g_uiLanguage;
+}
+
+void SetUiLanguage(quint16 languageId) {
+    if (languageId == LangBulgarian || languageId == LangEnglish) {
+        g_uiLanguage = languageId;
+    }
+}
+
+QString LoadText(quint16 id) {
+    if (id == 0) {
+        return {};
+    }
+    const auto end = std::end(kEntries);
+    const auto it = std::lower_bound(std::begin(kEntries), end, id,
+                                     [](const Entry& e, quint16 key) { return e.id < key; });
+    if (it == end || it->id != id) {
+        return {};
+    }
+    const char* utf8 = g_uiLanguage == LangBulgarian ? it->bulgarian : it->english;
+    // The rest of the tool works in code page 1251; show the text as it will end up there.
+    return FromCp1251(ToCp1251(QString::fromUtf8(utf8)));
+}
+
+std::vector<quint16> StringTableIds() {
+    std::vector<quint16> ids;
+    ids.reserve(std::size(kEntries));
+    for (const Entry& e : kEntries) {
+        ids.push_back(e.id);
+    }
+    return ids;
+}
+
+const ValueList& IncomingCallList() {
+    static const ValueList list{{500, 0}, {501, 1}, {502, 2}, {503, 3},
+                                {504, 4}, {505, 5}, {506, 6}, {507, 7}};
+    return list;
+}
+
+const ValueList& InputActionList() {
+    static const ValueList list{{508, 0}, {509, 1}, {510, 2}, {511, 3}};
+    return list;
+}
+
+const ValueList& OutputModeList() {
+    static const ValueList list{{512, 1}, {513, 2}, {514, 3}};
+    return list;
+}
+
+const ValueList& DialingModeList() {
+    static const ValueList list{{515, 0}, {516, 1}};
+    return list;
+}
+
+const ValueList& AcknowledgeSmsList() {
+    static const ValueList list{{519, 0}, {520, 1}};
+    return list;
+}
