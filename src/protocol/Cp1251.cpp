@@ -56,4 +56,6 @@ QString FromCp1251(const char* bytes, qsizetype length) {
     return out;
 }
 
-QString FromCp1251(const QByteArray& bytes) { return FromCp1251(bytes.constData(), bytes.size()); }
+QString FromCp1251(const QByteArray& bytes) {
+    return FromCp1251(bytes.constData(), bytes.size());
+}

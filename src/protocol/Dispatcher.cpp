@@ -46,7 +46,9 @@ void Dispatcher::RegisterHandler(qint16 command, Handler handler) {
     m_handlers[command] = std::move(handler);
 }
 
-void Dispatcher::UnregisterHandler(qint16 command) { m_handlers.erase(command); }
+void Dispatcher::UnregisterHandler(qint16 command) {
+    m_handlers.erase(command);
+}
 
 void Dispatcher::ShowDeviceError(const QString& text) {
     if (m_dialogs)

@@ -13,7 +13,9 @@ constexpr quint16 kDeviceNotResponding = 331;
 
 Exchange::Exchange(TrafficLog& log, QObject* parent) : QObject(parent), m_log(log) {}
 
-quint16 Exchange::TakeSeqNo() { return SeqNo++; }
+quint16 Exchange::TakeSeqNo() {
+    return SeqNo++;
+}
 
 QString Exchange::BuildMessage(qint16 command, const QString& payload, quint16* seqOut) {
     const quint16 seq = TakeSeqNo();

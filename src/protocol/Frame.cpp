@@ -35,7 +35,9 @@ quint16 CalcCrc16(const char* bytes, qsizetype length) {
     return crc;
 }
 
-quint16 CalcCrc16(const QByteArray& bytes) { return CalcCrc16(bytes.constData(), bytes.size()); }
+quint16 CalcCrc16(const QByteArray& bytes) {
+    return CalcCrc16(bytes.constData(), bytes.size());
+}
 
 QString AddCrcTrailer(const QString& text) {
     if (text.isEmpty())

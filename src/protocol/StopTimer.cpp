@@ -9,7 +9,9 @@ StopTimer::StopTimer(int intervalMs, QObject* parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &StopTimer::stop);
 }
 
-void StopTimer::start() { m_timer.start(); }
+void StopTimer::start() {
+    m_timer.start();
+}
 
 void StopTimer::stop() {
     // A time-out leaves QTimer inactive already; either way the wait ends.

@@ -5,11 +5,21 @@
 #include <QFile>
 
 namespace TrafficPrefix {
-QString Sent() { return QStringLiteral(" \u00BB\u00BB\u00BB "); }
-QString Received() { return QStringLiteral("\u00AB\u00AB\u00AB  "); }
-QString Debug() { return QStringLiteral("DBG:"); }
-QString Note() { return QStringLiteral("     "); }
-QString BadCrc() { return QStringLiteral("Bad CRC - "); }
+QString Sent() {
+    return QStringLiteral(" \u00BB\u00BB\u00BB ");
+}
+QString Received() {
+    return QStringLiteral("\u00AB\u00AB\u00AB  ");
+}
+QString Debug() {
+    return QStringLiteral("DBG:");
+}
+QString Note() {
+    return QStringLiteral("     ");
+}
+QString BadCrc() {
+    return QStringLiteral("Bad CRC - ");
+}
 } // namespace TrafficPrefix
 
 QString TrafficLog::TimeStamp(const QDateTime& at) {

@@ -8,11 +8,11 @@
 
 // Line prefixes of the traffic log.
 namespace TrafficPrefix {
-QString Sent();      // " »»» "
-QString Received();  // "«««  "
-QString Debug();     // "DBG:"
-QString Note();      // five blanks
-QString BadCrc();    // "Bad CRC - "
+QString Sent();     // " »»» "
+QString Received(); // "«««  "
+QString Debug();    // "DBG:"
+QString Note();     // five blanks
+QString BadCrc();   // "Bad CRC - "
 } // namespace TrafficPrefix
 
 class TrafficLog {

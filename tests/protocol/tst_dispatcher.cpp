@@ -10,7 +10,9 @@
 #include <QtTest>
 
 namespace {
-QString Frame(const QString& body) { return AddCrcTrailer(body); }
+QString Frame(const QString& body) {
+    return AddCrcTrailer(body);
+}
 } // namespace
 
 class TestDispatcher : public QObject {
@@ -60,13 +62,11 @@ void TestDispatcher::lineKinds_data() {
     QTest::addColumn<int>("lastCmd");
     const QString received = QStringLiteral("\u00AB\u00AB\u00AB  ");
     QTest::newRow("frame without handler") << Frame("$$777,3,") << QStringList{received} << 777;
-    QTest::newRow("surrounding blanks and CR LF")
-        << "  " + Frame("$$30,5,") + "\r\n" << QStringList{received} << 30;
-    QTest::newRow("$$ not at start") << "x" + Frame("$$30,5,") << QStringList{"DBG:  x$$30"}
-                                     << 0;
+    QTest::newRow("surrounding blanks and CR LF") << "  " + Frame("$$30,5,") + "\r\n"
+                                                  << QStringList{received} << 30;
+    QTest::newRow("$$ not at start") << "x" + Frame("$$30,5,") << QStringList{"DBG:  x$$30"} << 0;
     QTest::newRow("bad checksum") << "$$30,5,*1"
-                                  << QStringList{"Bad CRC - $$30,5,*1  ", "DBG:  $$30,5,*1"}
-                                  << 0;
+                                  << QStringList{"Bad CRC - $$30,5,*1  ", "DBG:  $$30,5,*1"} << 0;
     QTest::newRow("star inside a field")
         << "$$100,2,a*b,*1" << QStringList{"Bad CRC - $$100,2,a*b,*1  ", "DBG:  "} << 0;
     QTest::newRow("non-numeric command") << Frame("$$ab,5,") << QStringList{"DBG:  $$ab"} << 0;

@@ -174,7 +174,7 @@ void TestExchange::counterWrap() {
 }
 
 void TestExchange::acknowledgementOnlyCases_data() {
-    QTest::addColumn<int>("ackSeq");          // -1: the request's own number
+    QTest::addColumn<int>("ackSeq"); // -1: the request's own number
     QTest::addColumn<int>("prebuilt");
     QTest::addColumn<bool>("updateInProgress");
     QTest::addColumn<int>("awaited");

@@ -44,9 +44,12 @@ void TestFrame::addTrailer_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("frame");
     QTest::newRow("empty stays empty") << QString() << QString();
-    QTest::newRow("worked request") << "$$91,1," << "$$91,1,*45941";
-    QTest::newRow("comma added") << "$$91,1" << "$$91,1,*45941";
-    QTest::newRow("worked ack") << "$$30,5," << "$$30,5,*20395";
+    QTest::newRow("worked request") << "$$91,1,"
+                                    << "$$91,1,*45941";
+    QTest::newRow("comma added") << "$$91,1"
+                                 << "$$91,1,*45941";
+    QTest::newRow("worked ack") << "$$30,5,"
+                                << "$$30,5,*20395";
     // A payload with or without its last "," gives the same frame.
     QTest::newRow("payload without comma")
         << "$$380,2,5" << AddCrcTrailer(QStringLiteral("$$380,2,5,"));

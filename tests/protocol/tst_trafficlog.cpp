@@ -23,9 +23,11 @@ void TestTrafficLog::lineForms_data() {
     QTest::addColumn<QString>("line");
     const QTime afternoon(14, 5, 9);
     QTest::newRow("sent") << "$$91,1,*45941" << TrafficPrefix::Sent() << false << afternoon
-                          << QStringLiteral(" \u00BB\u00BB\u00BB  07.03.2026 14:05:09\t$$91,1,*45941");
+                          << QStringLiteral(
+                                 " \u00BB\u00BB\u00BB  07.03.2026 14:05:09\t$$91,1,*45941");
     QTest::newRow("received") << "$$30,1,*1" << TrafficPrefix::Received() << false << afternoon
-                              << QStringLiteral("\u00AB\u00AB\u00AB   07.03.2026 14:05:09\t$$30,1,*1");
+                              << QStringLiteral(
+                                     "\u00AB\u00AB\u00AB   07.03.2026 14:05:09\t$$30,1,*1");
     QTest::newRow("debug") << "hello" << TrafficPrefix::Debug() << true << afternoon
                            << "DBG:  hello";
     QTest::newRow("empty prefix") << "USB is closed." << QString() << false << afternoon
@@ -35,10 +37,10 @@ void TestTrafficLog::lineForms_data() {
                           << "      07.03.2026 14:05:09\tERROR!!! Device not responding!";
     QTest::newRow("bad crc") << QString() << "Bad CRC - $$1,2,*3" << true << afternoon
                              << "Bad CRC - $$1,2,*3  ";
-    QTest::newRow("midnight has no time") << "x" << QString() << false << QTime(0, 0)
-                                          << " 07.03.2026\tx";
-    QTest::newRow("one second past") << "x" << QString() << false << QTime(0, 0, 1)
-                                     << " 07.03.2026 00:00:01\tx";
+    QTest::newRow("midnight has no time")
+        << "x" << QString() << false << QTime(0, 0) << " 07.03.2026\tx";
+    QTest::newRow("one second past")
+        << "x" << QString() << false << QTime(0, 0, 1) << " 07.03.2026 00:00:01\tx";
 }
 
 void TestTrafficLog::lineForms() {
