@@ -1,0 +1,90 @@
+#pragma once
+// Which link is used and when it is open: the port group's handlers, the automatic search,
+// opening USB or serial, the connect handshake (91/90, 95/94, 97/96) and closing.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class ConnectionView;
+class DeviceIdentity;
+class Exchange;
+class HIDComm;
+class OperatorDialogs;
+class SerialLink;
+class TrafficLog;
+class UsbPolling;
+
+class ConnectionManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int OpenTimeoutMs = 5000;
+    static constexpr int SearchTimeoutMs = 200;
+    static constexpr int SearchIntervalMs = 1000;
+
+    ConnectionManager(Exchange& exchange, TrafficLog& log, DeviceIdentity& identity, HIDComm& hid,
+                      UsbPolling& usb, SerialLink& serial, QObject* parent = nullptr);
+
+    void SetView(ConnectionView* view) { m_view = view; }
+    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+
+    // Handlers of the port group.
+    void OpenBtnClick();
+    void CloseBtnClick();
+    void AutoCommCBClick();
+    void RBClick();
+    void RefreshBtnClick();
+    void ComCBoxChange();
+    void ComCBoxClick();
+    void ComCBoxKeyPress();
+    void ConnectionTTimer();
+
+    bool OpenUsbLink(const QString& name, int timeoutMs, bool logSuccess, bool logMissing);
+    bool OpenComLink(const QString& name, int timeoutMs);
+    bool ConnectHandshake(const QString& name, int timeoutMs);
+    void CloseConnection();
+
+    void SetOpenedControls();
+    void SetClosedControls();
+
+    void ShowBusy();
+    void HideBusy();
+
+    bool Connected() const;
+
+    // Link state.
+    bool Busy = false;
+    QString PortName;
+    bool AutoSearchActive = false;
+
+    QTimer ConnectionT; // automatic search tick, 1000 ms
+    // Time-outs, members so tests can shorten them.
+    int OpenTimeout = OpenTimeoutMs;     // operator's Open
+    int SearchTimeout = SearchTimeoutMs; // each try of the automatic search
+    int CloseYieldRounds = 5;            // CloseConnection lets a waiting send end
+    int CloseYieldMs = 20;
+
+    // The numbers table arrives later; empty hooks do nothing.
+    std::function<void()> EmptyNumbersTable;
+    std::function<void()> RebuildNumbersTable;
+
+signals:
+    void ConnectionOpened(const QString& portName); // a handshake succeeded
+    void ConnectionClosed();
+
+private:
+    void LogNote(const QString& text);
+    void OnSerialPortLost();
+
+    Exchange& m_exchange;
+    TrafficLog& m_log;
+    DeviceIdentity& m_identity;
+    HIDComm& m_hid;
+    UsbPolling& m_usb;
+    SerialLink& m_serial;
+    ConnectionView* m_view = nullptr;
+    OperatorDialogs* m_dialogs = nullptr;
+    bool m_busyShown = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The serial link: a QSerialPort at 115200 8N1 without flow control, a CR LF packet
+// collector, and the list of serial ports sorted as text.
+
+#include "transport/PacketCollector.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class SerialLink : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenFailure {
+        None,
+        NoPermission, // the user lacks the rights to the device
+        InUse,        // another program holds it
+        Other,        // absent or unusable
+    };
+
+    explicit SerialLink(QObject* parent = nullptr);
+
+    // Names a port (a listed name or a device path) and opens it with the link settings.
+    bool Open(const QString& portName);
+    bool Connected() const { return m_port.isOpen(); }
+    OpenFailure LastOpenFailure() const { return m_lastFailure; }
+    QString LastErrorText() const { return m_lastErrorText; }
+    QString PortName() const { return m_portName; }
+
+    void ClearBuffers();
+    void ResetPacketBuffer() { m_collector.Reset(); }
+    void Write(const QByteArray& bytes); // one write per frame
+    void CloseComLink();
+
+    // The system's serial ports, sorted as text ascending ("10" before "2").
+    QStringList PortList() const;
+    // Seam: the unsorted names; by default what Qt SerialPort enumerates.
+    std::function<QStringList()> PortLister;
+
+    // The packet event: trims blanks and control characters, decodes 1251, hands on.
+    void CDPPacket(const QByteArray& packet);
+    std::function<void(const QString& line)> LineReceived;
+
+    QSerialPort& Port() { return m_port; }
+
+signals:
+    void ConnectedChanged(bool connected);
+    void PortLost(); // the device went away while open; the port is closed already
+
+private:
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    PacketCollector m_collector;
+    QString m_portName = QStringLiteral("COM1");
+    OpenFailure m_lastFailure = OpenFailure::None;
+    QString m_lastErrorText;
+};
