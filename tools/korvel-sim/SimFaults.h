@@ -1,0 +1,31 @@
+#pragma once
+// Faults the simulator injects; counts apply to the next N occurrences, a negative count to
+// every occurrence, 0 switches the fault off.
+
+struct SimFaults {
+    // Answers nothing at all.
+    bool Silent = false;
+    // Acknowledgements that are not sent (the reply still is).
+    int DropAcks = 0;
+    // Acknowledgements that carry a number other than the request's.
+    int WrongAcks = 0;
+    // Frames sent with a wrong checksum (acknowledgements, replies, error reports).
+    int CorruptCrcs = 0;
+    // Requests whose reply is sent before their acknowledgement.
+    int ReplyBeforeAck = 0;
+    // After this many received frames the next one is not answered and the link goes away
+    // (signal Disconnected); negative = never. One shot: it is negative again afterwards.
+    int DisconnectAfterFrames = -1;
+    // Output pacing in the simulator itself: lines are handed out after their wire time at this
+    // baud rate (10 bits per byte); 0 = at once.
+    int BaudRate = 0;
+};
+
+// Counts down a fault counter; true when the fault applies to this occurrence.
+inline bool TakeFault(int& counter) {
+    if (counter == 0)
+        return false;
+    if (counter > 0)
+        --counter;
+    return true;
+}

@@ -1,0 +1,143 @@
+#include "SimOptions.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+struct IntOption {
+    const char* Name;
+    int* Target;
+    int Min;
+};
+
+} // namespace
+
+void DeclareSimOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates a Korvel device on a pseudo-terminal. The first line printed is the path to\n"
+        "open in the service tool (COM, type the path into the port box). While it runs, lines\n"
+        "typed on standard input change it; type 'help' for the list."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("loader"),
+         QStringLiteral("Answer as the bootloader instead of the application.")},
+        {QStringLiteral("fw"), QStringLiteral("Application firmware version (default 2.12)."),
+         QStringLiteral("version")},
+        {QStringLiteral("hw"), QStringLiteral("Hardware version (default 2.20)."),
+         QStringLiteral("version")},
+        {QStringLiteral("loader-fw"), QStringLiteral("Bootloader version (default 1.00)."),
+         QStringLiteral("version")},
+        {QStringLiteral("sg"),
+         QStringLiteral("Tag the firmware version 'SG ' (1.x style) instead of 'FW: '.")},
+        {QStringLiteral("version-text"),
+         QStringLiteral(
+             "Send this text as the version reply instead of the one built from the versions."),
+         QStringLiteral("text")},
+        {QStringLiteral("serial"), QStringLiteral("Serial number (default 2301000123)."),
+         QStringLiteral("text")},
+        {QStringLiteral("sim-id"), QStringLiteral("SIM identity (default 8935901990012345678)."),
+         QStringLiteral("text")},
+        {QStringLiteral("silent"), QStringLiteral("Fault: answer nothing at all.")},
+        {QStringLiteral("drop-acks"),
+         QStringLiteral("Fault: do not send the next N acknowledgements (-1 = none ever)."),
+         QStringLiteral("N")},
+        {QStringLiteral("wrong-acks"),
+         QStringLiteral(
+             "Fault: acknowledge the next N requests with a wrong number (-1 = always)."),
+         QStringLiteral("N")},
+        {QStringLiteral("corrupt-crc"),
+         QStringLiteral("Fault: send the next N frames with a wrong checksum (-1 = always)."),
+         QStringLiteral("N")},
+        {QStringLiteral("reply-first"),
+         QStringLiteral(
+             "Fault: send the next N replies before their acknowledgement (-1 = always)."),
+         QStringLiteral("N")},
+        {QStringLiteral("disconnect-after"),
+         QStringLiteral(
+             "Fault: answer N frames, then drop the link when the next one arrives and exit."),
+         QStringLiteral("N")},
+        {QStringLiteral("baud"),
+         QStringLiteral("Pace the output at this baud rate, 10 bits per byte (default 115200, 0 = "
+                        "no pacing)."),
+         QStringLiteral("rate")},
+        {QStringLiteral("restart-delay"),
+         QStringLiteral(
+             "Milliseconds from a restart request to 'System is started!' (default 1000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("link"),
+         QStringLiteral("Also make a symbolic link to the pseudo-terminal, e.g. /tmp/korvel0."),
+         QStringLiteral("path")},
+        {QStringLiteral("verbose"), QStringLiteral("Print every received line on standard error.")},
+    });
+}
+
+bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options, QString* error) {
+    DeviceState& s = options->State;
+    SimFaults& f = options->Faults;
+    s.Bootloader = parser.isSet(QStringLiteral("loader"));
+    s.UseSgTag = parser.isSet(QStringLiteral("sg"));
+    f.Silent = parser.isSet(QStringLiteral("silent"));
+    options->Verbose = parser.isSet(QStringLiteral("verbose"));
+
+    const struct {
+        const char* Name;
+        int* Target;
+    } versions[] = {{"fw", &s.FwVersion}, {"hw", &s.HwVersion}, {"loader-fw", &s.LoaderVersion}};
+    for (const auto& v : versions) {
+        const QString name = QLatin1String(v.Name);
+        if (!parser.isSet(name))
+            continue;
+        if (!ParseSimVersion(parser.value(name), v.Target) || *v.Target > 999) {
+            *error = QStringLiteral("--%1 wants a version such as 2.12, not '%2'")
+                         .arg(name, parser.value(name));
+            return false;
+        }
+    }
+
+    const IntOption ints[] = {
+        {"drop-acks", &f.DropAcks, -1},
+        {"wrong-acks", &f.WrongAcks, -1},
+        {"corrupt-crc", &f.CorruptCrcs, -1},
+        {"reply-first", &f.ReplyBeforeAck, -1},
+        {"disconnect-after", &f.DisconnectAfterFrames, 0},
+        {"baud", &options->BaudRate, 0},
+        {"restart-delay", &options->RestartMs, 0},
+    };
+    for (const IntOption& o : ints) {
+        const QString name = QLatin1String(o.Name);
+        if (!parser.isSet(name))
+            continue;
+        bool ok = false;
+        const int value = parser.value(name).toInt(&ok);
+        if (!ok || value < o.Min) {
+            *error = QStringLiteral("--%1 wants a whole number of at least %2, not '%3'")
+                         .arg(name)
+                         .arg(o.Min)
+                         .arg(parser.value(name));
+            return false;
+        }
+        *o.Target = value;
+    }
+
+    // Text fields travel as one frame field each: a "," would split them.
+    const struct {
+        const char* Name;
+        QString* Target;
+    } texts[] = {{"serial", &s.SerialNumber},
+                 {"sim-id", &s.SimId},
+                 {"version-text", &s.VersionTextOverride}};
+    for (const auto& t : texts) {
+        const QString name = QLatin1String(t.Name);
+        if (!parser.isSet(name))
+            continue;
+        const QString value = parser.value(name);
+        if (value.contains(QLatin1Char('*')) || value.contains(QLatin1Char('\r')) ||
+            value.contains(QLatin1Char('\n'))) {
+            *error = QStringLiteral("--%1 must not contain '*' or line breaks").arg(name);
+            return false;
+        }
+        *t.Target = value;
+    }
+    options->LinkPath = parser.value(QStringLiteral("link"));
+    return true;
+}
