@@ -1,0 +1,359 @@
+#include "ui/TransferView.h"
+
+#include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
+#include "ui/WindowPersistence.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+bool IsCtrlD(const QKeyEvent* key) {
+    // Character code 4: Ctrl+D, with or without Shift.
+    const auto mods = key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier;
+    return key->key() == Qt::Key_D && mods == Qt::ControlModifier;
+}
+} // namespace
+
+TTransferViewM::TTransferViewM(TrafficLog& log, QWidget* owner) : QDockWidget(owner), m_log(log) {
+    setObjectName(QStringLiteral("TransferViewM"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
+    BuildControls();
+    Relabel();
+
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(0);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] {
+        FlushSome(MaxLinesPerFlush);
+        if (!m_pending.isEmpty())
+            m_flushTimer->start();
+    });
+    connect(this, &QDockWidget::topLevelChanged, this, &TTransferViewM::OnTopLevelChanged);
+    // Keyboard preview: the view sees Esc and Ctrl+D before its controls do.
+    installEventFilter(this);
+
+    // Capturing is never carried over from an earlier run or instance.
+    m_log.SetCaptureOn(false);
+    m_log.AttachView([this](const QString& line) { AppendLine(line); });
+
+    SetDockKindDock(DockModeCB->isChecked());
+    if (!ReadTrafficViewSettings(this))
+        SetFloatingGeometry(QRect(QPoint(INT_MIN, INT_MIN), QSize(400, 600)));
+}
+
+TTransferViewM::~TTransferViewM() {
+    WriteTrafficViewSettings(this);
+    m_log.DetachView();
+}
+
+void TTransferViewM::BuildControls() {
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TransferView = new QPlainTextEdit(body);
+    TransferView->setObjectName(QStringLiteral("TransferView"));
+    TransferView->setReadOnly(true);
+    TransferView->setUndoRedoEnabled(false);
+    TransferView->setMaximumBlockCount(0); // every line is kept
+    TransferView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TransferView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TransferView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TransferView->setWordWrapMode(QTextOption::NoWrap);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(15);
+    TransferView->setFont(font);
+    QPalette palette = TransferView->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    TransferView->setPalette(palette);
+    TransferView->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(TransferView, 1);
+
+    Panel1 = new QWidget(body);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(23);
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 0, 4, 0);
+    StayOnTopCB = new QCheckBox(Panel1);
+    StayOnTopCB->setObjectName(QStringLiteral("StayOnTopCB"));
+    DockModeCB = new QCheckBox(Panel1);
+    DockModeCB->setObjectName(QStringLiteral("DockModeCB"));
+    DockModeCB->setChecked(true);
+    bar->addWidget(StayOnTopCB);
+    bar->addWidget(DockModeCB);
+    bar->addStretch(1);
+    column->addWidget(Panel1);
+    setWidget(body);
+
+    CT_PM = new QMenu(this);
+    CT_PM->setObjectName(QStringLiteral("CT_PM"));
+    CaptureToFileMI = CT_PM->addAction(QString());
+    CaptureToFileMI->setObjectName(QStringLiteral("CaptureToFileMI"));
+    CaptureToFileMI->setCheckable(true);
+    CaptureToFileMI->setChecked(false);
+    ClearMI = CT_PM->addAction(QString());
+    ClearMI->setObjectName(QStringLiteral("ClearMI"));
+
+    connect(TransferView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { CT_PM->popup(TransferView->mapToGlobal(at)); });
+    // toggled, not clicked: a change made by the owner applies the same way.
+    connect(StayOnTopCB, &QCheckBox::toggled, this, [this] { StayOnTopCBClick(); });
+    connect(DockModeCB, &QCheckBox::toggled, this, [this] { DockModeCBClick(); });
+    connect(CaptureToFileMI, &QAction::toggled, this, [this] { CaptureToFileMIClick(); });
+    connect(ClearMI, &QAction::triggered, this, [this] { ClearMIClick(); });
+
+    // Not the pop-up menu: Esc there closes the menu, not the view.
+    body->installEventFilter(this);
+    for (QWidget* child : body->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TTransferViewM::Relabel() {
+    DockModeCB->setText(LoadText(700));
+    StayOnTopCB->setText(LoadText(701));
+    CaptureToFileMI->setText(LoadText(800));
+    ClearMI->setText(LoadText(801));
+}
+
+void TTransferViewM::AppendLine(const QString& line) {
+    m_pending.append(line);
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void TTransferViewM::FlushPending() {
+    FlushSome(m_pending.size());
+    m_flushTimer->stop();
+}
+
+int TTransferViewM::LineCount() const {
+    return m_shownLines + int(m_pending.size());
+}
+
+void TTransferViewM::FlushSome(int maxLines) {
+    const int count = std::min(maxLines, int(m_pending.size()));
+    if (count <= 0)
+        return;
+    QScrollBar* bar = TransferView->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const int keptValue = bar->value();
+
+    QString batch;
+    qsizetype size = 0;
+    for (int i = 0; i < count; ++i)
+        size += m_pending.at(i).size() + 1;
+    batch.reserve(size);
+    for (int i = 0; i < count; ++i) {
+        if (m_shownLines + i > 0)
+            batch += QChar::ParagraphSeparator;
+        batch += m_pending.at(i);
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + count);
+
+    // One edit per batch: inserting at the end through a cursor of our own leaves the
+    // operator's selection and scroll position alone.
+    QTextCursor cursor(TransferView->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(batch);
+    m_shownLines += count;
+
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    else
+        bar->setValue(keptValue);
+}
+
+void TTransferViewM::ClearMIClick() {
+    m_pending.clear();
+    m_flushTimer->stop();
+    TransferView->clear();
+    m_shownLines = 0;
+}
+
+void TTransferViewM::CaptureToFileMIClick() {
+    m_log.SetCaptureOn(CaptureToFileMI->isChecked());
+}
+
+void TTransferViewM::SetPortName(const QString& portName) {
+    m_portName = portName;
+    setWindowTitle(portName);
+}
+
+QString TTransferViewM::PortName() const {
+    return m_portName;
+}
+
+void TTransferViewM::StayOnTopCBClick() {
+    SetStayOnTop(StayOnTopCB->isChecked());
+}
+
+void TTransferViewM::DockModeCBClick() {
+    const bool checked = DockModeCB->isChecked();
+    SetDockKindDock(checked);
+    if (NotifyOwner && OnDockModeChanged)
+        OnDockModeChanged(checked);
+}
+
+void TTransferViewM::SetDockModeQuietly(bool checked) {
+    const bool notify = NotifyOwner;
+    NotifyOwner = false;
+    DockModeCB->setChecked(checked);
+    SetDockKindDock(checked);
+    NotifyOwner = notify;
+}
+
+void TTransferViewM::ApplyDocked(bool docked) {
+    if (docked)
+        StayOnTopCB->setChecked(false);
+    StayOnTopCB->setEnabled(!docked);
+    SetDockModeQuietly(docked);
+}
+
+void TTransferViewM::SetDockKindDock(bool dock) {
+    m_dockKind = dock;
+    setAllowedAreas(dock ? Qt::RightDockWidgetArea : Qt::NoDockWidgetArea);
+}
+
+void TTransferViewM::SetStayOnTop(bool on) {
+    m_stayOnTop = on;
+    ApplyWindowFlags();
+}
+
+void TTransferViewM::ApplyWindowFlags() {
+    if (!isFloating())
+        return;
+    const bool has = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (has == m_stayOnTop)
+        return;
+    const bool wasShown = !isHidden();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
+    if (wasShown)
+        show();
+}
+
+QRect TTransferViewM::FloatingGeometry() const {
+    if (isFloating()) {
+        const QRect now = geometry();
+        return m_hasFloatPos ? now : QRect(QPoint(INT_MIN, INT_MIN), now.size());
+    }
+    return m_hasFloatPos ? m_floatGeometry
+                         : QRect(QPoint(INT_MIN, INT_MIN), m_floatGeometry.size());
+}
+
+void TTransferViewM::SetFloatingGeometry(const QRect& rect) {
+    m_hasFloatPos = rect.x() != INT_MIN && rect.y() != INT_MIN;
+    m_floatGeometry = m_hasFloatPos ? rect : QRect(QPoint(0, 0), rect.size());
+    if (isFloating()) {
+        if (m_hasFloatPos)
+            setGeometry(m_floatGeometry);
+        else
+            resize(m_floatGeometry.size());
+    } else if (!parentWidget()) {
+        resize(m_floatGeometry.size());
+    }
+}
+
+void TTransferViewM::OnTopLevelChanged(bool floating) {
+    if (!floating)
+        return;
+    // Floats at its remembered left, top, width and height.
+    const QRect wanted = m_floatGeometry;
+    const bool hasPos = m_hasFloatPos;
+    if (hasPos)
+        setGeometry(wanted);
+    else
+        resize(wanted.size());
+    ApplyWindowFlags();
+}
+
+void TTransferViewM::moveEvent(QMoveEvent* event) {
+    QDockWidget::moveEvent(event);
+    if (isFloating() && isVisible()) {
+        m_floatGeometry = geometry();
+        m_hasFloatPos = true;
+    }
+}
+
+void TTransferViewM::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    if (isFloating() && isVisible())
+        m_floatGeometry.setSize(size());
+}
+
+void TTransferViewM::hideEvent(QHideEvent* event) {
+    QDockWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Re-parenting while docking or floating hides and shows the widget at once; only a hide
+    // that still holds on the next turn is the operator's (or owner's) hide.
+    QTimer::singleShot(0, this, [this] {
+        if (isHidden())
+            FormHideNotify();
+    });
+}
+
+void TTransferViewM::FormHideNotify() {
+    if (!NotifyOwner)
+        return;
+    if (OnViewHidden)
+        OnViewHidden();
+    if (OnDockModeChanged)
+        OnDockModeChanged(DockModeCB->isChecked());
+}
+
+bool TTransferViewM::HandleKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        close(); // closing hides; the view is never destroyed by closing
+        return true;
+    }
+    if (IsCtrlD(key)) {
+        setVisible(isHidden());
+        return true;
+    }
+    return false;
+}
+
+bool TTransferViewM::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Claim the keys so a window-wide shortcut of the owner does not take them.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) || IsCtrlD(key)) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        if (HandleKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        // A double-click on the title docks a floating view: not while docking is off.
+        if (watched == this && isFloating() && !m_dockKind)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,250 @@
+// The traffic view: lines from the traffic log, Clear, capture switch, hiding keys, caption.
+
+#include "protocol/TrafficLog.h"
+#include "resources/SettingsLocation.h"
+#include "resources/StringTable.h"
+#include "ui/TransferView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+class TestTrafficView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void linesInOrder_data();
+    void linesInOrder();
+    void clearEmptiesViewNotCaptureFile();
+    void captureItemSwitchesLog();
+    void keysAndCloseHide_data();
+    void keysAndCloseHide();
+    void ctrlDInsideDockedViewActsThere();
+    void noNotificationsWhileNotifyOwnerOff();
+    void dockModeNotifiesOwner();
+    void captionIsPortName();
+    void textsFromStringTable();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestTrafficView::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    SetSettingsBaseFolderOverride(m_dir.path());
+    EnsureSettingsFolder();
+}
+
+void TestTrafficView::cleanup() {
+    SetUiLanguage(LangEnglish);
+    QFile::remove(TrafficSettingsFilePath());
+    QFile::remove(CaptureFilePath());
+}
+
+void TestTrafficView::linesInOrder_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a few, hidden") << 3 << false;
+    QTest::newRow("a few, shown") << 3 << true;
+    QTest::newRow("batch of 10000, shown") << 10000 << true;
+}
+
+void TestTrafficView::linesInOrder() {
+    QFETCH(int, count);
+    QFETCH(bool, shown);
+    TrafficLog log;
+    TTransferViewM view(log);
+    if (shown) {
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const QString text = QStringLiteral("$$30,%1,\t*%2").arg(i).arg(i * 7);
+        log.LogTraffic(text, TrafficPrefix::Debug(), true);
+        expected.append(QStringLiteral("DBG:  ") + text);
+    }
+    // Shown by the event loop, in batches.
+    QTRY_COMPARE(view.TransferView->blockCount(), count);
+    QCOMPARE(view.LineCount(), count);
+    QCOMPARE(view.TransferView->toPlainText(), expected.join(QLatin1Char('\n')));
+
+    // One more line after the batch is the last line.
+    log.LogTraffic(QStringLiteral("after"), TrafficPrefix::Debug(), true);
+    QTRY_COMPARE(view.TransferView->blockCount(), count + 1);
+    QCOMPARE(view.TransferView->document()->lastBlock().text(), QStringLiteral("DBG:  after"));
+}
+
+void TestTrafficView::clearEmptiesViewNotCaptureFile() {
+    TrafficLog log;
+    log.CaptureFilePath = CaptureFilePath();
+    TTransferViewM view(log);
+    view.CaptureToFileMI->trigger();
+    log.LogTraffic(QStringLiteral("one"), QString());
+    log.LogTraffic(QStringLiteral("two"), QString());
+    view.FlushPending();
+    log.LogTraffic(QStringLiteral("queued"), QString()); // not yet shown when cleared
+    QFile capture(log.CaptureFilePath);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    const QByteArray before = capture.readAll();
+    capture.close();
+
+    view.ClearMI->trigger();
+    QCOMPARE(view.TransferView->toPlainText(), QString());
+    QCOMPARE(view.LineCount(), 0);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    QCOMPARE(capture.readAll(), before);
+    capture.close();
+
+    log.LogTraffic(QStringLiteral("three"), TrafficPrefix::Debug(), true);
+    QTRY_COMPARE(view.TransferView->toPlainText(), QStringLiteral("DBG:  three"));
+}
+
+void TestTrafficView::captureItemSwitchesLog() {
+    TrafficLog log;
+    log.CaptureFilePath = CaptureFilePath();
+    {
+        TTransferViewM view(log);
+        QVERIFY(view.CaptureToFileMI->isCheckable());
+        QVERIFY(!view.CaptureToFileMI->isChecked());
+        view.CaptureToFileMI->trigger();
+        QVERIFY(log.CaptureOn());
+        log.LogTraffic(QStringLiteral("kept"), TrafficPrefix::Debug(), true);
+        QFile capture(log.CaptureFilePath);
+        QVERIFY(capture.open(QIODevice::ReadOnly));
+        QVERIFY(capture.readAll().endsWith("\tDBG:  kept\r\n"));
+        view.CaptureToFileMI->trigger();
+        QVERIFY(!log.CaptureOn());
+        view.CaptureToFileMI->trigger();
+        QVERIFY(log.CaptureOn());
+    }
+    // A new view (a new run) starts with capturing off, whatever it was before.
+    TTransferViewM next(log);
+    QVERIFY(!next.CaptureToFileMI->isChecked());
+    QVERIFY(!log.CaptureOn());
+}
+
+void TestTrafficView::keysAndCloseHide_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << int(Qt::ControlModifier);
+    QTest::newRow("close button") << 0 << 0;
+}
+
+void TestTrafficView::keysAndCloseHide() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TrafficLog log;
+    TTransferViewM view(log);
+    int hidden = 0;
+    QList<bool> dockModes;
+    view.OnViewHidden = [&] { ++hidden; };
+    view.OnDockModeChanged = [&](bool docked) { dockModes.append(docked); };
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (key)
+        QTest::keyClick(view.TransferView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    else
+        QVERIFY(view.close());
+    QVERIFY(view.isHidden());
+    QTRY_COMPARE(hidden, 1);
+    QCOMPARE(dockModes, QList<bool>{true});
+
+    // Hidden, not destroyed: lines still arrive and are there when shown again.
+    log.LogTraffic(QStringLiteral("while hidden"), TrafficPrefix::Debug(), true);
+    view.show();
+    QTRY_COMPARE(view.TransferView->toPlainText(), QStringLiteral("DBG:  while hidden"));
+}
+
+void TestTrafficView::ctrlDInsideDockedViewActsThere() {
+    // The owner's own Ctrl+D must not also fire when the keys are pressed inside the view.
+    QMainWindow owner;
+    owner.setCentralWidget(new QWidget(&owner));
+    int ownerCtrlD = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &owner);
+    connect(shortcut, &QShortcut::activated, &owner, [&] { ++ownerCtrlD; });
+    TrafficLog log;
+    auto* view = new TTransferViewM(log, &owner);
+    owner.addDockWidget(Qt::RightDockWidgetArea, view);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    view->TransferView->setFocus();
+    QTest::keyClick(view->TransferView, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(view->isHidden());
+    QCOMPARE(ownerCtrlD, 0);
+}
+
+void TestTrafficView::noNotificationsWhileNotifyOwnerOff() {
+    TrafficLog log;
+    TTransferViewM view(log);
+    int calls = 0;
+    view.OnViewHidden = [&] { ++calls; };
+    view.OnDockModeChanged = [&](bool) { ++calls; };
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.NotifyOwner = false;
+    view.hide();
+    view.DockModeCB->click();
+    QTest::qWait(20);
+    QCOMPARE(calls, 0);
+}
+
+void TestTrafficView::dockModeNotifiesOwner() {
+    TrafficLog log;
+    TTransferViewM view(log);
+    QList<bool> dockModes;
+    view.OnDockModeChanged = [&](bool docked) { dockModes.append(docked); };
+    QVERIFY(view.DockModeCB->isChecked());
+    QVERIFY(view.DockKindDock());
+    view.DockModeCB->click();
+    QCOMPARE(dockModes, QList<bool>{false});
+    QVERIFY(!view.DockKindDock());
+    QCOMPARE(view.allowedAreas(), Qt::NoDockWidgetArea);
+
+    // The owner mirroring a dock drop changes the boxes without hearing back.
+    view.StayOnTopCB->setChecked(true);
+    view.ApplyDocked(true);
+    QCOMPARE(dockModes, QList<bool>{false});
+    QVERIFY(view.DockModeCB->isChecked());
+    QVERIFY(!view.StayOnTopCB->isChecked());
+    QVERIFY(!view.StayOnTopCB->isEnabled());
+    QCOMPARE(view.allowedAreas(), Qt::RightDockWidgetArea);
+    view.ApplyDocked(false);
+    QVERIFY(view.StayOnTopCB->isEnabled());
+    QVERIFY(!view.DockModeCB->isChecked());
+}
+
+void TestTrafficView::captionIsPortName() {
+    TrafficLog log;
+    TTransferViewM view(log);
+    QCOMPARE(view.windowTitle(), QString());
+    view.SetPortName(QStringLiteral("/dev/pts/7"));
+    QCOMPARE(view.windowTitle(), QStringLiteral("/dev/pts/7"));
+    QCOMPARE(view.PortName(), QStringLiteral("/dev/pts/7"));
+    view.SetPortName(QString());
+    QCOMPARE(view.windowTitle(), QString());
+}
+
+void TestTrafficView::textsFromStringTable() {
+    TrafficLog log;
+    TTransferViewM view(log);
+    QCOMPARE(view.DockModeCB->text(), QStringLiteral("Dock mode"));
+    QCOMPARE(view.StayOnTopCB->text(), QStringLiteral("Stay on top"));
+    QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Capture to file"));
+    QCOMPARE(view.ClearMI->text(), QStringLiteral("Clear"));
+    QVERIFY(view.TransferView->font().fixedPitch());
+    SetUiLanguage(LangBulgarian);
+    view.Relabel();
+    QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Запиши във файл"));
+    QCOMPARE(view.ClearMI->text(), QStringLiteral("Изтрий"));
+}
+
+QTEST_MAIN(TestTrafficView)
+#include "tst_traffic_view.moc"
