@@ -132,6 +132,19 @@ constexpr Entry kEntries[] = {
      "Настройките на първите пет телефонни номера са прочетени успешно."},
     {343, "Successfully reset to factory settings.",
      "Фабричните настройки са възстановени успешно."},
+    // Platform notes of the traffic log: opening refused for lack of rights.
+    {344,
+     "Access denied: this user may not open the serial port. On Linux add the user to the "
+     "dialout group (sudo usermod -aG dialout USER) and log in again.",
+     "Достъпът е отказан: този потребител няма право да отвори серийния порт. В Linux "
+     "добавете потребителя към групата dialout (sudo usermod -aG dialout USER) и влезте "
+     "отново."},
+    {345,
+     "Access denied: this user may not open the USB device. On Linux install the udev rule "
+     "99-korvel.rules (see README) and plug the device in again.",
+     "Достъпът е отказан: този потребител няма право да отвори USB устройството. В Linux "
+     "инсталирайте udev правилото 99-korvel.rules (вижте README) и включете устройството "
+     "отново."},
     {400, "Configuration", "Конфигурация"},
     {401, "Port", "Порт"},
     {402, "Language", "Език"},

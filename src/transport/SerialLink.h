@@ -60,4 +60,5 @@ private:
     QString m_portName = QStringLiteral("COM1");
     OpenFailure m_lastFailure = OpenFailure::None;
     QString m_lastErrorText;
+    quint64 m_openCount = 0; // tells a stale loss report from the current port
 };

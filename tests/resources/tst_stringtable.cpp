@@ -89,7 +89,8 @@ private slots:
 
     void everyIdHasBothTexts() {
         const std::vector<quint16> ids = StringTableIds();
-        QCOMPARE(ids.size(), std::size_t(151));
+        // 151 texts of the tool plus the two access-rights notes of the Linux links.
+        QCOMPARE(ids.size(), std::size_t(153));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

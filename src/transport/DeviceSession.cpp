@@ -1,0 +1,89 @@
+#include "transport/DeviceSession.h"
+
+#include "firmware/DeviceIdentity.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/ConnectionView.h"
+#include "transport/HIDComm.h"
+#include "transport/SerialLink.h"
+#include "transport/UsbPolling.h"
+
+DeviceSession::DeviceSession(QObject* parent)
+    : QObject(parent), m_log(std::make_unique<TrafficLog>()),
+      m_exchange(std::make_unique<Exchange>(*m_log)),
+      m_dispatcher(std::make_unique<Dispatcher>(*m_exchange, *m_log)),
+      m_identity(std::make_unique<DeviceIdentity>()),
+      m_hid(std::make_unique<HIDComm>(HIDComm::KorvelVendorId, HIDComm::KorvelProductId,
+                                      HIDComm::KorvelBufferSize)),
+      m_usb(std::make_unique<UsbPolling>(*m_hid, *m_log)), m_serial(std::make_unique<SerialLink>()),
+      m_connection(std::make_unique<ConnectionManager>(*m_exchange, *m_log, *m_identity, *m_hid,
+                                                       *m_usb, *m_serial)) {
+    Wire();
+}
+
+DeviceSession::~DeviceSession() {
+    // Timers and the port stop before the parts they call into go away.
+    m_connection->ConnectionT.stop();
+    m_usb->USBCommReadT.stop();
+    m_serial->CloseComLink();
+}
+
+void DeviceSession::SetDialogs(OperatorDialogs* dialogs) {
+    m_dispatcher->SetDialogs(dialogs);
+    m_connection->SetDialogs(dialogs);
+}
+
+void DeviceSession::SetView(ConnectionView* view) {
+    m_view = view;
+    m_identity->SetView(view);
+    m_connection->SetView(view);
+    // The port list fills itself when it comes into being.
+    if (view)
+        m_connection->RefreshBtnClick();
+}
+
+void DeviceSession::Wire() {
+    LinkWriters& writers = m_exchange->Writers;
+    writers.UsbIsOpen = [this] { return m_hid->IsOpen(); };
+    writers.UsbWrite = [this](const QByteArray& bytes) {
+        m_hid->WriteData(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                         int(bytes.size()), 0, HIDComm::ReportSize);
+    };
+    writers.SerialIsConnected = [this] { return m_serial->Connected(); };
+    writers.SerialWrite = [this](const QByteArray& bytes) { m_serial->Write(bytes); };
+    m_exchange->ShowBusy = [this] { m_connection->ShowBusy(); };
+    m_exchange->HideBusy = [this] { m_connection->HideBusy(); };
+    m_exchange->AutoSearchActive = [this] { return m_connection->AutoSearchActive; };
+
+    m_identity->RegisterHandlers(*m_dispatcher);
+    m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
+    m_identity->EmptyNumbersTable = [this] {
+        if (EmptyNumbersTable)
+            EmptyNumbersTable();
+    };
+    m_dispatcher->SystemStartedNotice = [this] {
+        if (m_view)
+            m_view->SetUpdateMode(false);
+        if (m_identity->BootloaderMode && RebuildNumbersTable)
+            RebuildNumbersTable();
+    };
+
+    const auto toDispatcher = [this](const QString& line) {
+        m_dispatcher->HandleIncomingLine(line);
+    };
+    m_serial->LineReceived = toDispatcher;
+    m_usb->LineReceived = toDispatcher;
+    m_usb->OpenUsbLink = [this](const QString& name, int timeoutMs, bool logSuccess,
+                                bool logMissing) {
+        return m_connection->OpenUsbLink(name, timeoutMs, logSuccess, logMissing);
+    };
+    m_usb->ConnectionWanted = [this] { return m_exchange->Connected; };
+
+    m_connection->EmptyNumbersTable = m_identity->EmptyNumbersTable;
+    m_connection->RebuildNumbersTable = [this] {
+        if (RebuildNumbersTable)
+            RebuildNumbersTable();
+    };
+}

@@ -1,0 +1,100 @@
+#include "transport/HIDComm.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+HIDComm::HIDComm(quint16 vendorId, quint16 productId, int bufferSize,
+                 std::optional<std::wstring> serialNumber)
+    : m_vendorId(vendorId), m_productId(productId), m_serialNumber(std::move(serialNumber)),
+      m_bufferSize(bufferSize) {
+    if (hid_init() != 0)
+        throw std::runtime_error("HID initialization failed");
+    if (bufferSize <= 0) {
+        hid_exit();
+        throw std::runtime_error("Bad buffer value");
+    }
+    m_lineBuffer = new unsigned char[size_t(bufferSize)]();
+}
+
+HIDComm::~HIDComm() {
+    delete[] m_lineBuffer;
+    Close();
+    hid_exit();
+}
+
+int HIDComm::Open() {
+    if (m_device)
+        return -1;
+    m_device =
+        hid_open(m_vendorId, m_productId, m_serialNumber ? m_serialNumber->c_str() : nullptr);
+    return m_device ? 0 : -2;
+}
+
+void HIDComm::Close() {
+    if (m_device) {
+        hid_close(m_device);
+        m_device = nullptr;
+    }
+}
+
+bool HIDComm::DevicePresent() const {
+    hid_device_info* list = hid_enumerate(m_vendorId, m_productId);
+    const bool present = list != nullptr;
+    hid_free_enumeration(list);
+    return present;
+}
+
+int HIDComm::ReadChunk(int length, unsigned char terminator, int timeoutMs) {
+    if (!m_device || length <= 0)
+        return ReadDeviceError;
+    std::vector<unsigned char> report(size_t(length), 0);
+    int r = hid_read_timeout(m_device, report.data(), size_t(length), timeoutMs);
+    if (r < 0)
+        r = ReadDeviceError;
+    else if (r > length)
+        r = length; // never trust a count beyond the receive area
+    if (r > 0) {
+        if (m_cursor + r > m_bufferSize) {
+            m_cursor = 0;
+            r = ReadLineTooLong;
+        } else {
+            std::memcpy(m_lineBuffer + m_cursor, report.data(), size_t(r));
+            m_cursor += r;
+            if (report[size_t(r - 1)] == terminator) {
+                m_cursor = 0;
+                r = ReadLineComplete;
+            }
+        }
+    }
+    m_lineBuffer[m_bufferSize - 1] = terminator;
+    return r;
+}
+
+int HIDComm::WriteData(const unsigned char* bytes, int count, unsigned char reportId,
+                       int reportSize) {
+    if (count <= 0)
+        return 0;
+    if (!m_device || !bytes || reportSize < 2)
+        return -1;
+    std::vector<unsigned char> report(size_t(reportSize), 0);
+    report[0] = reportId;
+    const int dataBytes = std::min(reportSize - 1, 64);
+    int position = 0;
+    int total = 0;
+    int r = 0;
+    while (position < count) {
+        std::fill(report.begin() + 1, report.end(), 0);
+        const int chunk = std::min(count - position, dataBytes);
+        std::memcpy(report.data() + 1, bytes + position, size_t(chunk));
+        position += chunk;
+        r = hid_write(m_device, report.data(), size_t(reportSize));
+        if (r < 0)
+            return r;
+        total += r;
+    }
+    return total;
+}

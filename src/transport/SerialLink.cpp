@@ -1,0 +1,148 @@
+#include "transport/SerialLink.h"
+
+#include "protocol/Cp1251.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr qint32 kBaudRate = 115200;
+
+// Blanks and control characters (everything up to 0x20) at both ends.
+QByteArray TrimControls(const QByteArray& bytes) {
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && quint8(bytes.at(begin)) <= 0x20)
+        ++begin;
+    while (end > begin && quint8(bytes.at(end - 1)) <= 0x20)
+        --end;
+    return bytes.mid(begin, end - begin);
+}
+
+QStringList EnumeratedPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names.append(info.portName());
+#else
+        names.append(info.systemLocation()); // device paths, as the operator may type them
+#endif
+    }
+    return names;
+}
+
+// Whether the current user lacks read or write rights on the port's device file.
+bool LacksRights(const QString& portName) {
+#ifdef Q_OS_UNIX
+    const QString path =
+        portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const QByteArray local = path.toLocal8Bit();
+    return ::access(local.constData(), F_OK) == 0 && ::access(local.constData(), R_OK | W_OK) != 0;
+#else
+    Q_UNUSED(portName);
+    return false;
+#endif
+}
+
+} // namespace
+
+SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(this) {
+    PortLister = EnumeratedPorts;
+    m_collector.Packet = [this](const QByteArray& packet) { CDPPacket(packet); };
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::OnReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::OnError);
+}
+
+bool SerialLink::Open(const QString& portName) {
+    m_portName = portName;
+    m_lastFailure = OpenFailure::None;
+    m_lastErrorText.clear();
+    if (m_port.isOpen())
+        CloseComLink();
+    m_port.setPortName(portName);
+    m_port.setBaudRate(kBaudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Qt keeps no driver queues of fixed size here; its own read buffer is unbounded.
+    if (portName.trimmed().isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = m_port.error();
+        m_lastErrorText = m_port.errorString();
+        if (error == QSerialPort::PermissionError)
+            m_lastFailure = LacksRights(portName) ? OpenFailure::NoPermission : OpenFailure::InUse;
+        else
+            m_lastFailure = LacksRights(portName) ? OpenFailure::NoPermission : OpenFailure::Other;
+        m_port.clearError();
+        return false;
+    }
+    // DTR and RTS held inactive; a pseudo-terminal has no such lines, which is no fault.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    ++m_openCount;
+    emit ConnectedChanged(true);
+    return true;
+}
+
+void SerialLink::ClearBuffers() {
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::AllDirections);
+}
+
+void SerialLink::Write(const QByteArray& bytes) {
+    if (m_port.isOpen())
+        m_port.write(bytes);
+}
+
+void SerialLink::CloseComLink() {
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    m_port.clearError();
+    emit ConnectedChanged(false);
+}
+
+QStringList SerialLink::PortList() const {
+    QStringList names = PortLister ? PortLister() : QStringList();
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+void SerialLink::CDPPacket(const QByteArray& packet) {
+    const QString line = FromCp1251(TrimControls(packet));
+    if (LineReceived)
+        LineReceived(line);
+}
+
+void SerialLink::OnReadyRead() {
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty())
+        m_collector.Append(bytes);
+}
+
+void SerialLink::OnError(QSerialPort::SerialPortError error) {
+    // The device went away (unplugged adapter, closed pseudo-terminal): the port would stay
+    // open and keep failing, so it is closed here.
+    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
+        const quint64 generation = m_openCount;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (!m_port.isOpen() || generation != m_openCount)
+                    return;
+                CloseComLink();
+                emit PortLost();
+            },
+            Qt::QueuedConnection);
+    }
+}

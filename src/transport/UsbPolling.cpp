@@ -1,0 +1,50 @@
+#include "transport/UsbPolling.h"
+
+#include "protocol/Cp1251.h"
+#include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
+#include "transport/HIDComm.h"
+
+namespace {
+constexpr quint16 kUsbMessageTooLong = 339;
+constexpr quint16 kUsbDisconnected = 340;
+} // namespace
+
+UsbPolling::UsbPolling(HIDComm& hid, TrafficLog& log, QObject* parent)
+    : QObject(parent), m_hid(hid), m_log(log) {
+    USBCommReadT.setInterval(DefaultIntervalMs);
+    connect(&USBCommReadT, &QTimer::timeout, this, &UsbPolling::USBCommReadTTimer);
+}
+
+bool UsbPolling::LinkInUse() const {
+    return m_hid.IsOpen() || USBCommReadT.isActive();
+}
+
+void UsbPolling::CloseUsbLink() {
+    USBCommReadT.stop();
+    m_hid.Close();
+}
+
+void UsbPolling::USBCommReadTTimer() {
+    if (!m_hid.IsOpen()) {
+        USBCommReadT.stop();
+        const bool opened =
+            OpenUsbLink && OpenUsbLink(QStringLiteral("USB"), ReopenTimeout, true, false);
+        // Close pressed meanwhile, or a failed handshake closed the connection: stop here.
+        if (!opened && (!ConnectionWanted || ConnectionWanted()))
+            USBCommReadT.start();
+        return;
+    }
+    const int r = m_hid.ReadChunk(HIDComm::ReportSize, 0, 0);
+    if (r == HIDComm::ReadLineComplete) {
+        const auto* buffer = reinterpret_cast<const char*>(m_hid.GetBuffer());
+        const QString line = FromCp1251(buffer, qstrnlen(buffer, size_t(m_hid.BufferSize())));
+        if (LineReceived)
+            LineReceived(line);
+    } else if (r == HIDComm::ReadLineTooLong) {
+        m_log.LogTraffic(LoadText(kUsbMessageTooLong), QString());
+    } else if (r == HIDComm::ReadDeviceError) {
+        m_log.LogTraffic(LoadText(kUsbDisconnected), QString());
+        m_hid.Close();
+    }
+}

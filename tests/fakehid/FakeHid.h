@@ -1,0 +1,46 @@
+#pragma once
+// The scripted USB device behind the fake hidapi functions: queued input reports, recorded
+// output reports, read errors, plugging and unplugging, and a byte sink for a device
+// simulator. One device, one thread; Reset() between tests.
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+namespace FakeHid {
+
+constexpr int DataBytes = 64;
+
+void Reset(); // unplugged, empty queues, hid_init succeeds
+
+void SetInitResult(int result); // what hid_init returns
+void SetIds(unsigned short vendorId, unsigned short productId);
+void Plug();
+void Unplug(); // an open handle now fails every read and write; input is dropped
+bool Plugged();
+// The device is attached but hid_open is refused (as without access rights).
+void SetAccessDenied(bool denied);
+bool IsOpen(); // a handle is open
+
+// One input report: up to 64 data bytes, zero-padded.
+void QueueReport(const QByteArray& data);
+// A line as a device sends it: 64-byte reports, zero-padded; a line filling its last report
+// exactly is followed by an all-zero report so that it ends.
+void QueueLine(const QByteArray& line);
+// Bytes as they come from a simulator: cut at LF into lines, each queued as above.
+void QueueStream(const QByteArray& bytes);
+int PendingReports();
+
+// The next n reads fail with -1 (the handle stays open).
+void FailNextReads(int n);
+
+// Every report written, as passed to hid_write (report id first).
+QList<QByteArray> WrittenReports();
+void ClearWrittenReports();
+// Receives the data bytes of every report written (report id and zero padding removed).
+void SetOutputSink(std::function<void(const QByteArray& data)> sink);
+
+int OpenCalls(); // hid_open calls since Reset
+
+} // namespace FakeHid
