@@ -1,0 +1,33 @@
+#pragma once
+// The operator dialogs answered by real message boxes and file dialogs over the main window.
+
+#include "protocol/OperatorDialogs.h"
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+class TWidgetDialogs : public OperatorDialogs {
+public:
+    explicit TWidgetDialogs(QWidget* parent) : m_parent(parent) {}
+
+    void Error(const QString& text) override;
+    void Information(const QString& text) override;
+    void Warning(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    bool AskOkCancel(const QString& text) override;
+    QString OpenFile(const QString& title, const QString& filter) override;
+    QString SaveFile(const QString& title, const QString& filter,
+                     const QString& defaultSuffix) override;
+    void InformationNonBlocking(const QString& text) override;
+
+    // "Text files (*.txt)|*.txt|All Files (*.*)|*.*" becomes
+    // "Text files (*.txt);;All Files (*.*)"; a filter already in Qt form stays as it is.
+    static QString ToQtFilter(const QString& filter);
+
+private:
+    QString Title() const;
+
+    QPointer<QWidget> m_parent;
+};
