@@ -24,6 +24,10 @@ DeviceSession::DeviceSession(QObject* parent)
 }
 
 DeviceSession::~DeviceSession() {
+    // The window may already be gone; nothing below may reach it.
+    m_view = nullptr;
+    m_identity->SetView(nullptr);
+    m_connection->SetView(nullptr);
     // Timers and the port stop before the parts they call into go away.
     m_connection->ConnectionT.stop();
     m_usb->USBCommReadT.stop();

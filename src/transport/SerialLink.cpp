@@ -126,6 +126,7 @@ void SerialLink::CDPPacket(const QByteArray& packet) {
 
 void SerialLink::OnReadyRead() {
     const QByteArray bytes = m_port.readAll();
+    m_receivedBytes += quint64(bytes.size());
     if (!bytes.isEmpty())
         m_collector.Append(bytes);
 }

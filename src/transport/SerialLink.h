@@ -46,6 +46,8 @@ public:
     std::function<void(const QString& line)> LineReceived;
 
     QSerialPort& Port() { return m_port; }
+    // Bytes read from the port since this object was created.
+    quint64 ReceivedBytes() const { return m_receivedBytes; }
 
 signals:
     void ConnectedChanged(bool connected);
@@ -60,5 +62,6 @@ private:
     QString m_portName = QStringLiteral("COM1");
     OpenFailure m_lastFailure = OpenFailure::None;
     QString m_lastErrorText;
+    quint64 m_receivedBytes = 0;
     quint64 m_openCount = 0; // tells a stale loss report from the current port
 };

@@ -1,0 +1,284 @@
+// HIDComm and the USB polling against the scripted hidapi fake, with a simulated device
+// behind it for the handshake.
+
+#include "FakeHid.h"
+#include "RecordingView.h"
+#include "common/ScriptedDialogs.h"
+#include "firmware/DeviceIdentity.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "protocol/Exchange.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/HIDComm.h"
+#include "transport/UsbPolling.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString BufferText(const HIDComm& hid) {
+    return QString::fromLatin1(reinterpret_cast<const char*>(hid.GetBuffer()));
+}
+
+// A session on the fake USB device with a simulated Korvel behind it.
+struct UsbRig {
+    DeviceSimulator sim;
+    RecordingView view;
+    ScriptedDialogs dialogs;
+    QStringList log;
+    std::unique_ptr<DeviceSession> session;
+
+    UsbRig() {
+        FakeHid::Plug();
+        FakeHid::SetOutputSink([this](const QByteArray& data) { sim.Receive(data); });
+        QObject::connect(&sim, &DeviceSimulator::Transmit,
+                         [](const QByteArray& bytes) { FakeHid::QueueStream(bytes); });
+        session = std::make_unique<DeviceSession>();
+        session->SetView(&view);
+        session->SetDialogs(&dialogs);
+        session->Log().AttachView([this](const QString& line) { log.append(line); });
+        session->Connection().OpenTimeout = 300;
+        session->Usb().ReopenTimeout = 300;
+        view.Auto = false;
+        view.Choice = PortChoice::Usb;
+    }
+    int Count(const QString& text) const { return int(log.filter(text).size()); }
+};
+
+} // namespace
+
+class TestHidComm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { FakeHid::Reset(); }
+
+    void constructorErrors() {
+        FakeHid::SetInitResult(-1);
+        try {
+            HIDComm hid(0x0483, 0x5750, 256);
+            QFAIL("no error raised");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("HID initialization failed"));
+        }
+        FakeHid::SetInitResult(0);
+        for (int size : {0, -1}) {
+            try {
+                HIDComm hid(0x0483, 0x5750, size);
+                QFAIL("no error raised");
+            } catch (const std::runtime_error& e) {
+                QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Bad buffer value"));
+            }
+        }
+    }
+
+    void openAndClose() {
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), -2);
+        QVERIFY(!hid.IsOpen());
+        FakeHid::Plug();
+        QCOMPARE(hid.Open(), 0);
+        QVERIFY(hid.IsOpen());
+        QCOMPARE(hid.Open(), -1);
+        hid.Close();
+        QVERIFY(!hid.IsOpen());
+        QVERIFY(!FakeHid::IsOpen());
+    }
+
+    void lineOf64BytesJoinsNextReport() {
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        const QByteArray first(64, 'A');
+        FakeHid::QueueReport(first);
+        FakeHid::QueueReport("BC");
+        QCOMPARE(hid.ReadChunk(65, 0, 0), 64);
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
+        QCOMPARE(BufferText(hid), QString::fromLatin1(first + "BC"));
+        QCOMPARE(hid.ReadChunk(65, 0, 0), 0); // nothing more queued
+    }
+
+    void allZeroReportIsAnEmptyLine() {
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        FakeHid::QueueReport(QByteArray());
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
+        QCOMPARE(BufferText(hid), QString());
+    }
+
+    void lineTooLongIsDroppedAndCollectionRestarts() {
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        for (int i = 0; i < 5; ++i)
+            FakeHid::QueueReport(QByteArray(64, char('a' + i)));
+        FakeHid::QueueReport("$$ok");
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(hid.ReadChunk(65, 0, 0), 64);
+        QCOMPARE(hid.GetBuffer()[255], 0); // the buffer always ends in a zero
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineTooLong);
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
+        QCOMPARE(BufferText(hid), QStringLiteral("$$ok"));
+    }
+
+    void readError() {
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        FakeHid::FailNextReads(1);
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadDeviceError);
+    }
+
+    void writeSplitsIntoReports_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("dataPerReport");
+        QTest::newRow("frame of 15 bytes") << 15 << QList<int>{15};
+        QTest::newRow("64 bytes") << 64 << QList<int>{64};
+        QTest::newRow("130 bytes") << 130 << QList<int>{64, 64, 2};
+        QTest::newRow("empty") << 0 << QList<int>{};
+    }
+
+    void writeSplitsIntoReports() {
+        QFETCH(int, count);
+        QFETCH(QList<int>, dataPerReport);
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        QByteArray line(count, '\0');
+        for (int i = 0; i < count; ++i)
+            line[i] = char('0' + i % 70);
+        const int written =
+            hid.WriteData(reinterpret_cast<const unsigned char*>(line.constData()), count, 0, 65);
+        const QList<QByteArray> reports = FakeHid::WrittenReports();
+        QCOMPARE(reports.size(), dataPerReport.size());
+        QCOMPARE(written, 65 * int(reports.size()));
+        QByteArray joined;
+        for (int i = 0; i < reports.size(); ++i) {
+            const QByteArray& r = reports.at(i);
+            QCOMPARE(r.size(), 65);
+            QCOMPARE(r.at(0), '\0');
+            joined += r.mid(1, dataPerReport.at(i));
+            QCOMPARE(r.mid(1 + dataPerReport.at(i)), QByteArray(64 - dataPerReport.at(i), '\0'));
+        }
+        QCOMPARE(joined, line);
+    }
+
+    void failedWriteStopsTheLine() {
+        FakeHid::Plug();
+        HIDComm hid(0x0483, 0x5750, 256);
+        QCOMPARE(hid.Open(), 0);
+        FakeHid::Unplug();
+        const QByteArray line(130, 'x');
+        QCOMPARE(
+            hid.WriteData(reinterpret_cast<const unsigned char*>(line.constData()), 130, 0, 65),
+            -1);
+        QVERIFY(FakeHid::WrittenReports().isEmpty());
+    }
+
+    void handshakeOverUsb() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        QCOMPARE(rig.session->Connection().PortName, QStringLiteral("USB"));
+        QCOMPARE(rig.view.ConnectionLabel, QStringLiteral("Connection: USB"));
+        const DeviceIdentity& id = rig.session->Identity();
+        QCOMPARE(id.FwVersion, 212);
+        QCOMPARE(id.UpdateChunkSize, 2048); // on the USB link
+        QCOMPARE(rig.view.SerialNum, rig.sim.State().SerialNumber);
+        QCOMPARE(rig.view.Sim, rig.sim.State().SimId);
+        QCOMPARE(rig.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        // Every frame went out in 65-byte reports.
+        for (const QByteArray& r : FakeHid::WrittenReports())
+            QCOMPARE(r.size(), 65);
+
+        rig.session->Connection().CloseBtnClick();
+        QVERIFY(!FakeHid::IsOpen());
+        QVERIFY(!rig.session->Usb().USBCommReadT.isActive());
+        QCOMPARE(rig.Count(QStringLiteral("USB is closed.")), 1);
+        QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
+    }
+
+    void unplugReopensAndShakesHandsAgain() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        const int framesBefore = rig.sim.ReceivedFrames();
+
+        FakeHid::Unplug();
+        QTRY_COMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
+        QVERIFY(!FakeHid::IsOpen());
+        const int attempts = FakeHid::OpenCalls();
+        QTRY_VERIFY(FakeHid::OpenCalls() > attempts + 2); // keeps trying, silently
+        QCOMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
+        QCOMPARE(rig.Count(QStringLiteral("No USB device")), 0);
+        QVERIFY(rig.session->Link().Connected);
+
+        QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
+        FakeHid::Plug();
+        QTRY_COMPARE(handled.count(), 1);
+        QTRY_COMPARE(rig.sim.ReceivedFrames(), framesBefore + 3); // 91, 95, 97 again
+        QCOMPARE(rig.Count(QStringLiteral("USB is opened successfully.")), 2);
+        QVERIFY(FakeHid::IsOpen());
+        QVERIFY(rig.session->Usb().USBCommReadT.isActive());
+    }
+
+    void readErrorWithDevicePresentReopensAtOnce() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
+        FakeHid::FailNextReads(1);
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
+        QVERIFY(FakeHid::IsOpen());
+    }
+
+    void closeWhileReopeningStopsIt() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        FakeHid::Unplug();
+        QTRY_COMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
+        rig.session->Connection().CloseBtnClick();
+        QVERIFY(!rig.session->Usb().USBCommReadT.isActive());
+        const int attempts = FakeHid::OpenCalls();
+        FakeHid::Plug();
+        QTest::qWait(100);
+        QCOMPARE(FakeHid::OpenCalls(), attempts);
+        QVERIFY(!FakeHid::IsOpen());
+    }
+
+    void incomingLineTooLongIsNoted() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        for (int i = 0; i < 5; ++i)
+            FakeHid::QueueReport(QByteArray(64, 'x'));
+        QTRY_COMPARE(rig.Count(QStringLiteral("Incoming USB message too long")), 1);
+    }
+
+    void noDeviceOnManualOpen() {
+        UsbRig rig;
+        FakeHid::Unplug();
+        rig.session->Connection().OpenBtnClick();
+        QCOMPARE(rig.Count(QStringLiteral("No USB device")), 1);
+        QVERIFY(!rig.session->Link().Connected);
+        // The controls stay opened until Close.
+        QVERIFY(rig.view.IsEnabled(PortControl::CloseBtn));
+        QVERIFY(!rig.view.IsEnabled(PortControl::OpenBtn));
+    }
+
+    void deviceRefusedForLackOfRights() {
+        UsbRig rig;
+        FakeHid::SetAccessDenied(true);
+        rig.session->Connection().OpenBtnClick();
+        QCOMPARE(rig.Count(QStringLiteral("No USB device")), 1);
+        QCOMPARE(rig.Count(QStringLiteral("udev rule")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHidComm)
+#include "tst_hidcomm.moc"

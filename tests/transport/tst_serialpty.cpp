@@ -1,0 +1,335 @@
+// The serial link for real: QSerialPort on a pseudo-terminal with the simulated device on
+// the other side, driven through the session as the window drives it.
+
+#include "FakeHid.h"
+#include "RecordingView.h"
+#include "common/ScriptedDialogs.h"
+#include "firmware/DeviceIdentity.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/PacketCollector.h"
+#include "transport/SerialLink.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kReceived = QStringLiteral("\u00AB\u00AB\u00AB  ");
+
+// One simulated device on its own pseudo-terminal.
+struct PtyDevice {
+    DeviceSimulator sim;
+    PtyPort pty;
+    explicit PtyDevice(const QString& link = QString()) {
+        QString error;
+        if (!pty.Open(&error))
+            qFatal("pseudo-terminal: %s", qPrintable(error));
+        if (!link.isEmpty() && !pty.CreateLink(link, &error))
+            qFatal("link: %s", qPrintable(error));
+        pty.Attach(&sim);
+    }
+};
+
+struct Session {
+    RecordingView view;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
+    QStringList log;
+    int rebuilt = 0;
+
+    Session() {
+        session->SetView(&view);
+        session->SetDialogs(&dialogs);
+        session->Log().AttachView([this](const QString& line) { log.append(line); });
+        session->RebuildNumbersTable = [this] { ++rebuilt; };
+        session->Connection().OpenTimeout = 500;
+    }
+    void OpenTyped(const QString& port) {
+        view.Auto = false;
+        view.Choice = PortChoice::Com;
+        view.TypedPort = port;
+        session->Connection().OpenBtnClick();
+    }
+    QStringList Lines(const QString& prefix) const {
+        QStringList out;
+        for (const QString& l : log)
+            if (l.startsWith(prefix))
+                out.append(l);
+        return out;
+    }
+    qsizetype Index(const QString& text) const {
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log.at(i).contains(text))
+                return i;
+        return -1;
+    }
+    int Count(const QString& text) const { return int(log.filter(text).size()); }
+};
+
+QByteArray Wire(const QString& frameWithoutTrailer) {
+    return AddCrcTrailer(frameWithoutTrailer).toLatin1() + "\r\n";
+}
+
+} // namespace
+
+class TestSerialPty : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { FakeHid::Reset(); } // no USB device
+
+    void collectorCutsOnlyAtCrLf() {
+        PacketCollector c;
+        QList<QByteArray> packets;
+        c.Packet = [&](const QByteArray& p) { packets.append(p); };
+        c.Append("one\r\ntwo\r\nthr");
+        QCOMPARE(packets, (QList<QByteArray>{"one\r\n", "two\r\n"}));
+        c.Append("ee\r");
+        QCOMPARE(packets.size(), 2);
+        c.Append("\nlone LF\nand CR\r then\r\n");
+        QCOMPARE(packets.size(), 4);
+        QCOMPARE(packets.at(2), QByteArray("three\r\n"));
+        QCOMPARE(packets.at(3), QByteArray("lone LF\nand CR\r then\r\n"));
+        QCOMPARE(c.Pending(), 0);
+    }
+
+    void collectorDropsAtItsLimit() {
+        PacketCollector c;
+        QList<QByteArray> packets;
+        c.Packet = [&](const QByteArray& p) { packets.append(p); };
+        c.Append(QByteArray(PacketCollector::MaxBuffer - 1, 'x'));
+        QCOMPARE(c.Pending(), PacketCollector::MaxBuffer - 1);
+        c.Append("x");
+        QCOMPARE(c.Pending(), 0);
+        c.Append("ok\r\n");
+        QCOMPARE(packets, QList<QByteArray>{"ok\r\n"});
+    }
+
+    void handshake_data() {
+        QTest::addColumn<bool>("loader");
+        QTest::newRow("application") << false;
+        QTest::newRow("loader") << true;
+    }
+
+    void handshake() {
+        QFETCH(bool, loader);
+        PtyDevice device;
+        device.sim.State().Bootloader = loader;
+        Session s;
+        const QString path = device.pty.SlavePath();
+        s.OpenTyped(path);
+
+        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.view.ComLedLit);
+        QCOMPARE(s.session->Connection().PortName, path);
+        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + path);
+        QCOMPARE(s.view.TrafficCaption, path);
+        QCOMPARE(s.Count(path + QStringLiteral(" is opened successfully.")), 1);
+        QCOMPARE(s.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QCOMPARE(s.rebuilt, 1);
+        const DeviceIdentity& id = s.session->Identity();
+        QCOMPARE(id.BootloaderMode, loader);
+        QCOMPARE(s.view.UpdateMode, loader);
+        if (loader) {
+            QCOMPARE(device.sim.ReceivedFrames(), 1); // 95 and 97 are not asked
+            QCOMPARE(id.HwVersion, 220);
+            QCOMPARE(id.FwVersion, 0);
+            QCOMPARE(id.UpdateChunkSize, 2048);
+            QCOMPARE(s.view.SerialNum, QString());
+        } else {
+            QCOMPARE(device.sim.ReceivedFrames(), 3);
+            QCOMPARE(id.FwVersion, 212);
+            QCOMPARE(id.UpdateChunkSize, 256);
+            QCOMPARE(s.view.SerialNum, device.sim.State().SerialNumber);
+            QCOMPARE(s.view.Sim, device.sim.State().SimId);
+        }
+        QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
+
+        s.session->Connection().CloseBtnClick();
+        QVERIFY(!s.session->Link().Connected);
+        QVERIFY(!s.view.ComLedLit);
+        QCOMPARE(s.Count(path + QStringLiteral(" is closed.")), 1);
+        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
+        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
+    }
+
+    void requestAndReply() {
+        PtyDevice device;
+        device.sim.State().Settings[379] = QStringList{QStringLiteral("45")};
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        const QStringList received = s.Lines(kReceived);
+        QVERIFY(!received.isEmpty());
+        QVERIFY2(received.last().contains(QStringLiteral("$$379,")), qPrintable(received.last()));
+        QVERIFY(received.last().contains(QStringLiteral(",45,*")));
+    }
+
+    void framesAcrossReads() {
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        const int before = int(s.Lines(kReceived).size());
+        SerialLink& serial = s.session->Serial();
+
+        // Two frames in one write.
+        device.pty.Write(Wire(QStringLiteral("$$200,1,")) + Wire(QStringLiteral("$$201,2,")));
+        QTRY_COMPARE(s.Lines(kReceived).size(), before + 2);
+        QVERIFY(s.Lines(kReceived).at(before).contains(QStringLiteral("$$200,1,")));
+        QVERIFY(s.Lines(kReceived).at(before + 1).contains(QStringLiteral("$$201,2,")));
+
+        // One frame split over reads: delivered once its CR LF is there.
+        const QByteArray frame = Wire(QStringLiteral("$$202,3,"));
+        quint64 seen = serial.ReceivedBytes();
+        device.pty.Write(frame.left(6));
+        QTRY_COMPARE(serial.ReceivedBytes(), seen + 6);
+        QCOMPARE(s.Lines(kReceived).size(), before + 2);
+        device.pty.Write(frame.mid(6));
+        QTRY_COMPARE(s.Lines(kReceived).size(), before + 3);
+
+        // A lone LF ends nothing: both lines arrive as one packet of plain text.
+        seen = serial.ReceivedBytes();
+        const QByteArray first = AddCrcTrailer(QStringLiteral("$$203,4,")).toLatin1() + "\n";
+        device.pty.Write(first);
+        QTRY_COMPARE(serial.ReceivedBytes(), seen + quint64(first.size()));
+        QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
+        device.pty.Write(Wire(QStringLiteral("$$204,5,")));
+        QTRY_COMPARE(s.Lines(QStringLiteral("DBG:")).size(), 1);
+        QCOMPARE(s.Lines(kReceived).size(), before + 3);
+        QVERIFY(s.Lines(QStringLiteral("DBG:")).first().contains(QStringLiteral("$$204,5,")));
+    }
+
+    void lineThatNeverEndsIsDropped() {
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        SerialLink& serial = s.session->Serial();
+        const quint64 seen = serial.ReceivedBytes();
+        device.pty.Write(QByteArray(PacketCollector::MaxBuffer, 'x'));
+        QTRY_COMPARE(serial.ReceivedBytes(), seen + quint64(PacketCollector::MaxBuffer));
+        const int before = int(s.Lines(kReceived).size());
+        device.pty.Write(Wire(QStringLiteral("$$200,9,")));
+        QTRY_COMPARE(s.Lines(kReceived).size(), before + 1);
+        for (const QString& line : s.log)
+            QVERIFY(line.size() < 1000);
+    }
+
+    void portThatDoesNotExist() {
+        Session s;
+        s.OpenTyped(QStringLiteral("/dev/korvel-no-such-port"));
+        QVERIFY(!s.session->Link().Connected);
+        QCOMPARE(s.dialogs.Boxes.size(), 1);
+        QCOMPARE(s.dialogs.Boxes.first().kind, QStringLiteral("error"));
+        QCOMPARE(s.dialogs.Boxes.first().text,
+                 QStringLiteral("You can not open this port, because it is inaccessible or "
+                                "opened by another program."));
+        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
+        QVERIFY(s.view.IsEnabled(PortControl::ComCBox));
+        QVERIFY(!s.view.Tabset);
+        QVERIFY(!s.view.FWUpdBtn);
+    }
+
+    void portInUse() {
+        PtyDevice device;
+        Session first;
+        first.OpenTyped(device.pty.SlavePath());
+        QVERIFY(first.session->Link().Connected);
+        Session second;
+        second.OpenTyped(device.pty.SlavePath());
+        QVERIFY(!second.session->Link().Connected);
+        QCOMPARE(second.dialogs.Boxes.size(), 1);
+        QCOMPARE(second.Count(QStringLiteral("dialout")), 0); // in use, not a rights problem
+    }
+
+    void deviceVanishesMidExchange() {
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        device.sim.SetHandler(380, [&device](DeviceSimulator&, const DeviceSimulator::Request&) {
+            device.pty.Close();
+        });
+        QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QVERIFY(!ex.Connected);
+        QVERIFY(!s.session->Serial().Connected());
+        QVERIFY(!s.view.ComLedLit);
+        QCOMPARE(s.Count(device.pty.SlavePath() + QStringLiteral(" is closed.")), 1);
+        QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
+        QVERIFY(!s.view.BusyShown);
+    }
+
+    void automaticSearchTriesPortsInTextOrder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString silentPath = dir.filePath(QStringLiteral("port10"));
+        const QString answeringPath = dir.filePath(QStringLiteral("port2"));
+        PtyDevice silent(silentPath);
+        silent.sim.Faults().Silent = true;
+        QSignalSpy silentHeard(&silent.sim, &DeviceSimulator::LineReceived);
+        PtyDevice answering(answeringPath);
+        Session s;
+        s.session->Serial().PortLister = [&] { return QStringList{answeringPath, silentPath}; };
+        s.session->Connection().SearchTimeout = 30;
+        s.session->Connection().ConnectionT.setInterval(10);
+        s.view.Auto = true;
+        s.session->Connection().OpenBtnClick();
+        QVERIFY(s.session->Connection().AutoSearchActive);
+
+        QTRY_VERIFY(s.session->Link().Connected);
+        QCOMPARE(s.session->Connection().PortName, answeringPath);
+        QVERIFY(!s.session->Connection().AutoSearchActive);
+        QVERIFY(!s.session->Connection().ConnectionT.isActive());
+        QVERIFY(!s.view.BusyShown);
+        QCOMPARE(s.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        // USB first, then "port10" before "port2".
+        const qsizetype usb = s.Index(QStringLiteral("No USB device"));
+        const qsizetype silentOpened = s.Index(silentPath + QStringLiteral(" is opened"));
+        const qsizetype silentClosed = s.Index(silentPath + QStringLiteral(" is closed."));
+        const qsizetype answered = s.Index(answeringPath + QStringLiteral(" is opened"));
+        QVERIFY(usb >= 0);
+        QVERIFY(usb < silentOpened);
+        QVERIFY(silentOpened < silentClosed);
+        QVERIFY(silentClosed < answered);
+        QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 1);
+        QCOMPARE(silentHeard.count(), 3); // three attempts of request 91
+        for (const QList<QVariant>& line : silentHeard)
+            QVERIFY(line.first().toString().startsWith(QStringLiteral("$$91,")));
+    }
+
+    void automaticSearchEndsAtAPortThatCannotBeOpened() {
+        PtyDevice device;
+        Session s;
+        s.session->Serial().PortLister = [&] {
+            return QStringList{device.pty.SlavePath(), QStringLiteral("/dev/korvel-absent")};
+        };
+        s.session->Connection().SearchTimeout = 30;
+        s.session->Connection().ConnectionT.setInterval(10);
+        s.view.Auto = true;
+        s.session->Connection().OpenBtnClick();
+        QTRY_COMPARE(s.dialogs.Boxes.size(), 1);
+        QTRY_VERIFY(!s.session->Connection().ConnectionT.isActive());
+        QVERIFY(!s.session->Connection().AutoSearchActive);
+        QVERIFY(!s.session->Link().Connected);
+        QCOMPARE(device.sim.ReceivedFrames(), 0);
+        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPty)
+#include "tst_serialpty.moc"
