@@ -36,11 +36,11 @@ TTransferViewM::TTransferViewM(TrafficLog& log, QWidget* owner) : QDockWidget(ow
 
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
-    m_flushTimer->setInterval(0);
     connect(m_flushTimer, &QTimer::timeout, this, [this] {
         FlushSome(MaxLinesPerFlush);
+        // A backlog drains on the next turns, after the events that waited for this one.
         if (!m_pending.isEmpty())
-            m_flushTimer->start();
+            m_flushTimer->start(0);
     });
     connect(this, &QDockWidget::topLevelChanged, this, &TTransferViewM::OnTopLevelChanged);
     // Keyboard preview: the view sees Esc and Ctrl+D before its controls do.
@@ -136,7 +136,7 @@ void TTransferViewM::Relabel() {
 void TTransferViewM::AppendLine(const QString& line) {
     m_pending.append(line);
     if (!m_flushTimer->isActive())
-        m_flushTimer->start();
+        m_flushTimer->start(FlushIntervalMs);
 }
 
 void TTransferViewM::FlushPending() {

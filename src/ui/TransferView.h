@@ -88,7 +88,9 @@ public:
     void CaptureToFileMIClick();
 
     // Longest batch shown per event-loop turn.
-    int MaxLinesPerFlush = 5000;
+    int MaxLinesPerFlush = 2000;
+    // Lines arriving within this time are shown together (one edit, one relayout).
+    static constexpr int FlushIntervalMs = 16;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,159 @@
+// Traffic view under a flood of lines: 100,000 lines through the traffic log into the view.
+// Prints lines per second, the longest event-loop stall while the view catches up, and the
+// resident memory before and after. Runs under the offscreen platform unless told otherwise.
+//
+//   bench_traffic_view [lines] [--naive]
+//   --naive: one appendPlainText per line into a bare QPlainTextEdit, for comparison.
+
+#include "protocol/TrafficLog.h"
+#include "resources/SettingsLocation.h"
+#include "ui/TransferView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+long VmRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QString FrameText(int i) {
+    return QStringLiteral("$$380,%1,20,1,0,5,*%2").arg(i % 65536).arg((i * 7919) % 65536);
+}
+
+// Measures the longest gap between turns of the event loop with a 1 ms heartbeat.
+struct StallMeter {
+    QTimer beat;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    StallMeter() {
+        beat.setInterval(1);
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void Start() {
+        clock.start();
+        last = 0;
+        longest = 0;
+        beat.start();
+    }
+    void Stop() { beat.stop(); }
+};
+
+void Report(const char* phase, int lines, qint64 ms, qint64 stall) {
+    std::printf("%-34s %8d lines %7lld ms %10.0f lines/s   longest stall %5lld ms\n", phase, lines,
+                static_cast<long long>(ms), ms > 0 ? lines * 1000.0 / double(ms) : 0.0,
+                static_cast<long long>(stall));
+}
+
+// Lines arrive as a link delivers them: a chunk per event-loop turn.
+void RunStream(TrafficLog& log, int lines, int chunk, const std::function<bool()>& caughtUp) {
+    StallMeter meter;
+    QElapsedTimer total;
+    int sent = 0;
+    QTimer feeder;
+    feeder.setInterval(0);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        for (int i = 0; i < chunk && sent < lines; ++i, ++sent)
+            log.LogTraffic(FrameText(sent), TrafficPrefix::Sent());
+        if (sent >= lines)
+            feeder.stop();
+    });
+    total.start();
+    meter.Start();
+    feeder.start();
+    while (feeder.isActive() || !caughtUp())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    meter.Stop();
+    char phase[64];
+    std::snprintf(phase, sizeof phase, "stream, %d lines per turn", chunk);
+    Report(phase, lines, total.elapsed(), meter.longest);
+}
+
+// All lines logged in one go (e.g. a long script), then the view catches up.
+void RunBurst(TrafficLog& log, int lines, const std::function<bool()>& caughtUp) {
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < lines; ++i)
+        log.LogTraffic(FrameText(i), TrafficPrefix::Received());
+    const qint64 logged = total.elapsed();
+    StallMeter meter;
+    meter.Start();
+    while (!caughtUp())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    meter.Stop();
+    Report("burst: logging (caller's loop)", lines, logged, 0);
+    Report("burst: until all shown", lines, total.elapsed(), meter.longest);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool naive = args.contains(QStringLiteral("--naive"));
+    int lines = 100000;
+    for (const QString& a : args.mid(1))
+        if (a.toInt() > 0)
+            lines = a.toInt();
+
+    QTemporaryDir settings; // keeps the view's settings file out of the build folder
+    SetSettingsBaseFolderOverride(settings.path());
+
+    TrafficLog log;
+    const long rssStart = VmRssKb();
+    std::printf("platform %s, %d lines, %s\n", qPrintable(QGuiApplication::platformName()), lines,
+                naive ? "naive appendPlainText per line" : "TTransferViewM");
+
+    if (naive) {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        edit.setUndoRedoEnabled(false);
+        edit.resize(400, 600);
+        edit.show();
+        log.AttachView([&edit](const QString& line) { edit.appendPlainText(line); });
+        RunStream(log, lines, 100, [] { return true; });
+        std::printf("lines shown %d\n", edit.blockCount());
+    } else {
+        TTransferViewM view(log);
+        view.show();
+        const long rssBefore = VmRssKb();
+        auto caughtUp = [&view] {
+            return view.TransferView->blockCount() == view.LineCount() && view.LineCount() > 0;
+        };
+        RunStream(log, lines, 100, caughtUp);
+        const long rssAfterFirst = VmRssKb();
+        std::printf(
+            "lines shown %d; VmRSS before %ld kB, after %ld kB (+%ld kB, %.0f bytes/line)\n",
+            view.TransferView->blockCount(), rssBefore, rssAfterFirst, rssAfterFirst - rssBefore,
+            (rssAfterFirst - rssBefore) * 1024.0 / lines);
+
+        view.ClearMIClick();
+        RunBurst(log, lines, caughtUp);
+        std::printf("lines shown %d\n", view.TransferView->blockCount());
+
+        RunStream(log, lines, 1000, caughtUp);
+        std::printf("lines shown %d; VmRSS at end %ld kB\n", view.TransferView->blockCount(),
+                    VmRssKb());
+    }
+    std::printf("VmRSS at start %ld kB, at end %ld kB\n", rssStart, VmRssKb());
+    return 0;
+}
