@@ -39,6 +39,8 @@ void HIDComm::Close() {
         hid_close(m_device);
         m_device = nullptr;
     }
+    // Part of a line from a device that went away must not prefix the next device's line.
+    m_cursor = 0;
 }
 
 bool HIDComm::DevicePresent() const {

@@ -127,12 +127,19 @@ private slots:
         QCOMPARE(BufferText(hid), QStringLiteral("$$ok"));
     }
 
-    void readError() {
+    void readErrorAndReopening() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
         QCOMPARE(hid.Open(), 0);
+        FakeHid::QueueReport(QByteArray(64, 'p')); // part of a line, then the device is lost
+        QCOMPARE(hid.ReadChunk(65, 0, 0), 64);
         FakeHid::FailNextReads(1);
         QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadDeviceError);
+        hid.Close();
+        QCOMPARE(hid.Open(), 0);
+        FakeHid::QueueReport("$$new");
+        QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
+        QCOMPARE(BufferText(hid), QStringLiteral("$$new"));
     }
 
     void writeSplitsIntoReports_data() {

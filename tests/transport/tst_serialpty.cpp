@@ -139,12 +139,18 @@ private slots:
         const DeviceIdentity& id = s.session->Identity();
         QCOMPARE(id.BootloaderMode, loader);
         QCOMPARE(s.view.UpdateMode, loader);
+        QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
         if (loader) {
             QCOMPARE(device.sim.ReceivedFrames(), 1); // 95 and 97 are not asked
             QCOMPARE(id.HwVersion, 220);
             QCOMPARE(id.FwVersion, 0);
             QCOMPARE(id.UpdateChunkSize, 2048);
             QCOMPARE(s.view.SerialNum, QString());
+            // The loader starts the application: its start-up lines reach the pages.
+            device.sim.Start();
+            QTRY_VERIFY(!s.view.UpdateMode);
+            QCOMPARE(s.view.SerialNum, device.sim.State().SerialNumber);
+            QCOMPARE(s.rebuilt, 2);
         } else {
             QCOMPARE(device.sim.ReceivedFrames(), 3);
             QCOMPARE(id.FwVersion, 212);
@@ -152,7 +158,6 @@ private slots:
             QCOMPARE(s.view.SerialNum, device.sim.State().SerialNumber);
             QCOMPARE(s.view.Sim, device.sim.State().SimId);
         }
-        QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
 
         s.session->Connection().CloseBtnClick();
         QVERIFY(!s.session->Link().Connected);
