@@ -15,9 +15,10 @@ void ApplyPreset(DeviceSimulator& sim, const QString& preset) {
     DeviceState& s = sim.State();
     if (preset == QLatin1String("loader"))
         s.Bootloader = true;
-    else if (preset == QLatin1String("sg118"))
-        s.UseSgTag = true, s.FwVersion = 118;
-    else if (preset == QLatin1String("fw203"))
+    else if (preset == QLatin1String("sg118")) {
+        s.UseSgTag = true;
+        s.FwVersion = 118;
+    } else if (preset == QLatin1String("fw203"))
         s.FwVersion = 203;
     else if (preset == QLatin1String("fw199"))
         s.FwVersion = 199;
