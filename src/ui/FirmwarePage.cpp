@@ -30,6 +30,7 @@ QWidget* TKVServMainF::BuildFirmwarePage() {
     PrgBar = MakeNamed<QProgressBar>("PrgBar");
     PrgBar->setRange(0, 100);
     PrgBar->setValue(0);
+    PrgBar->setTextVisible(false); // FWProgressL tells the chunks
     FWProgressL = MakeNamed<QLabel>("FWProgressL", LayoutText::FirmwareProgress());
     FWProgressL->setAlignment(Qt::AlignCenter);
 

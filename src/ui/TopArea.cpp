@@ -19,12 +19,21 @@
 QWidget* TKVServMainF::BuildTopArea() {
     ComGB = MakeNamed<QGroupBox>("ComGB");
     ComGB->setFlat(true);
-    ComGB->setFixedHeight(74);
+    ComGB->setMinimumHeight(74);
+    ComGB->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* top = new QHBoxLayout(ComGB);
-    top->setContentsMargins(2, 2, 2, 2);
+    top->setContentsMargins(0, 0, 0, 0);
 
+    // Port group: the choice of link on the first row, the connection and its buttons below.
     PortGB = MakeNamed<QGroupBox>("PortGB");
-    auto* port = new QHBoxLayout(PortGB);
+    auto* port = new QVBoxLayout(PortGB);
+    port->setContentsMargins(6, 2, 6, 4);
+    port->setSpacing(2);
+    auto* choice = new QHBoxLayout;
+    auto* state = new QHBoxLayout;
+    port->addLayout(choice);
+    port->addLayout(state);
+
     AutoCommCB = MakeNamed<QCheckBox>("AutoCommCB");
     AutoCommCB->setChecked(true);
     COMPortRB = MakeNamed<QRadioButton>("COMPortRB", LayoutText::ComPort());
@@ -37,48 +46,43 @@ QWidget* TKVServMainF::BuildTopArea() {
     ComCBox->setEditable(true);
     ComCBox->setInsertPolicy(QComboBox::NoInsert);
 #endif
-    ComCBox->setMinimumWidth(130);
+    ComCBox->setMinimumWidth(150);
     ComCBox->setEnabled(false);
     RefreshBtn = MakeNamed<QPushButton>("RefreshBtn");
     RefreshBtn->setEnabled(false);
-    ComLed1 = MakeNamed<TLed>("ComLed1");
-    OpenBtn = MakeNamed<QPushButton>("OpenBtn");
-    CloseBtn = MakeNamed<QPushButton>("CloseBtn");
-    port->addWidget(AutoCommCB);
-    port->addWidget(USBPortRB);
-    port->addWidget(COMPortRB);
-    port->addWidget(ComCBox, 1);
-    port->addWidget(RefreshBtn);
-    port->addWidget(ComLed1);
-    port->addWidget(OpenBtn);
-    port->addWidget(CloseBtn);
+    choice->addWidget(AutoCommCB);
+    choice->addSpacing(8);
+    choice->addWidget(USBPortRB);
+    choice->addWidget(COMPortRB);
+    choice->addWidget(ComCBox, 1);
+    choice->addWidget(RefreshBtn);
 
-    LangGB = MakeNamed<QGroupBox>("LangGB");
-    auto* lang = new QHBoxLayout(LangGB);
-    LanguageCBox = MakeNamed<QComboBox>("LanguageCBox");
-    LanguageCBox->setIconSize(QSize(16, 16));
-    LanguageCBox->addItem(BulgarianFlag(), LayoutText::LanguageBg(), 0);
-    LanguageCBox->addItem(BritishFlag(), LayoutText::LanguageEng(), 1);
-    lang->addWidget(LanguageCBox);
-
-    auto* connection = new QVBoxLayout;
     ConnectionL = MakeNamed<QLabel>("ConnectionL");
     PrgImg = MakeNamed<QProgressBar>("PrgImg");
     PrgImg->setRange(0, 0); // no known end: the bar runs as an animation
     PrgImg->setTextVisible(false);
     PrgImg->setFixedSize(128, 15);
     PrgImg->hide();
-    ConnectionL->setMinimumWidth(160);
-    auto* line = new QHBoxLayout;
-    line->addWidget(ConnectionL);
-    line->addWidget(PrgImg);
-    line->addStretch(1);
-    connection->addStretch(1);
-    connection->addLayout(line);
-    connection->addStretch(1);
+    ComLed1 = MakeNamed<TLed>("ComLed1");
+    OpenBtn = MakeNamed<QPushButton>("OpenBtn");
+    CloseBtn = MakeNamed<QPushButton>("CloseBtn");
+    state->addWidget(ConnectionL);
+    state->addWidget(PrgImg);
+    state->addStretch(1);
+    state->addWidget(ComLed1);
+    state->addWidget(OpenBtn);
+    state->addWidget(CloseBtn);
+
+    LangGB = MakeNamed<QGroupBox>("LangGB");
+    auto* lang = new QVBoxLayout(LangGB);
+    LanguageCBox = MakeNamed<QComboBox>("LanguageCBox");
+    LanguageCBox->setIconSize(QSize(16, 16));
+    LanguageCBox->addItem(BulgarianFlag(), LayoutText::LanguageBg(), 0);
+    LanguageCBox->addItem(BritishFlag(), LayoutText::LanguageEng(), 1);
+    lang->addWidget(LanguageCBox);
+    lang->addStretch(1);
 
     top->addWidget(PortGB, 1);
     top->addWidget(LangGB);
-    top->addLayout(connection);
     return ComGB;
 }

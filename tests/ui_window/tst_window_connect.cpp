@@ -1,0 +1,101 @@
+// The window against the simulator on a pseudo-terminal: COM with a typed path, Open shows
+// the connection, the device info and the caption with the version; Close undoes it.
+
+#include "common/ScriptedDialogs.h"
+#include "firmware/DeviceIdentity.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/TrafficLog.h"
+#include "resources/SettingsLocation.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "ui/Led.h"
+#include "ui/MainWindow.h"
+#include "ui/TransferView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestWindowConnect : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void openTypedPathThenClose();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedDialogs m_dialogs;
+};
+
+void TestWindowConnect::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    SetSettingsBaseFolderOverride(m_dir->path());
+}
+
+void TestWindowConnect::cleanup() {
+    SetSettingsBaseFolderOverride(QString());
+    m_dir.reset();
+}
+
+void TestWindowConnect::openTypedPathThenClose() {
+    DeviceSimulator sim;
+    PtyPort pty;
+    QString error;
+    QVERIFY2(pty.Open(&error), qPrintable(error));
+    pty.Attach(&sim);
+    const QString path = pty.SlavePath();
+
+    TKVServMainF w;
+    w.SetDialogs(&m_dialogs);
+    w.AutoCommCB->click(); // untick: the radio buttons and the port list become usable
+    QVERIFY(w.COMPortRB->isEnabled() && w.COMPortRB->isChecked());
+    QVERIFY(w.ComCBox->isEnabled() && w.ComCBox->isEditable());
+    w.ComCBox->setEditText(path);
+    w.OpenBtn->click();
+
+    QVERIFY2(m_dialogs.Boxes.isEmpty(), qPrintable(m_dialogs.Boxes.value(0).text));
+    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: ") + path);
+    const QString version = w.Session().Identity().DeviceVersionText;
+    QVERIFY(!version.isEmpty());
+    QCOMPARE(w.DevInfoCaptionLbl->text(), version);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0 - ") + version);
+    QCOMPARE(w.SerialNumEdit->text(), sim.State().SerialNumber);
+    QCOMPARE(w.SIMEdit->text(), sim.State().SimId);
+    QCOMPARE(w.TransferViewM->PortName(), path);
+    QVERIFY(!w.ExtraParamsGB->isHidden()); // the simulator reports firmware 2.12
+    QVERIFY(!w.In1RestoreCB->isHidden());
+    QCOMPARE(w.AcknowledgeSMSLbl->text(), QStringLiteral("Disable unauthorized SMS replies"));
+    QVERIFY(w.ComLed1->IsLit());
+    QVERIFY(w.Tabset->isEnabled());
+    QVERIFY(!w.OpenBtn->isEnabled() && w.CloseBtn->isEnabled());
+    QVERIFY(!w.AutoCommCB->isEnabled() && !w.ComCBox->isEnabled());
+    QVERIFY(w.ReadSetupBtn->isEnabled() && w.RestartBtn->isEnabled());
+
+    w.CloseBtn->click();
+    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: "));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0"));
+    QVERIFY(w.DevInfoCaptionLbl->text().isEmpty());
+    QVERIFY(w.SerialNumEdit->text().isEmpty() && w.SIMEdit->text().isEmpty());
+    QVERIFY(w.TransferViewM->PortName().isEmpty());
+    QVERIFY(!w.ComLed1->IsLit());
+    QVERIFY(!w.Tabset->isEnabled());
+    QVERIFY(w.OpenBtn->isEnabled() && !w.CloseBtn->isEnabled());
+    QVERIFY(w.AutoCommCB->isEnabled() && w.COMPortRB->isEnabled() && w.ComCBox->isEnabled());
+    QVERIFY(!w.RestartBtn->isEnabled());
+    QVERIFY(m_dialogs.Boxes.isEmpty());
+}
+
+QTEST_MAIN(TestWindowConnect)
+#include "tst_window_connect.moc"
