@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -21,11 +22,13 @@ private slots:
     void cleanup();
     void linesInOrder_data();
     void linesInOrder();
+    void followsEndOnlyWhenAtEnd();
     void clearEmptiesViewNotCaptureFile();
     void captureItemSwitchesLog();
     void keysAndCloseHide_data();
     void keysAndCloseHide();
     void ctrlDInsideDockedViewActsThere();
+    void floatingAndDockingIsNoHide();
     void noNotificationsWhileNotifyOwnerOff();
     void dockModeNotifiesOwner();
     void captionIsPortName();
@@ -79,6 +82,30 @@ void TestTrafficView::linesInOrder() {
     log.LogTraffic(QStringLiteral("after"), TrafficPrefix::Debug(), true);
     QTRY_COMPARE(view.TransferView->blockCount(), count + 1);
     QCOMPARE(view.TransferView->document()->lastBlock().text(), QStringLiteral("DBG:  after"));
+}
+
+void TestTrafficView::followsEndOnlyWhenAtEnd() {
+    TrafficLog log;
+    TTransferViewM view(log);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar* bar = view.TransferView->verticalScrollBar();
+    auto logLines = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            log.LogTraffic(QString::number(i), TrafficPrefix::Debug(), true);
+        view.FlushPending();
+    };
+    logLines(300);
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(10); // the operator reads further up
+    logLines(300);
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    const int before = bar->maximum();
+    logLines(300);
+    QVERIFY(bar->maximum() > before);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void TestTrafficView::clearEmptiesViewNotCaptureFile() {
@@ -179,6 +206,28 @@ void TestTrafficView::ctrlDInsideDockedViewActsThere() {
     QTest::keyClick(view->TransferView, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(view->isHidden());
     QCOMPARE(ownerCtrlD, 0);
+}
+
+void TestTrafficView::floatingAndDockingIsNoHide() {
+    // Floating and docking re-parent the view (a hide and a show): the owner must not hear
+    // "hidden", which would make it dock or float the view again.
+    QMainWindow owner;
+    owner.setCentralWidget(new QWidget(&owner));
+    TrafficLog log;
+    auto* view = new TTransferViewM(log, &owner);
+    owner.addDockWidget(Qt::RightDockWidgetArea, view);
+    int calls = 0;
+    view->OnViewHidden = [&] { ++calls; };
+    view->OnDockModeChanged = [&](bool) { ++calls; };
+    view->SetFloatingGeometry(QRect(40, 30, 300, 400));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    view->setFloating(true);
+    QCOMPARE(view->geometry(), QRect(40, 30, 300, 400));
+    view->setFloating(false);
+    QTest::qWait(20);
+    QCOMPARE(calls, 0);
+    QVERIFY(!view->isHidden());
 }
 
 void TestTrafficView::noNotificationsWhileNotifyOwnerOff() {
