@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/StatusPanel.h"
 #include "ui/TransferView.h"
+#include "ui/WidgetDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,6 +55,10 @@ private slots:
     void acknowledgeLabelByVersion();
     void ledKeptInOut2();
     void ctrlDTogglesTrafficView();
+    void dockModeFloatsAndDocksView();
+    void nonBlockingBoxGoesAwayByItself();
+    void fileFilters_data();
+    void fileFilters();
     void languageComesBackCaptureDoesNot();
 
 private:
@@ -337,6 +344,60 @@ void TestMainWindow::ctrlDTogglesTrafficView() {
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(w->TransferViewM->isHidden());
     QTRY_VERIFY(!w->TransferViewVisibleCB->isChecked());
+}
+
+void TestMainWindow::dockModeFloatsAndDocksView() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->FormKeyPress();
+    QVERIFY(!w->TransferViewM->isHidden());
+
+    w->TransferViewM->DockModeCB->setChecked(false);
+    QVERIFY(w->TransferViewM->isFloating());
+    QVERIFY(!w->DockCB->isChecked());
+    QVERIFY(w->TransferViewM->StayOnTopCB->isEnabled());
+
+    w->TransferViewM->StayOnTopCB->setChecked(true);
+    w->TransferViewM->DockModeCB->setChecked(true);
+    QVERIFY(!w->TransferViewM->isFloating());
+    QCOMPARE(w->dockWidgetArea(w->TransferViewM), Qt::RightDockWidgetArea);
+    QVERIFY(w->DockCB->isChecked());
+    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
+    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
+}
+
+void TestMainWindow::nonBlockingBoxGoesAwayByItself() {
+    auto w = MakeWindow();
+    TWidgetDialogs dialogs(w.get());
+    dialogs.InformationNonBlocking(QStringLiteral("done"));
+    auto* box = w->findChild<QMessageBox*>();
+    QVERIFY(box); // the call came back while the box is still up
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->text(), QStringLiteral("done"));
+    QPointer<QMessageBox> watched(box);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(watched.isNull());
+}
+
+void TestMainWindow::fileFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qtFilter");
+    QTest::newRow("text files") << "Text files (*.txt)|*.txt|All Files (*.*)|*.*"
+                                << "Text files (*.txt);;All Files (*.*)";
+    QTest::newRow("firmware") << "Binary files (*.dat)|*.dat"
+                              << "Binary files (*.dat)";
+    QTest::newRow("no pattern in the text") << "Scripts|*.txt;*.scr"
+                                            << "Scripts (*.txt *.scr)";
+    QTest::newRow("already Qt form") << "Text files (*.txt)"
+                                     << "Text files (*.txt)";
+}
+
+void TestMainWindow::fileFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QString, qtFilter);
+    QCOMPARE(TWidgetDialogs::ToQtFilter(filter), qtFilter);
 }
 
 void TestMainWindow::languageComesBackCaptureDoesNot() {

@@ -9,6 +9,7 @@
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
+#include "transport/SerialLink.h"
 #include "ui/Led.h"
 #include "ui/MainWindow.h"
 #include "ui/TransferView.h"
@@ -32,6 +33,7 @@ private slots:
     void init();
     void cleanup();
     void openTypedPathThenClose();
+    void closingTheWindowClosesThePort();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -95,6 +97,23 @@ void TestWindowConnect::openTypedPathThenClose() {
     QVERIFY(w.AutoCommCB->isEnabled() && w.COMPortRB->isEnabled() && w.ComCBox->isEnabled());
     QVERIFY(!w.RestartBtn->isEnabled());
     QVERIFY(m_dialogs.Boxes.isEmpty());
+}
+
+void TestWindowConnect::closingTheWindowClosesThePort() {
+    DeviceSimulator sim;
+    PtyPort pty;
+    QVERIFY(pty.Open());
+    pty.Attach(&sim);
+
+    TKVServMainF w;
+    w.SetDialogs(&m_dialogs);
+    w.AutoCommCB->click();
+    w.ComCBox->setEditText(pty.SlavePath());
+    w.OpenBtn->click();
+    QVERIFY(w.Session().Serial().Connected());
+    QVERIFY(w.close());
+    QVERIFY(!w.Session().Serial().Connected());
+    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: "));
 }
 
 QTEST_MAIN(TestWindowConnect)
