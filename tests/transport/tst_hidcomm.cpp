@@ -2,6 +2,7 @@
 // behind it for the handshake.
 
 #include "FakeHid.h"
+#include "FakeHidSimulator.h"
 #include "RecordingView.h"
 #include "common/ScriptedDialogs.h"
 #include "firmware/DeviceIdentity.h"
@@ -35,9 +36,7 @@ struct UsbRig {
 
     UsbRig() {
         FakeHid::Plug();
-        FakeHid::SetOutputSink([this](const QByteArray& data) { sim.Receive(data); });
-        QObject::connect(&sim, &DeviceSimulator::Transmit,
-                         [](const QByteArray& bytes) { FakeHid::QueueStream(bytes); });
+        ConnectFakeHidToSimulator(sim);
         session = std::make_unique<DeviceSession>();
         session->SetView(&view);
         session->SetDialogs(&dialogs);
