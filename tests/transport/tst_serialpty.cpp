@@ -15,11 +15,14 @@
 #include "transport/PacketCollector.h"
 #include "transport/SerialLink.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +250,20 @@ private slots:
         QVERIFY(s.view.IsEnabled(PortControl::ComCBox));
         QVERIFY(!s.view.Tabset);
         QVERIFY(!s.view.FWUpdBtn);
+    }
+
+    void portWithoutRights() {
+        if (::geteuid() == 0)
+            QSKIP("the superuser is never refused");
+        PtyDevice device;
+        const QString path = device.pty.SlavePath();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        Session s;
+        s.OpenTyped(path);
+        QVERIFY(!s.session->Link().Connected);
+        QCOMPARE(s.dialogs.Boxes.size(), 1);
+        QCOMPARE(s.Count(path + QStringLiteral(": Access denied")), 1);
+        QCOMPARE(s.Count(QStringLiteral("dialout")), 1);
     }
 
     void portInUse() {
