@@ -140,7 +140,7 @@ void TTransferViewM::AppendLine(const QString& line) {
 }
 
 void TTransferViewM::FlushPending() {
-    FlushSome(m_pending.size());
+    FlushSome(int(m_pending.size()));
     m_flushTimer->stop();
 }
 

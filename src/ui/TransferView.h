@@ -2,7 +2,7 @@
 // The traffic view TTransferViewM: shows every line of the traffic log, docked at the right of
 // the main window or floating.
 //
-// Owner contract (the main window, a QMainWindow):
+// Owner contract (the main window, a QMainWindow; the TrafficLog must outlive the view):
 //  * create it with the TrafficLog and the main window as parent; the constructor attaches the
 //    view to the log, switches capturing off and reads "ZAZiviTransferView.ini" (floating
 //    geometry, DockModeCB, StayOnTopCB; 400 x 600 when the file is missing);
