@@ -12,6 +12,9 @@ constexpr quint8 kLedMode = 3; // offered for Out 2 only
 
 void FillCombo(QComboBox* combo, const ValueList& list, bool keepSelection, bool skipLed) {
     const int index = keepSelection ? combo->currentIndex() : 0;
+    // Only the texts change: the mode handlers must not see a new selection (a Pulse output
+    // would get its period reset by a language switch).
+    const QSignalBlocker quiet(combo);
     combo->clear();
     for (const ValueListItem& item : list) {
         if (skipLed && item.value == kLedMode)

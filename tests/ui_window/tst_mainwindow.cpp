@@ -325,7 +325,9 @@ void TestMainWindow::ledKeptInOut2() {
     auto w = MakeWindow();
     QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
     w->Out1NumModeCBox->setCurrentIndex(1);
+    QSignalSpy modeChanges(w->Out1NumModeCBox, &QComboBox::currentIndexChanged);
     w->LanguageCBox->setCurrentIndex(0);
+    QCOMPARE(modeChanges.count(), 0); // new texts, same selection: no mode change
     QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
     QCOMPARE(w->Out2NumModeCBox->currentText(), LoadText(514));
     QCOMPARE(w->Out1NumModeCBox->currentData().toInt(), 2);
