@@ -168,9 +168,21 @@ void TestSimPty::programPrintsPathAndServes() {
         QSerialPort serial;
         QVERIFY(OpenSerial(serial, link));
         serial.write(kVersionRequest);
-        QCOMPARE(
-            ReadLines(serial, 2),
-            (QStringList{Frame(30, 1), Frame(90, 1, {"BOOTLOADER FW VER. 1.00", "HW VER. 2.30"})}));
+        // The start-up notices are paced too and may still be arriving: keep frames only.
+        QStringList frames;
+        QByteArray data;
+        QDeadlineTimer deadline(10000);
+        while (frames.size() < 2 && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            data += serial.readAll();
+            frames.clear();
+            for (const QByteArray& line : data.left(data.lastIndexOf("\r\n")).split('\n')) {
+                if (line.trimmed().startsWith("$$"))
+                    frames.append(QString::fromLatin1(line.trimmed()));
+            }
+        }
+        QCOMPARE(frames, (QStringList{Frame(30, 1),
+                                      Frame(90, 1, {"BOOTLOADER FW VER. 1.00", "HW VER. 2.30"})}));
     }
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
