@@ -141,9 +141,9 @@ constexpr Entry kEntries[] = {
      "отново."},
     {345,
      "Access denied: this user may not open the USB device. On Linux install the udev rule "
-     "99-korvel.rules (see README) and plug the device in again.",
+     "70-korvel.rules (see README) and plug the device in again.",
      "Достъпът е отказан: този потребител няма право да отвори USB устройството. В Linux "
-     "инсталирайте udev правилото 99-korvel.rules (вижте README) и включете устройството "
+     "инсталирайте udev правилото 70-korvel.rules (вижте README) и включете устройството "
      "отново."},
     {400, "Configuration", "Конфигурация"},
     {401, "Port", "Порт"},
