@@ -127,8 +127,18 @@ void SerialLink::CDPPacket(const QByteArray& packet) {
 void SerialLink::OnReadyRead() {
     const QByteArray bytes = m_port.readAll();
     m_receivedBytes += quint64(bytes.size());
-    if (!bytes.isEmpty())
-        m_collector.Append(bytes);
+    if (bytes.isEmpty())
+        return;
+    // Cut into lines once readyRead has returned: QSerialPort emits no readyRead while one is
+    // being handled, and a line's handler may hold a modal box open while more lines arrive.
+    const quint64 generation = m_openCount;
+    QMetaObject::invokeMethod(
+        this,
+        [this, bytes, generation] {
+            if (m_port.isOpen() && generation == m_openCount)
+                m_collector.Append(bytes);
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialLink::OnError(QSerialPort::SerialPortError error) {

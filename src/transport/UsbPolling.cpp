@@ -39,8 +39,15 @@ void UsbPolling::USBCommReadTTimer() {
     if (r == HIDComm::ReadLineComplete) {
         const auto* buffer = reinterpret_cast<const char*>(m_hid.GetBuffer());
         const QString line = FromCp1251(buffer, qstrnlen(buffer, size_t(m_hid.BufferSize())));
-        if (LineReceived)
-            LineReceived(line);
+        // Handed on once this tick has returned: a timer does not tick again while its handler
+        // runs, and a line's handler may hold a modal box open while more lines arrive.
+        QMetaObject::invokeMethod(
+            this,
+            [this, line] {
+                if (LineReceived)
+                    LineReceived(line);
+            },
+            Qt::QueuedConnection);
     } else if (r == HIDComm::ReadLineTooLong) {
         m_log.LogTraffic(LoadText(kUsbMessageTooLong), QString());
     } else if (r == HIDComm::ReadDeviceError) {

@@ -258,6 +258,26 @@ private slots:
         QVERIFY(!FakeHid::IsOpen());
     }
 
+    void linesArriveWhileABoxIsOpen() {
+        // An acknowledgement arriving while an error box is open, past the time-out, is
+        // still taken by the polling: the request is not sent again.
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        Exchange& ex = rig.session->Link();
+        DeviceSimulator& sim = rig.sim;
+        sim.SetHandler(380, [&sim](DeviceSimulator&, const DeviceSimulator::Request& r) {
+            sim.SendDeviceError(QStringLiteral("Busy"));
+            QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
+        });
+        rig.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
+        ex.TimeoutT.setInterval(200);
+        const int before = sim.ReceivedFrames();
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
+        QCOMPARE(sim.ReceivedFrames(), before + 1);
+        QCOMPARE(rig.dialogs.Boxes.size(), 1);
+    }
+
     void incomingLineTooLongIsNoted() {
         UsbRig rig;
         rig.session->Connection().OpenBtnClick();

@@ -296,6 +296,27 @@ private slots:
         QVERIFY(!s.view.BusyShown);
     }
 
+    void linesArriveWhileABoxIsOpen() {
+        // The device reports an error, then acknowledges while the operator still reads the
+        // box, past the time-out: the acknowledgement counts, the request is not sent again.
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        DeviceSimulator& sim = device.sim;
+        sim.SetHandler(380, [&sim](DeviceSimulator&, const DeviceSimulator::Request& r) {
+            sim.SendDeviceError(QStringLiteral("Busy"));
+            QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
+        });
+        s.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
+        ex.TimeoutT.setInterval(200);
+        const int before = sim.ReceivedFrames();
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
+        QCOMPARE(sim.ReceivedFrames(), before + 1);
+        QCOMPARE(s.dialogs.Boxes.size(), 1);
+    }
+
     void automaticSearchTriesPortsInTextOrder() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
