@@ -58,14 +58,16 @@ bool CheckCrcTrailer(const QString& line) {
     if (star < 0)
         return false;
     const QStringView digits = QStringView(line).mid(star + 1);
-    // Decimal digits only; leading zeros are fine. More than 10 digits cannot be a CRC.
-    if (digits.isEmpty() || digits.size() > 10)
+    // Decimal digits only; any number of leading zeros is fine.
+    if (digits.isEmpty())
         return false;
     quint64 value = 0;
     for (QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-        value = value * 10 + quint64(c.unicode() - '0');
+        // Past 16 bits it can no longer match; stop growing so it cannot wrap.
+        if (value <= 0xFFFF)
+            value = value * 10 + quint64(c.unicode() - '0');
     }
     return value == CalcCrc16(ToCp1251(line.left(star)));
 }

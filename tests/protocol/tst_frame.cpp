@@ -67,6 +67,7 @@ void TestFrame::checkTrailer_data() {
     QTest::newRow("empty") << QString() << true;
     QTest::newRow("good") << "$$30,5,*20395" << true;
     QTest::newRow("leading zeros") << "$$30,5,*0020395" << true;
+    QTest::newRow("many leading zeros") << "$$30,5,*00000000000020395" << true;
     QTest::newRow("wrong number") << "$$30,5,*20396" << false;
     QTest::newRow("no star") << "$$30,5," << false;
     QTest::newRow("no digits") << "$$30,5,*" << false;
