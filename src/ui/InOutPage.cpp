@@ -137,6 +137,9 @@ QWidget* TKVServMainF::BuildInOutPage() {
     StatusOut2P = MakeStatusPanel("StatusOut2P", nullptr);
     Out1NumModeCBox = MakeNamed<QComboBox>("Out1NumModeCBox");
     Out2NumModeCBox = MakeNamed<QComboBox>("Out2NumModeCBox");
+    // The list texts change with the language: the width follows them.
+    for (QComboBox* mode : {Out1NumModeCBox, Out2NumModeCBox})
+        mode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Out1TimeSE = MakeSpin("Out1TimeSE", 1, 255, 1);
     Out2TimeSE = MakeSpin("Out2TimeSE", 1, 255, 1);
     ReadOut1Btn = MakeReadButton("ReadOut1Btn");

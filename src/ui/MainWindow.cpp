@@ -72,8 +72,9 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_session->Log().CaptureFilePath = CaptureFilePath();
 
     BuildLayout();
-    setMinimumSize(kMinWidth, kMinHeight);
-    resize(kMinWidth, kMinHeight);
+    // Never narrower than the main panel needs: a smaller window would cut its right edge off.
+    setMinimumSize(QSize(kMinWidth, kMinHeight).expandedTo(minimumSizeHint()));
+    resize(minimumSize());
 
     IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
     ActionInsMT = MakeLookupTable("ActionInsMT", this);

@@ -63,6 +63,8 @@ QWidget* TKVServMainF::BuildSetupPage() {
     auto* extra = new QGridLayout(ExtraParamsGB);
     DialingModeLbl = MakeNamed<QLabel>("DialingModeLbl");
     DialingModeCBox = MakeNamed<QComboBox>("DialingModeCBox");
+    // The list texts change with the language: the width follows them.
+    DialingModeCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ReadDialingModeBtn = MakeReadButton("ReadDialingModeBtn");
     UploadDialingModeBtn = MakeUploadButton("UploadDialingModeBtn");
     AddSettingRow(extra, 0, DialingModeLbl, DialingModeCBox, ReadDialingModeBtn,
@@ -75,6 +77,7 @@ QWidget* TKVServMainF::BuildSetupPage() {
                   UploadSendSMSBtn);
     AcknowledgeSMSLbl = MakeNamed<QLabel>("AcknowledgeSMSLbl");
     AcknowledgeSMSCBox = MakeNamed<QComboBox>("AcknowledgeSMSCBox");
+    AcknowledgeSMSCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ReadAcknowledgeSMSBtn = MakeReadButton("ReadAcknowledgeSMSBtn");
     UploadAcknowledgeSMSBtn = MakeUploadButton("UploadAcknowledgeSMSBtn");
     AddSettingRow(extra, 2, AcknowledgeSMSLbl, AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn,

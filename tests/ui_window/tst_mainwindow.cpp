@@ -95,6 +95,7 @@ void TestMainWindow::startUpDefaults() {
     QCOMPARE(w->LanguageCBox->itemText(0), QStringLiteral("BG"));
     QVERIFY(!w->LanguageCBox->itemIcon(0).isNull());
     QCOMPARE(w->windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0"));
+    QVERIFY(w->width() >= w->MainP->minimumWidth()); // nothing cut off at the right
 
     QVERIFY(!w->TransferViewM->isFloating());
     QVERIFY(w->TransferViewM->isHidden());
