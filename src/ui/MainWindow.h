@@ -295,6 +295,7 @@ private:
     std::unique_ptr<TWidgetDialogs> m_widgetDialogs;
     OperatorDialogs* m_dialogs = nullptr;
     int m_storedPanelWidth = -1;
+    int m_panelWidthWhileDocked = -1; // while a shown docked view is being floated
     bool m_closeStepsDone = false;
     bool m_shownOnce = false;
 };

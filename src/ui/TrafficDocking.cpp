@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QStyle>
+
+#include <algorithm>
 
 void TKVServMainF::CreateTrafficView() {
     TransferViewM = new TTransferViewM(m_session->Log(), this);
@@ -36,18 +39,22 @@ void TKVServMainF::CreateTrafficView() {
 }
 
 void TKVServMainF::DockTrafficView(bool dock) {
-    if (TransferViewM->isFloating() == dock) {
-        if (!dock) {
-            // Floats at its own left, top, width and height.
-            const QRect wanted = TransferViewM->FloatingGeometry();
-            TransferViewM->setFloating(true);
-            if (TransferViewM->HasFloatingPosition())
-                TransferViewM->setGeometry(wanted);
-            else
-                TransferViewM->resize(wanted.size());
-        } else {
-            TransferViewM->setFloating(false);
-        }
+    if (dock) {
+        if (TransferViewM->isFloating())
+            TransferViewM->setFloating(false); // docking it runs TransferViewPDockDrop
+        else
+            TransferViewPDockDrop(); // already in its place: the same steps as a drop
+    } else if (!TransferViewM->isFloating()) {
+        // The window gives back the room a shown view had beside the main panel.
+        m_panelWidthWhileDocked = TransferViewM->isHidden() ? -1 : MainP->width();
+        // Floats at its own left, top, width and height.
+        const QRect wanted = TransferViewM->FloatingGeometry();
+        TransferViewM->setFloating(true);
+        if (TransferViewM->HasFloatingPosition())
+            TransferViewM->setGeometry(wanted);
+        else
+            TransferViewM->resize(wanted.size());
+        m_panelWidthWhileDocked = -1;
     }
     DockCB->setChecked(dock);
 }
@@ -70,16 +77,22 @@ void TKVServMainF::SetDockLayout(bool noDockedView) {
     if (!AdjustWidthPending || !TransferViewM)
         return;
     const bool dockChecked = DockCB->isChecked();
-    const int mainWidth = MainP->width();
+    const int mainWidth = std::max(MainP->width(), MainP->minimumWidth());
+    // The docked area, the separator included, is DockedViewWidth wide.
+    const int viewWidth =
+        DockedViewWidth - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     if (isMaximized()) {
         if (!noDockedView && dockChecked)
-            resizeDocks({TransferViewM}, {DockedViewWidth}, Qt::Horizontal);
+            resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
     } else if (noDockedView) {
         if (dockChecked)
             resize(mainWidth, height());
+        else if (m_panelWidthWhileDocked > 0)
+            resize(m_panelWidthWhileDocked, height());
     } else if (dockChecked) {
-        resize(mainWidth + DockedViewWidth, height());
-        resizeDocks({TransferViewM}, {DockedViewWidth}, Qt::Horizontal);
+        // The main panel had the whole window and keeps its width beside the view.
+        resize(width() + DockedViewWidth, height());
+        resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
     }
     AdjustWidthPending = false;
 }

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -56,6 +57,9 @@ private slots:
     void ledKeptInOut2();
     void ctrlDTogglesTrafficView();
     void dockModeFloatsAndDocksView();
+    void dockedViewKeepsMainPanelWidth();
+    void dockedViewNeverOnTopAtStart_data();
+    void dockedViewNeverOnTopAtStart();
     void nonBlockingBoxGoesAwayByItself();
     void fileFilters_data();
     void fileFilters();
@@ -368,6 +372,47 @@ void TestMainWindow::dockModeFloatsAndDocksView() {
     QVERIFY(w->DockCB->isChecked());
     QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
     QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
+}
+
+void TestMainWindow::dockedViewKeepsMainPanelWidth() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int wide = w->MainP->minimumWidth() + 90;
+    w->resize(wide, w->height());
+    QTRY_COMPARE(w->MainP->width(), wide);
+
+    w->FormKeyPress(); // shown docked: the view's area is added beside the main panel
+    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
+    QTRY_COMPARE(w->MainP->width(), wide);
+
+    w->TransferViewM->DockModeCB->setChecked(false); // floated: the area goes again
+    QVERIFY(w->TransferViewM->isFloating());
+    QCOMPARE(w->width(), wide);
+}
+
+void TestMainWindow::dockedViewNeverOnTopAtStart_data() {
+    QTest::addColumn<bool>("storedOnTop");
+    QTest::newRow("first start") << false;
+    QTest::newRow("stored on top") << true;
+}
+
+void TestMainWindow::dockedViewNeverOnTopAtStart() {
+    QFETCH(bool, storedOnTop);
+    if (storedOnTop) {
+        // Left floating in dock mode and on top: the next start docks it.
+        EnsureSettingsFolder();
+        QSettings view(TrafficSettingsFilePath(), QSettings::IniFormat);
+        view.setValue(QStringLiteral("DockModeCB/Checked"), true);
+        view.setValue(QStringLiteral("StayOnTopCB/Checked"), true);
+        QSettings main(MainSettingsFilePath(), QSettings::IniFormat);
+        main.setValue(QStringLiteral("DockCB/Checked"), true);
+    }
+    auto w = MakeWindow();
+    QVERIFY(!w->TransferViewM->isFloating());
+    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
+    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
+    QVERIFY(!w->TransferViewM->StayOnTop());
 }
 
 void TestMainWindow::nonBlockingBoxGoesAwayByItself() {
