@@ -80,10 +80,7 @@ void TTransferViewM::BuildControls() {
     font.setFixedPitch(true);
     font.setPixelSize(15);
     TransferView->setFont(font);
-    QPalette palette = TransferView->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
-    TransferView->setPalette(palette);
+    // Window-text colour on window colour: an edit's own text and base colours.
     TransferView->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(TransferView, 1);
 

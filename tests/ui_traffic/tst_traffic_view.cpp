@@ -289,6 +289,10 @@ void TestTrafficView::textsFromStringTable() {
     QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Capture to file"));
     QCOMPARE(view.ClearMI->text(), QStringLiteral("Clear"));
     QVERIFY(view.TransferView->font().fixedPitch());
+    // The text on an edit's own background, not on the window's grey.
+    const QPalette edit = QApplication::palette(view.TransferView);
+    QCOMPARE(view.TransferView->palette().color(QPalette::Base), edit.color(QPalette::Base));
+    QCOMPARE(view.TransferView->palette().color(QPalette::Text), edit.color(QPalette::Text));
     SetUiLanguage(LangBulgarian);
     view.Relabel();
     QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Запиши във файл"));
