@@ -206,8 +206,9 @@ bool ReadTrafficViewSettings(TTransferViewM* view) {
         view->SetStayOnTop(formStyle == kStyleOnTop);
     QRect rect;
     if (ReadRect(ini, &rect)) {
+        // Rebuilt rather than moved: moving a rect to or from INT_MIN overflows.
         if (!OnSomeScreen(rect))
-            rect.moveTopLeft(QPoint(INT_MIN, INT_MIN));
+            rect = QRect(QPoint(INT_MIN, INT_MIN), rect.size());
         view->SetFloatingGeometry(rect);
     } else {
         view->SetFloatingGeometry(QRect(QPoint(INT_MIN, INT_MIN), QSize(400, 600)));
@@ -227,7 +228,7 @@ void WriteTrafficViewSettings(TTransferViewM* view) {
         ini.setValue(QStringLiteral("FormStyle"), view->StayOnTop() ? kStyleOnTop : kStyleNormal);
         QRect rect = view->FloatingGeometry();
         if (!view->HasFloatingPosition())
-            rect.moveTopLeft(view->mapToGlobal(QPoint(0, 0)));
+            rect = QRect(view->mapToGlobal(QPoint(0, 0)), rect.size());
         WriteRect(ini, rect);
         ini.endGroup();
     });
