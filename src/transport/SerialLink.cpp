@@ -97,8 +97,12 @@ void SerialLink::ClearBuffers() {
 }
 
 void SerialLink::Write(const QByteArray& bytes) {
-    if (m_port.isOpen())
-        m_port.write(bytes);
+    if (!m_port.isOpen())
+        return;
+    // Handed to the driver now, not at the next event-loop turn: a one-shot send (restart,
+    // chunk acknowledgement) may be followed by a close before the loop runs again.
+    m_port.write(bytes);
+    m_port.flush();
 }
 
 void SerialLink::CloseComLink() {

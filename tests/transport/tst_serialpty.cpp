@@ -296,6 +296,20 @@ private slots:
         QVERIFY(!s.view.BusyShown);
     }
 
+    void oneShotSendSurvivesAnImmediateClose() {
+        // A restart request is not acknowledged; closing right after it must not lose it.
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        const int before = device.sim.ReceivedFrames();
+        ex.WaitForAck = false;
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(52, QString()), 0));
+        s.session->Connection().CloseConnection();
+        QTRY_COMPARE(device.sim.ReceivedFrames(), before + 1);
+    }
+
     void linesArriveWhileABoxIsOpen() {
         // The device reports an error, then acknowledges while the operator still reads the
         // box, past the time-out: the acknowledgement counts, the request is not sent again.
