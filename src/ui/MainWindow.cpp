@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -177,7 +178,8 @@ void TKVServMainF::ApplyStoredPanelWidth() {
     // The docked view takes what the main panel leaves of the window.
     if (m_storedPanelWidth <= 0 || TransferViewM->isFloating() || TransferViewM->isHidden())
         return;
-    const int viewWidth = width() - m_storedPanelWidth;
+    const int viewWidth =
+        width() - m_storedPanelWidth - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     if (viewWidth > 0)
         resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
 }

@@ -64,6 +64,7 @@ private slots:
     void fileFilters_data();
     void fileFilters();
     void languageComesBackCaptureDoesNot();
+    void mainPanelWidthComesBack();
 
 private:
     std::unique_ptr<TKVServMainF> MakeWindow();
@@ -463,6 +464,26 @@ void TestMainWindow::languageComesBackCaptureDoesNot() {
     QCOMPARE(w->Tabset->tabText(0), QStringLiteral("Общи настройки"));
     QVERIFY(!w->TransferViewM->CaptureToFileMI->isChecked());
     QVERIFY(!w->Session().Log().CaptureOn());
+}
+
+void TestMainWindow::mainPanelWidthComesBack() {
+    const int wide = 800;
+    {
+        auto w = MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(wide, w->height());
+        QTRY_COMPARE(w->MainP->width(), wide);
+        w->FormKeyPress(); // the docked view beside the main panel
+        QTRY_COMPARE(w->MainP->width(), wide);
+        w->close();
+    }
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(!w->TransferViewM->isHidden());
+    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
+    QTRY_COMPARE(w->MainP->width(), wide);
 }
 
 QTEST_MAIN(TestMainWindow)
