@@ -19,4 +19,5 @@ public:
                              const QString& defaultSuffix) = 0;
     // Shown without blocking the caller; the link keeps being serviced meanwhile.
     virtual void InformationNonBlocking(const QString& text) = 0;
+    virtual void ErrorNonBlocking(const QString& text) = 0;
 };

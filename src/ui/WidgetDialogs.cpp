@@ -52,8 +52,16 @@ QString TWidgetDialogs::SaveFile(const QString& title, const QString& filter,
 }
 
 void TWidgetDialogs::InformationNonBlocking(const QString& text) {
+    ShowNonBlocking(QMessageBox::Information, text);
+}
+
+void TWidgetDialogs::ErrorNonBlocking(const QString& text) {
+    ShowNonBlocking(QMessageBox::Critical, text);
+}
+
+void TWidgetDialogs::ShowNonBlocking(QMessageBox::Icon icon, const QString& text) {
     // Not modal and not waited for: the caller goes on and the link keeps being serviced.
-    auto* box = new QMessageBox(QMessageBox::Information, Title(), text, QMessageBox::Ok, m_parent);
+    auto* box = new QMessageBox(icon, Title(), text, QMessageBox::Ok, m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

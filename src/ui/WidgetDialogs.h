@@ -3,6 +3,7 @@
 
 #include "protocol/OperatorDialogs.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
@@ -21,12 +22,14 @@ public:
     QString SaveFile(const QString& title, const QString& filter,
                      const QString& defaultSuffix) override;
     void InformationNonBlocking(const QString& text) override;
+    void ErrorNonBlocking(const QString& text) override;
 
     // "Text files (*.txt)|*.txt|All Files (*.*)|*.*" becomes
     // "Text files (*.txt);;All Files (*.*)"; a filter already in Qt form stays as it is.
     static QString ToQtFilter(const QString& filter);
 
 private:
+    void ShowNonBlocking(QMessageBox::Icon icon, const QString& text);
     QString Title() const;
 
     QPointer<QWidget> m_parent;

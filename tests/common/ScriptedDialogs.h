@@ -34,6 +34,7 @@ public:
         return FilePath;
     }
     void InformationNonBlocking(const QString& text) override { Record("nonblocking", text); }
+    void ErrorNonBlocking(const QString& text) override { Record("nonblocking error", text); }
 
     QList<Shown> Boxes;
     bool Answer = true;

@@ -60,6 +60,7 @@ private slots:
     void dockedViewKeepsMainPanelWidth();
     void dockedViewNeverOnTopAtStart_data();
     void dockedViewNeverOnTopAtStart();
+    void nonBlockingBoxGoesAwayByItself_data();
     void nonBlockingBoxGoesAwayByItself();
     void fileFilters_data();
     void fileFilters();
@@ -416,14 +417,25 @@ void TestMainWindow::dockedViewNeverOnTopAtStart() {
     QVERIFY(!w->TransferViewM->StayOnTop());
 }
 
+void TestMainWindow::nonBlockingBoxGoesAwayByItself_data() {
+    QTest::addColumn<bool>("error");
+    QTest::newRow("information") << false;
+    QTest::newRow("error") << true;
+}
+
 void TestMainWindow::nonBlockingBoxGoesAwayByItself() {
+    QFETCH(bool, error);
     auto w = MakeWindow();
     TWidgetDialogs dialogs(w.get());
-    dialogs.InformationNonBlocking(QStringLiteral("done"));
+    if (error)
+        dialogs.ErrorNonBlocking(QStringLiteral("done"));
+    else
+        dialogs.InformationNonBlocking(QStringLiteral("done"));
     auto* box = w->findChild<QMessageBox*>();
     QVERIFY(box); // the call came back while the box is still up
     QVERIFY(box->isVisible());
     QVERIFY(!box->isModal());
+    QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::Information);
     QCOMPARE(box->text(), QStringLiteral("done"));
     QPointer<QMessageBox> watched(box);
     box->button(QMessageBox::Ok)->click();
