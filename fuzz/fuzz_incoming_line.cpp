@@ -1,6 +1,8 @@
-// Feeds arbitrary received lines through the dispatcher, with handlers that read fields the
-// way the real rows do (texts, integers, fields beyond the end).
+// Feeds arbitrary received lines through the dispatcher: the identity rows (version, serial,
+// SIM) as the tool registers them, and stand-in rows that read fields the way the settings
+// rows do (texts, integers, fields beyond the end).
 
+#include "firmware/DeviceIdentity.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
@@ -26,12 +28,14 @@ struct Fixture {
                     logged += f.Integer(i);
             }
         };
-        for (qint16 cmd : {40, 66, 90, 94, 96, 100, 138, 153, 237, 261, 379})
+        for (qint16 cmd : {40, 66, 100, 138, 153, 237, 261, 379})
             dispatcher.RegisterHandler(cmd, readAll);
+        identity.RegisterHandlers(dispatcher);
     }
     TrafficLog log;
     Exchange exchange;
     Dispatcher dispatcher;
+    DeviceIdentity identity;
     qint64 logged = 0;
 };
 
