@@ -6,7 +6,6 @@ namespace {
 
 constexpr int kNumberLength = 4;
 constexpr int kVersion200 = 200;
-constexpr int kSerialNumberNoticeLength = 10;
 
 const QString kBootloader = QStringLiteral("BOOTLOADER");
 const QString kFwVerTag = QStringLiteral("FW VER.");
@@ -32,9 +31,8 @@ void DeviceIdentity::RegisterHandlers(Dispatcher& dispatcher) {
                                [this](const FrameFields& f) { HandleSerialNumber(f.Text(2)); });
     dispatcher.RegisterHandler(SimIdReply,
                                [this](const FrameFields& f) { HandleSimId(f.Text(2)); });
-    dispatcher.SerialNumberNotice = [this](const QString& serial) {
-        HandleSerialNumber(serial.left(kSerialNumberNoticeLength));
-    };
+    // The dispatcher hands over the 10 characters after "SN# " already.
+    dispatcher.SerialNumberNotice = [this](const QString& serial) { HandleSerialNumber(serial); };
 }
 
 bool DeviceIdentity::ParseHundredths(const QString& text, int* hundredths) {

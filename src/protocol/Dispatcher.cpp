@@ -14,17 +14,6 @@ constexpr qint16 kAcknowledge = 30;
 constexpr quint16 kFactoryResetDone = 343;
 constexpr int kSerialNumberLength = 10;
 
-// Blanks and control characters (everything up to 0x20) at both ends.
-QString TrimControls(const QString& line) {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && line.at(end - 1).unicode() <= 0x20)
-        --end;
-    return line.mid(begin, end - begin);
-}
-
 } // namespace
 
 const QString& FrameFields::Text(qsizetype index) const {

@@ -72,6 +72,16 @@ bool CheckCrcTrailer(const QString& line) {
     return value == CalcCrc16(ToCp1251(line.left(star)));
 }
 
+QString TrimControls(const QString& line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && line.at(end - 1).unicode() <= 0x20)
+        --end;
+    return line.mid(begin, end - begin);
+}
+
 QStringList SplitFields(const QString& withoutMarker) {
     return withoutMarker.split(QLatin1Char(','), Qt::KeepEmptyParts);
 }

@@ -21,5 +21,8 @@ bool CheckCrcTrailer(const QString& line);
 // ",," gives an empty field and a trailing "," a last empty field.
 QStringList SplitFields(const QString& withoutMarker);
 
+// Removes blanks and control characters (everything up to 0x20) at both ends of a line.
+QString TrimControls(const QString& line);
+
 // Reads a decimal integer field ("StrToInt" style: optional blanks and sign, 32-bit range).
 bool ParseDecimal(const QString& text, qint32* value);

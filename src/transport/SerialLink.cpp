@@ -1,6 +1,7 @@
 #include "transport/SerialLink.h"
 
 #include "protocol/Cp1251.h"
+#include "protocol/Frame.h"
 
 #include <QSerialPortInfo>
 
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr qint32 kBaudRate = 115200;
-
-// Blanks and control characters (everything up to 0x20) at both ends.
-QByteArray TrimControls(const QByteArray& bytes) {
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && quint8(bytes.at(begin)) <= 0x20)
-        ++begin;
-    while (end > begin && quint8(bytes.at(end - 1)) <= 0x20)
-        --end;
-    return bytes.mid(begin, end - begin);
-}
 
 QStringList EnumeratedPorts() {
     QStringList names;
@@ -123,7 +113,7 @@ QStringList SerialLink::PortList() const {
 }
 
 void SerialLink::CDPPacket(const QByteArray& packet) {
-    const QString line = FromCp1251(TrimControls(packet));
+    const QString line = TrimControls(FromCp1251(packet));
     if (LineReceived)
         LineReceived(line);
 }
