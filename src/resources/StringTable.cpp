@@ -145,6 +145,11 @@ constexpr Entry kEntries[] = {
      "Достъпът е отказан: този потребител няма право да отвори USB устройството. В Linux "
      "инсталирайте udev правилото 70-korvel.rules (вижте README) и включете устройството "
      "отново."},
+    // Settings and script files that cannot be written or read: the file and the reason.
+    {360, "The file %1 could not be saved.\n%2", "Файлът %1 не може да бъде записан.\n%2"},
+    {361, "The file %1 could not be read.\n%2", "Файлът %1 не може да бъде прочетен.\n%2"},
+    {362, "The file is larger than %1 bytes.", "Файлът е по-голям от %1 байта."},
+    {363, "The file holds binary data, not text.", "Файлът съдържа двоични данни, а не текст."},
     {400, "Configuration", "Конфигурация"},
     {401, "Port", "Порт"},
     {402, "Language", "Език"},

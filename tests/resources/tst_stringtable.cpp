@@ -9,7 +9,7 @@
 namespace {
 
 QStringList Placeholders(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("%[-+ #0]*\\d*(?:\\.\\d+)?[a-zA-Z]"));
+    static const QRegularExpression re(QStringLiteral("%[-+ #0]*\\d*(?:\\.\\d+)?[a-zA-Z]|%\\d+"));
     QStringList found;
     for (auto it = re.globalMatch(text); it.hasNext();) {
         found << it.next().captured();
@@ -89,8 +89,9 @@ private slots:
 
     void everyIdHasBothTexts() {
         const std::vector<quint16> ids = StringTableIds();
-        // 151 texts of the tool plus the two access-rights notes of the Linux links.
-        QCOMPARE(ids.size(), std::size_t(153));
+        // 151 texts of the tool, the two access-rights notes of the Linux links and the four
+        // texts of files that cannot be read or written.
+        QCOMPARE(ids.size(), std::size_t(157));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
