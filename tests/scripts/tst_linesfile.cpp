@@ -5,6 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
+#include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "protocol/Dispatcher.h"
@@ -286,6 +287,16 @@ private slots:
         QCOMPARE(p.dialogs.Boxes.size(), 1);
         QCOMPARE(p.dialogs.Boxes.at(0).text, QStringLiteral("SIM card missing"));
         QCOMPARE(p.applied, QStringList{"381=5"});
+    }
+
+    // A version line in a file changes what the tool knows of the device, as a reply does.
+    void applyVersionLine() {
+        Parser p;
+        DeviceIdentity identity;
+        identity.RegisterHandlers(p.dispatcher);
+        ApplySettingsLines(p.dispatcher, {"$$90,1,KORVEL FW: 2.20 HW: 2.20 // from the log"});
+        QCOMPARE(identity.FwVersion, 220);
+        QCOMPARE(identity.HwVersion, 220);
     }
 
     void frameScriptLine_data() {
