@@ -92,37 +92,38 @@ bool ScriptTransfer::ScriptUploadBtnClick() {
     const int total = int(lines.size());
     QPointer<ScriptTransfer> alive(this);
     m_sending = true;
+    m_cancelled = false;
     if (SetBusy)
         SetBusy(true);
     emit UploadProgress(0, total);
 
     bool complete = true;
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < total && complete; ++i) {
         quint16 seq = 0;
         if (ScriptLineSeqNo(lines.at(i), &seq))
             m_exchange.PrebuiltSeqNo = seq;
         const bool acknowledged = m_exchange.SendAndWait(FrameScriptLine(lines.at(i)), 0);
-        // The wait ran the event loop: whoever owned this transfer may be gone.
+        // The wait ran the event loop: whoever owned this transfer may be gone or closing.
         if (!alive)
             return false;
-        if (!acknowledged) {
-            complete = false;
-            break;
-        }
-        emit UploadProgress(i + 1, total);
+        complete = acknowledged && !m_cancelled;
+        if (acknowledged)
+            emit UploadProgress(i + 1, total);
         if (!alive)
             return false;
+        complete = complete && !m_cancelled;
     }
 
-    if (m_dialogs) {
+    if (m_dialogs && !m_cancelled) {
         if (complete)
             m_dialogs->Information(LoadText(kUploadComplete));
         else
             m_dialogs->Error(LoadText(kScriptSendError));
+        if (!alive)
+            return false;
     }
-    if (!alive)
-        return false;
     m_sending = false;
+    m_cancelled = false;
     if (SetBusy)
         SetBusy(false);
     return complete;

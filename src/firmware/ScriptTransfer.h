@@ -40,6 +40,9 @@ public:
     bool SaveScriptFile(const QString& path);
 
     bool Sending() const { return m_sending; }
+    // Ends a running transfer once the line being sent has its answer, without a box: for an
+    // owner that is closing. The lines after it are not sent.
+    void CancelUpload() { m_cancelled = m_sending; }
 
     // What goes on the link for one script line: the line, ",", "*" and the checksum of both.
     static QString FrameScriptLine(const QString& line);
@@ -61,4 +64,5 @@ private:
     Dispatcher& m_dispatcher;
     OperatorDialogs* m_dialogs = nullptr;
     bool m_sending = false;
+    bool m_cancelled = false;
 };

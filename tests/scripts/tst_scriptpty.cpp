@@ -166,6 +166,27 @@ private slots:
         QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
     }
 
+    void cancelledByAClosingOwner() {
+        Bench b;
+        QVERIFY(b.session->Link().Connected);
+        b.script.SetLines({"$$381,50,25", "$$375,51,3", "$$384,52,12"});
+        const auto cancel =
+            QObject::connect(b.transfer.get(), &ScriptTransfer::UploadProgress, [&](int sent, int) {
+                if (sent == 1)
+                    b.transfer->CancelUpload();
+            });
+        QVERIFY(!b.transfer->ScriptUploadBtnClick());
+        QObject::disconnect(cancel);
+        QCOMPARE(b.received.size(), 1);
+        QVERIFY(b.dialogs.Boxes.isEmpty());
+        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        // Cancelling when nothing runs leaves the next transfer alone.
+        b.transfer->CancelUpload();
+        b.script.SetLines({"$$381,53,26"});
+        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        QCOMPARE(b.sim.State().Settings.value(379), QStringList{"26"});
+    }
+
     void secondStartWhileSendingIsRefused() {
         Bench b;
         QVERIFY(b.session->Link().Connected);
