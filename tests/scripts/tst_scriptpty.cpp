@@ -32,6 +32,7 @@ struct Bench {
     std::unique_ptr<ScriptTransfer> transfer;
     QStringList received; // lines the device saw after the handshake
     QStringList busy;
+    QStringList log; // the traffic log
 
     Bench() {
         QString error;
@@ -40,6 +41,7 @@ struct Bench {
         pty.Attach(&sim);
         session->SetView(&view);
         session->SetDialogs(&dialogs);
+        session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 500;
         view.Auto = false;
         view.Choice = PortChoice::Com;
@@ -126,6 +128,9 @@ private slots:
         QCOMPARE(b.received, (QStringList{ScriptTransfer::FrameScriptLine("$$381,20,25"), second,
                                           second, second}));
         QCOMPARE(b.sim.State().Settings.value(382), before);
+        // The traffic log tells why, once, after the last attempt.
+        QCOMPARE(b.log.filter(QStringLiteral("ERROR!!! Device not responding!")).size(), 1);
+        QCOMPARE(b.log.filter(QStringLiteral("Missing response for MsgID: ")).size(), 1);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
         QCOMPARE(b.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
         QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script."));
