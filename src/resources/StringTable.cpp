@@ -145,6 +145,9 @@ constexpr Entry kEntries[] = {
      "Достъпът е отказан: този потребител няма право да отвори USB устройството. В Linux "
      "инсталирайте udev правилото 70-korvel.rules (вижте README) и включете устройството "
      "отново."},
+    // Notes of the traffic log about the link.
+    {370, "Device lost: ", "Устройството е изгубено: "},
+    {371, "hang-up on the port", "прекъсване на връзката с порта"},
     {400, "Configuration", "Конфигурация"},
     {401, "Port", "Порт"},
     {402, "Language", "Език"},
