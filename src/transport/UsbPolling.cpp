@@ -63,7 +63,7 @@ void UsbPolling::USBCommReadTTimer() {
         return;
     }
     // Every report waiting now: an acknowledgement and its reply often arrive together.
-    for (int i = 0; i < MaxReportsPerTick; ++i) {
+    for (int i = 0; i < ReportsPerTick; ++i) {
         const int r = m_hid.ReadChunk(HIDComm::ReportSize, 0, 0);
         if (r == HIDComm::ReadLineComplete) {
             DeliverLine();

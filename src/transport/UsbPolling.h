@@ -18,7 +18,7 @@ public:
     static constexpr int DefaultIntervalMs = 20;
     static constexpr int WaitingIntervalMs = 1;
     // Bounds one tick's work if a device floods the link.
-    static constexpr int MaxReportsPerTick = 64;
+    static constexpr int DefaultReportsPerTick = 64;
     static constexpr int ReopenTimeoutMs = 5000;
 
     UsbPolling(HIDComm& hid, TrafficLog& log, QObject* parent = nullptr);
@@ -34,6 +34,7 @@ public:
     int ReopenTimeout = ReopenTimeoutMs; // handshake time-out of a reopening
     int IdleInterval = DefaultIntervalMs;
     int WaitingInterval = WaitingIntervalMs;
+    int ReportsPerTick = DefaultReportsPerTick; // reports taken at most in one tick
 
     // Filled by the owner.
     std::function<void(const QString& line)> LineReceived;

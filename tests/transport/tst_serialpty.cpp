@@ -509,6 +509,28 @@ private slots:
         QCOMPARE(s.view.TrafficCaption, path);
     }
 
+    void lateAcknowledgementLandsInTheNextAttempt() {
+        // The device handles the first attempt late: its acknowledgement and reply arrive
+        // while the tool waits for the retry (same sequence number), whose own answer follows.
+        PtyDevice device;
+        device.sim.State().Settings[379] = QStringList{QStringLiteral("45")};
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        ex.TimeoutT.setInterval(150);
+        device.sim.Faults().LateAcks = 1;
+        device.sim.Faults().LateAckMs = 200;
+        QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QCOMPARE(heard.count(), 2);
+        QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
+        // The late answers that follow do not break the next request.
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QTest::qWait(300);
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+    }
+
     void closeEndsAWaitingRequest() {
         PtyDevice device;
         Session s;
