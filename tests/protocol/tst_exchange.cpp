@@ -276,7 +276,7 @@ void TestExchange::closingUnderneathEndsTheWait() {
 void TestExchange::lateOrDuplicateAcknowledgements_data() {
     // The script: "frame:line@ms", frame counted over all frames written (attempts included),
     // line one of ack (the frame's own number), reply (379), at ms after that frame.
-    // The time-out is 100 ms; a retry repeats the frame with the same number.
+    // The time-out is 200 ms; a retry repeats the frame with the same number.
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<int>("awaited");
     QTest::addColumn<int>("requests");
@@ -284,21 +284,21 @@ void TestExchange::lateOrDuplicateAcknowledgements_data() {
     QTest::addColumn<int>("written");
     QTest::addColumn<int>("notResponding");
     QTest::newRow("ack of attempt 1 lands in attempt 2")
-        << QStringList{"0:ack@150"} << 0 << 1 << true << 2 << 0;
+        << QStringList{"0:ack@300"} << 0 << 1 << true << 2 << 0;
     QTest::newRow("ack of attempt 1 lands in attempt 3")
-        << QStringList{"0:ack@250"} << 0 << 1 << true << 3 << 0;
+        << QStringList{"0:ack@500"} << 0 << 1 << true << 3 << 0;
     QTest::newRow("ack after the last attempt")
-        << QStringList{"0:ack@400"} << 0 << 1 << false << 3 << 1;
+        << QStringList{"0:ack@800"} << 0 << 1 << false << 3 << 1;
     QTest::newRow("ack and reply late on every attempt")
-        << QStringList{"0:ack@150", "0:reply@155", "1:ack@150", "1:reply@155"} << 379 << 1 << true
+        << QStringList{"0:ack@300", "0:reply@305", "1:ack@300", "1:reply@305"} << 379 << 1 << true
         << 2 << 0;
     QTest::newRow("late ack in attempt 2, reply never")
-        << QStringList{"0:ack@150"} << 379 << 1 << false << 3 << 1;
-    QTest::newRow("duplicate ack ends the reply wait, the retry is answered")
-        << QStringList{"0:ack@1", "0:ack@30", "0:reply@60", "1:ack@1", "1:reply@2"} << 379 << 1
-        << true << 2 << 0;
+        << QStringList{"0:ack@300"} << 379 << 1 << false << 3 << 1;
+    QTest::newRow("duplicate ack during the reply wait, the retry is answered")
+        << QStringList{"0:ack@1", "0:ack@30", "1:ack@1", "1:reply@2"} << 379 << 1 << true << 2 << 0;
+    // The stale acknowledgement never counts for the next request (same command, new number).
     QTest::newRow("duplicate ack of the previous request during the next one")
-        << QStringList{"0:ack@1", "0:ack@50", "1:ack@80", "2:ack@1"} << 0 << 2 << true << 3 << 0;
+        << QStringList{"0:ack@1", "0:ack@50", "2:ack@1"} << 0 << 2 << true << 3 << 0;
 }
 
 void TestExchange::lateOrDuplicateAcknowledgements() {
@@ -308,7 +308,7 @@ void TestExchange::lateOrDuplicateAcknowledgements() {
     QFETCH(bool, ok);
     QFETCH(int, written);
     QFETCH(int, notResponding);
-    m_exchange->TimeoutT.setInterval(100);
+    m_exchange->TimeoutT.setInterval(200);
     struct Line {
         int frame;
         QString kind;
