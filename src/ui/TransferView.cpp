@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,7 +71,8 @@ void TTransferViewM::BuildControls() {
     TransferView->setObjectName(QStringLiteral("TransferView"));
     TransferView->setReadOnly(true);
     TransferView->setUndoRedoEnabled(false);
-    TransferView->setMaximumBlockCount(0); // every line is kept
+    // The newest lines only: a flood must not take the memory and make every relayout slow.
+    TransferView->setMaximumBlockCount(m_maxLines);
     TransferView->setLineWrapMode(QPlainTextEdit::NoWrap);
     TransferView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TransferView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -131,7 +133,13 @@ void TTransferViewM::Relabel() {
 }
 
 void TTransferViewM::AppendLine(const QString& line) {
-    m_pending.append(line);
+    if (line.size() > MaxLineLength)
+        m_pending.append(line.left(MaxLineLength) + LoadText(703).arg(line.size()));
+    else
+        m_pending.append(line);
+    // Queued lines beyond the cap would be dropped once shown: drop them now.
+    if (m_pending.size() > m_maxLines)
+        m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
     if (!m_flushTimer->isActive())
         m_flushTimer->start(FlushIntervalMs);
 }
@@ -143,6 +151,18 @@ void TTransferViewM::FlushPending() {
 
 int TTransferViewM::LineCount() const {
     return m_shownLines + int(m_pending.size());
+}
+
+void TTransferViewM::SetMaxLines(int lines) {
+    m_maxLines = std::max(lines, 1);
+    TransferView->setMaximumBlockCount(m_maxLines);
+    if (m_pending.size() > m_maxLines)
+        m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
+    m_shownLines = std::min(m_shownLines, TransferView->document()->blockCount());
+}
+
+void TTransferViewM::SetDockedWidth(int width) {
+    m_dockedWidth = std::clamp(width, int(MinDockedWidth), int(MaxDockedWidth));
 }
 
 void TTransferViewM::FlushSome(int maxLines) {
@@ -170,7 +190,7 @@ void TTransferViewM::FlushSome(int maxLines) {
     QTextCursor cursor(TransferView->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
-    m_shownLines += count;
+    m_shownLines = std::min(m_shownLines + count, m_maxLines);
 
     if (atEnd)
         bar->setValue(bar->maximum());
@@ -199,7 +219,8 @@ QString TTransferViewM::PortName() const {
 }
 
 void TTransferViewM::StayOnTopCBClick() {
-    SetStayOnTop(StayOnTopCB->isChecked());
+    if (StayOnTopCB->isChecked() != m_stayOnTop)
+        SetStayOnTop(StayOnTopCB->isChecked());
 }
 
 void TTransferViewM::DockModeCBClick() {
@@ -219,7 +240,7 @@ void TTransferViewM::SetDockModeQuietly(bool checked) {
 
 void TTransferViewM::ApplyDocked(bool docked) {
     if (docked)
-        StayOnTopCB->setChecked(false);
+        SetStayOnTop(false);
     StayOnTopCB->setEnabled(!docked);
     SetDockModeQuietly(docked);
 }
@@ -231,6 +252,8 @@ void TTransferViewM::SetDockKindDock(bool dock) {
 
 void TTransferViewM::SetStayOnTop(bool on) {
     m_stayOnTop = on;
+    if (StayOnTopCB->isChecked() != on)
+        StayOnTopCB->setChecked(on);
     ApplyWindowFlags();
 }
 
@@ -293,6 +316,8 @@ void TTransferViewM::resizeEvent(QResizeEvent* event) {
     QDockWidget::resizeEvent(event);
     if (isFloating() && isVisible())
         m_floatGeometry.setSize(size());
+    else if (!isFloating() && isVisible() && parentWidget())
+        SetDockedWidth(width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
 }
 
 void TTransferViewM::hideEvent(QHideEvent* event) {

@@ -122,10 +122,11 @@ void TestWindowPersistence::roundTrip() {
              QStringList({"DockCB/Checked", "KVServMainF/Height", "KVServMainF/Left",
                           "KVServMainF/Top", "KVServMainF/Width", "LanguageCBox/ItemIndex",
                           "MainP/Width", "TransferViewVisibleCB/Checked"}));
-    QCOMPARE(KeysOf(TrafficSettingsFilePath()),
-             QStringList({"DockModeCB/Checked", "StayOnTopCB/Checked", "TransferViewM/DragKind",
-                          "TransferViewM/FormStyle", "TransferViewM/Height", "TransferViewM/Left",
-                          "TransferViewM/Top", "TransferViewM/Width"}));
+    QCOMPARE(
+        KeysOf(TrafficSettingsFilePath()),
+        QStringList({"DockModeCB/Checked", "StayOnTopCB/Checked", "TransferViewM/DockedWidth",
+                     "TransferViewM/DragKind", "TransferViewM/FormStyle", "TransferViewM/Height",
+                     "TransferViewM/Left", "TransferViewM/Top", "TransferViewM/Width"}));
 
     // The next run.
     StandInWindow main;

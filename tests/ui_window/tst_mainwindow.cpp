@@ -1,7 +1,9 @@
 // The main window without a device: start-up defaults, enabling rules, language switch and
 // the language coming back at the next start.
 
+#include "common/OffscreenScreen.h"
 #include "common/ScriptedDialogs.h"
+#include "common/WindowControls.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
@@ -96,51 +98,61 @@ std::unique_ptr<TKVServMainF> TestMainWindow::MakeWindow() {
 void TestMainWindow::startUpDefaults() {
     auto w = MakeWindow();
     QCOMPARE(UiLanguage(), quint16(LangEnglish));
-    QCOMPARE(w->LanguageCBox->currentText(), QStringLiteral("ENG"));
-    QCOMPARE(w->LanguageCBox->count(), 2);
-    QCOMPARE(w->LanguageCBox->itemText(0), QStringLiteral("BG"));
-    QVERIFY(!w->LanguageCBox->itemIcon(0).isNull());
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->currentText(), QStringLiteral("ENG"));
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->count(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->itemText(0), QStringLiteral("BG"));
+    QVERIFY(!Ctl<QComboBox>(*w, "LanguageCBox")->itemIcon(0).isNull());
     QCOMPARE(w->windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0"));
-    QVERIFY(w->width() >= w->MainP->minimumWidth()); // nothing cut off at the right
+    QVERIFY(w->width() >=
+            Ctl<QWidget>(*w, "MainP")->minimumWidth()); // nothing cut off at the right
 
-    QVERIFY(!w->TransferViewM->isFloating());
-    QVERIFY(w->TransferViewM->isHidden());
-    QCOMPARE(w->dockWidgetArea(w->TransferViewM), Qt::RightDockWidgetArea);
-    QVERIFY(w->DockCB->isChecked());
-    QVERIFY(!w->TransferViewVisibleCB->isChecked());
-    QVERIFY(w->DockCB->isHidden() && w->TransferViewVisibleCB->isHidden());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QCOMPARE(w->dockWidgetArea(Ctl<TTransferViewM>(*w, "TransferViewM")), Qt::RightDockWidgetArea);
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isHidden() &&
+            Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isHidden());
 
-    QVERIFY(w->AutoCommCB->isChecked() && w->AutoCommCB->isEnabled());
-    QCOMPARE(w->AutoCommCB->text(), QStringLiteral("Auto"));
-    QVERIFY(!w->USBPortRB->isEnabled() && !w->COMPortRB->isEnabled());
-    QVERIFY(!w->ComCBox->isEnabled());
-    QCOMPARE(w->ComCBox->currentIndex(), -1);
-    QVERIFY(!w->RefreshBtn->isEnabled());
-    QVERIFY(w->OpenBtn->isEnabled());
-    QVERIFY(!w->CloseBtn->isEnabled());
-    QCOMPARE(w->ConnectionL->text(), QStringLiteral("Connection: "));
-    QVERIFY(w->PrgImg->isHidden());
+    QVERIFY(Ctl<QCheckBox>(*w, "AutoCommCB")->isChecked() &&
+            Ctl<QCheckBox>(*w, "AutoCommCB")->isEnabled());
+    QCOMPARE(Ctl<QCheckBox>(*w, "AutoCommCB")->text(), QStringLiteral("Auto"));
+    QVERIFY(!Ctl<QRadioButton>(*w, "USBPortRB")->isEnabled() &&
+            !Ctl<QRadioButton>(*w, "COMPortRB")->isEnabled());
+    QVERIFY(!Ctl<QComboBox>(*w, "ComCBox")->isEnabled());
+    QCOMPARE(Ctl<QComboBox>(*w, "ComCBox")->currentIndex(), -1);
+    QVERIFY(!Ctl<QPushButton>(*w, "RefreshBtn")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "OpenBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "CloseBtn")->isEnabled());
+    QCOMPARE(Ctl<QLabel>(*w, "ConnectionL")->text(), QStringLiteral("Connection: "));
+    QVERIFY(Ctl<QProgressBar>(*w, "PrgImg")->isHidden());
 
-    QVERIFY(!w->Tabset->isEnabled());
-    QCOMPARE(w->Tabset->currentWidget(), w->SetupTab);
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isEnabled());
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->currentWidget(), Ctl<QWidget>(*w, "SetupTab"));
     for (QPushButton* b :
-         {w->RestartBtn, w->FactorySettingsBtn, w->ReadFromFileBtn, w->SaveToFileBtn, w->FWUpdBtn})
+         {Ctl<QPushButton>(*w, "RestartBtn"), Ctl<QPushButton>(*w, "FactorySettingsBtn"),
+          Ctl<QPushButton>(*w, "ReadFromFileBtn"), Ctl<QPushButton>(*w, "SaveToFileBtn"),
+          Ctl<QPushButton>(*w, "FWUpdBtn")})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 
-    QCOMPARE(w->Out1NumModeCBox->currentText(), QStringLiteral("Trigger"));
-    QCOMPARE(w->Out1NumModeCBox->count(), 2);
-    QCOMPARE(w->Out2NumModeCBox->currentText(), QStringLiteral("LED"));
-    QCOMPARE(w->AcknowledgeSMSCBox->currentText(), QStringLiteral("On"));
-    QCOMPARE(w->DialingModeCBox->currentText(), QStringLiteral("Single response"));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->currentText(), QStringLiteral("Trigger"));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->count(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentText(), QStringLiteral("LED"));
+    QCOMPARE(Ctl<QComboBox>(*w, "AcknowledgeSMSCBox")->currentText(), QStringLiteral("On"));
+    QCOMPARE(Ctl<QComboBox>(*w, "DialingModeCBox")->currentText(),
+             QStringLiteral("Single response"));
     for (QWidget* hidden : std::initializer_list<QWidget*>{
-             w->ExtraParamsGB, w->InTxtLbl, w->In1TxtEdit, w->In2RestoreCB, w->UploadIn2RestoreBtn})
+             Ctl<QGroupBox>(*w, "ExtraParamsGB"), Ctl<QLabel>(*w, "InTxtLbl"),
+             Ctl<QLineEdit>(*w, "In1TxtEdit"), Ctl<QCheckBox>(*w, "In2RestoreCB"),
+             Ctl<QPushButton>(*w, "UploadIn2RestoreBtn")})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
-    for (QFrame* p : {w->StatusIn1P, w->StatusIn2P, w->StatusOut1P, w->StatusOut2P})
+    for (QFrame* p : {Ctl<QFrame>(*w, "StatusIn1P"), Ctl<QFrame>(*w, "StatusIn2P"),
+                      Ctl<QFrame>(*w, "StatusOut1P"), Ctl<QFrame>(*w, "StatusOut2P")})
         QCOMPARE(PanelColourOf(p), PanelColour::Inactive());
-    QCOMPARE(w->SetActionOut1Btn->text(), QStringLiteral("SET"));
-    QCOMPARE(w->IncomingCallMT->rowCount(), 8);
-    QCOMPARE(w->ActionInsMT->rowCount(), 4);
-    QCOMPARE(w->FWProgressL->text(), QStringLiteral("0 / 0"));
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut1Btn")->text(), QStringLiteral("SET"));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "IncomingCallMT")->rowCount(), 8);
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "ActionInsMT")->rowCount(), 4);
+    QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("0 / 0"));
 }
 
 void TestMainWindow::spinLimitsAndFormats_data() {
@@ -188,63 +200,76 @@ void TestMainWindow::pageLocksDeviceButtons() {
     QFETCH(int, page);
     QFETCH(bool, locked);
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
-    w->Tabset->setCurrentIndex(page == 0 ? 1 : 0); // a change happens for every row
-    w->Tabset->setCurrentIndex(page);
-    for (QPushButton* b : {w->ReadSetupBtn, w->UploadInBtn, w->ReadStatusBtn, w->ReadDevNameBtn,
-                           w->UploadIn2RestoreBtn, w->SetActionOut2Btn, w->ReadAllNumsBtnClick})
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")
+        ->setCurrentIndex(page == 0 ? 1 : 0); // a change happens for every row
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentIndex(page);
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ReadSetupBtn"), Ctl<QPushButton>(*w, "UploadInBtn"),
+          Ctl<QPushButton>(*w, "ReadStatusBtn"), Ctl<QPushButton>(*w, "ReadDevNameBtn"),
+          Ctl<QPushButton>(*w, "UploadIn2RestoreBtn"), Ctl<QPushButton>(*w, "SetActionOut2Btn"),
+          Ctl<QPushButton>(*w, "ReadAllNumsBtnClick")})
         QVERIFY2(b->isEnabled() == !locked, qPrintable(b->objectName()));
     // Files, script sending and the device buttons stay usable on every page while idle.
-    for (QPushButton* b : {w->ReadFromFileBtn, w->SaveToFileBtn, w->ScriptUploadBtn, w->RestartBtn,
-                           w->FactorySettingsBtn})
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ReadFromFileBtn"), Ctl<QPushButton>(*w, "SaveToFileBtn"),
+          Ctl<QPushButton>(*w, "ScriptUploadBtn"), Ctl<QPushButton>(*w, "RestartBtn"),
+          Ctl<QPushButton>(*w, "FactorySettingsBtn")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->Session().Connection().Busy = true;
     w->SetDeviceControls(false);
-    w->Tabset->setCurrentWidget(w->ScriptTabSheet);
-    QVERIFY(!w->ReadFromFileBtn->isEnabled());
-    QVERIFY(!w->ScriptUploadBtn->isEnabled());
-    w->Tabset->setCurrentWidget(w->InTab);
-    QVERIFY(!w->ReadInBtn->isEnabled());
-    QVERIFY(!w->RestartBtn->isEnabled());
-    QVERIFY(w->ReadFromFileBtn->isEnabled()); // the page rule alone decides these two
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "ScriptTabSheet"));
+    QVERIFY(!Ctl<QPushButton>(*w, "ReadFromFileBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "ScriptUploadBtn")->isEnabled());
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "InTab"));
+    QVERIFY(!Ctl<QPushButton>(*w, "ReadInBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "RestartBtn")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "ReadFromFileBtn")
+                ->isEnabled()); // the page rule alone decides these two
 
     w->Session().Connection().Busy = false;
     w->SetDeviceControls(true);
-    QVERIFY(w->ReadInBtn->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "ReadInBtn")->isEnabled());
 }
 
 void TestMainWindow::deviceControlsOffLeavesOthersAlone() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->SetDeviceControls(true);
-    w->ReadFirstFiveBtn->setEnabled(true);
-    w->LoadBtn->setEnabled(true);
-    w->FWUpdBtn->setEnabled(true);
+    Ctl<QPushButton>(*w, "ReadFirstFiveBtn")->setEnabled(true);
+    Ctl<QPushButton>(*w, "LoadBtn")->setEnabled(true);
+    Ctl<QPushButton>(*w, "FWUpdBtn")->setEnabled(true);
     w->SetDeviceControls(false);
-    for (QPushButton* b : {w->ScriptUploadBtn, w->RestartBtn, w->FactorySettingsBtn,
-                           w->ReadFromFileBtn, w->SaveToFileBtn, w->UploadAllNumsBtn})
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ScriptUploadBtn"), Ctl<QPushButton>(*w, "RestartBtn"),
+          Ctl<QPushButton>(*w, "FactorySettingsBtn"), Ctl<QPushButton>(*w, "ReadFromFileBtn"),
+          Ctl<QPushButton>(*w, "SaveToFileBtn"), Ctl<QPushButton>(*w, "UploadAllNumsBtn")})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-    for (QPushButton* b : {w->ReadFirstFiveBtn, w->LoadBtn, w->FWUpdBtn})
+    for (QPushButton* b : {Ctl<QPushButton>(*w, "ReadFirstFiveBtn"),
+                           Ctl<QPushButton>(*w, "LoadBtn"), Ctl<QPushButton>(*w, "FWUpdBtn")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void TestMainWindow::updateModeShowsFirmwarePage() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->SetDeviceControls(false);
     w->SetUpdateMode(true);
-    QVERIFY(!w->Tabset->isTabEnabled(0));
-    QVERIFY(!w->Tabset->isTabEnabled(1));
-    QVERIFY(w->Tabset->isTabEnabled(2) && w->Tabset->isTabEnabled(3));
-    QCOMPARE(w->Tabset->currentWidget(), w->FirmwareUpdaterTab);
-    QVERIFY(w->ScriptUploadBtn->isEnabled());
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(0));
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(1));
+    QVERIFY(Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(2) &&
+            Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(3));
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->currentWidget(),
+             Ctl<QWidget>(*w, "FirmwareUpdaterTab"));
+    QVERIFY(Ctl<QPushButton>(*w, "ScriptUploadBtn")->isEnabled());
     w->SetUpdateMode(false);
-    QVERIFY(w->Tabset->isTabEnabled(0) && w->Tabset->isTabEnabled(1));
+    QVERIFY(Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(0) &&
+            Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(1));
 }
 
 void TestMainWindow::tabCaptions_data() {
@@ -262,17 +287,20 @@ void TestMainWindow::tabCaptions() {
     QFETCH(int, item);
     QFETCH(QStringList, captions);
     auto w = MakeWindow();
-    w->LanguageCBox->setCurrentIndex(item == 1 ? 0 : 1); // start from the other language
-    w->LanguageCBox->setCurrentIndex(item);
+    Ctl<QComboBox>(*w, "LanguageCBox")
+        ->setCurrentIndex(item == 1 ? 0 : 1); // start from the other language
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(w->Tabset->tabText(i), captions.at(i));
-    QCOMPARE(w->ConnectionL->text(), LoadText(46));
-    QCOMPARE(w->TransferViewM->DockModeCB->text(), LoadText(700));
-    QCOMPARE(w->AutoCommCB->text(), LoadText(702));
-    QCOMPARE(w->DurationOfConversationSE->suffix(), LoadText(154).mid(1));
-    QCOMPARE(w->IncomingCallMT->item(1, 1)->text(), LoadText(501));
-    QCOMPARE(w->IncomingCallMT->headerData(1, Qt::Horizontal).toString(), LoadText(26));
-    QCOMPARE(w->ActionInsMT->item(2, 1)->text(), LoadText(510));
+        QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->tabText(i), captions.at(i));
+    QCOMPARE(Ctl<QLabel>(*w, "ConnectionL")->text(), LoadText(46));
+    QCOMPARE(Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->text(), LoadText(700));
+    QCOMPARE(Ctl<QCheckBox>(*w, "AutoCommCB")->text(), LoadText(702));
+    QCOMPARE(Ctl<QSpinBox>(*w, "DurationOfConversationSE")->suffix(), LoadText(154).mid(1));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "IncomingCallMT")->item(1, 1)->text(), LoadText(501));
+    QCOMPARE(
+        Ctl<QStandardItemModel>(*w, "IncomingCallMT")->headerData(1, Qt::Horizontal).toString(),
+        LoadText(26));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "ActionInsMT")->item(2, 1)->text(), LoadText(510));
 }
 
 void TestMainWindow::switchCaptionFollowsPanel_data() {
@@ -294,15 +322,16 @@ void TestMainWindow::switchCaptionFollowsPanel() {
     QFETCH(QString, out1Caption);
     QFETCH(QString, out2Caption);
     auto w = MakeWindow();
-    SetPanelColour(w->StatusOut1P, out1On ? PanelColour::Active() : PanelColour::Inactive());
-    SetPanelColour(w->StatusIn2P, PanelColour::Active());
-    w->LanguageCBox->setCurrentIndex(item == 1 ? 0 : 1);
-    w->LanguageCBox->setCurrentIndex(item);
-    QCOMPARE(w->SetActionOut1Btn->text(), out1Caption);
-    QCOMPARE(w->SetActionOut2Btn->text(), out2Caption);
-    QCOMPARE(w->StatusOut1P->toolTip(), LoadText(out1On ? 618 : 619));
-    QCOMPARE(w->StatusIn2P->toolTip(), LoadText(616));
-    QCOMPARE(w->StatusIn1P->toolTip(), LoadText(617));
+    SetPanelColour(Ctl<QFrame>(*w, "StatusOut1P"),
+                   out1On ? PanelColour::Active() : PanelColour::Inactive());
+    SetPanelColour(Ctl<QFrame>(*w, "StatusIn2P"), PanelColour::Active());
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item == 1 ? 0 : 1);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item);
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut1Btn")->text(), out1Caption);
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut2Btn")->text(), out2Caption);
+    QCOMPARE(Ctl<QFrame>(*w, "StatusOut1P")->toolTip(), LoadText(out1On ? 618 : 619));
+    QCOMPARE(Ctl<QFrame>(*w, "StatusIn2P")->toolTip(), LoadText(616));
+    QCOMPARE(Ctl<QFrame>(*w, "StatusIn1P")->toolTip(), LoadText(617));
 }
 
 void TestMainWindow::acknowledgeLabelByVersion_data() {
@@ -323,36 +352,36 @@ void TestMainWindow::acknowledgeLabelByVersion() {
     QFETCH(QString, caption);
     auto w = MakeWindow();
     w->Session().Identity().FwVersion = fwVersion;
-    w->LanguageCBox->setCurrentIndex(0);
-    w->LanguageCBox->setCurrentIndex(1);
-    QCOMPARE(w->AcknowledgeSMSLbl->text(), caption);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(1);
+    QCOMPARE(Ctl<QLabel>(*w, "AcknowledgeSMSLbl")->text(), caption);
 }
 
 void TestMainWindow::ledKeptInOut2() {
     auto w = MakeWindow();
-    QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
-    w->Out1NumModeCBox->setCurrentIndex(1);
-    QSignalSpy modeChanges(w->Out1NumModeCBox, &QComboBox::currentIndexChanged);
-    w->LanguageCBox->setCurrentIndex(0);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentData().toInt(), 3);
+    Ctl<QComboBox>(*w, "Out1NumModeCBox")->setCurrentIndex(1);
+    QSignalSpy modeChanges(Ctl<QComboBox>(*w, "Out1NumModeCBox"), &QComboBox::currentIndexChanged);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
     QCOMPARE(modeChanges.count(), 0); // new texts, same selection: no mode change
-    QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
-    QCOMPARE(w->Out2NumModeCBox->currentText(), LoadText(514));
-    QCOMPARE(w->Out1NumModeCBox->currentData().toInt(), 2);
-    QCOMPARE(w->Out1NumModeCBox->findData(3), -1);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentData().toInt(), 3);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentText(), LoadText(514));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->currentData().toInt(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->findData(3), -1);
 }
 
 void TestMainWindow::ctrlDTogglesTrafficView() {
     auto w = MakeWindow();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    const int mainWidth = w->MainP->width();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int mainWidth = Ctl<QWidget>(*w, "MainP")->width();
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QVERIFY(!w->TransferViewM->isHidden());
-    QVERIFY(w->TransferViewVisibleCB->isChecked());
-    QCOMPARE(w->width(), mainWidth + TKVServMainF::DockedViewWidth);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QVERIFY(Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QCOMPARE(w->width(), mainWidth + TTransferViewM::DefaultDockedWidth);
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QVERIFY(w->TransferViewM->isHidden());
-    QTRY_VERIFY(!w->TransferViewVisibleCB->isChecked());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QTRY_VERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
 }
 
 void TestMainWindow::dockModeFloatsAndDocksView() {
@@ -360,36 +389,37 @@ void TestMainWindow::dockModeFloatsAndDocksView() {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->FormKeyPress();
-    QVERIFY(!w->TransferViewM->isHidden());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
 
-    w->TransferViewM->DockModeCB->setChecked(false);
-    QVERIFY(w->TransferViewM->isFloating());
-    QVERIFY(!w->DockCB->isChecked());
-    QVERIFY(w->TransferViewM->StayOnTopCB->isEnabled());
+    Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->setChecked(false);
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(!Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
 
-    w->TransferViewM->StayOnTopCB->setChecked(true);
-    w->TransferViewM->DockModeCB->setChecked(true);
-    QVERIFY(!w->TransferViewM->isFloating());
-    QCOMPARE(w->dockWidgetArea(w->TransferViewM), Qt::RightDockWidgetArea);
-    QVERIFY(w->DockCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
+    Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->setChecked(true);
+    Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->setChecked(true);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QCOMPARE(w->dockWidgetArea(Ctl<TTransferViewM>(*w, "TransferViewM")), Qt::RightDockWidgetArea);
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
 }
 
 void TestMainWindow::dockedViewKeepsMainPanelWidth() {
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const int wide = w->MainP->minimumWidth() + 90;
+    const int wide = Ctl<QWidget>(*w, "MainP")->minimumWidth() + 90;
     w->resize(wide, w->height());
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 
     w->FormKeyPress(); // shown docked: the view's area is added beside the main panel
-    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QCOMPARE(w->width(), wide + TTransferViewM::DefaultDockedWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 
-    w->TransferViewM->DockModeCB->setChecked(false); // floated: the area goes again
-    QVERIFY(w->TransferViewM->isFloating());
+    Ctl<TTransferViewM>(*w, "TransferViewM")
+        ->DockModeCB->setChecked(false); // floated: the area goes again
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
     QCOMPARE(w->width(), wide);
 }
 
@@ -411,10 +441,10 @@ void TestMainWindow::dockedViewNeverOnTopAtStart() {
         main.setValue(QStringLiteral("DockCB/Checked"), true);
     }
     auto w = MakeWindow();
-    QVERIFY(!w->TransferViewM->isFloating());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
-    QVERIFY(!w->TransferViewM->StayOnTop());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTop());
 }
 
 void TestMainWindow::nonBlockingBoxGoesAwayByItself_data() {
@@ -464,17 +494,17 @@ void TestMainWindow::fileFilters() {
 void TestMainWindow::languageComesBackCaptureDoesNot() {
     {
         auto w = MakeWindow();
-        w->LanguageCBox->setCurrentIndex(0);
-        w->TransferViewM->CaptureToFileMI->trigger();
+        Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
+        Ctl<TTransferViewM>(*w, "TransferViewM")->CaptureToFileMI->trigger();
         QVERIFY(w->Session().Log().CaptureOn());
         w->close();
     }
     SetUiLanguage(LangEnglish);
     auto w = MakeWindow();
-    QCOMPARE(w->LanguageCBox->currentIndex(), 0);
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->currentIndex(), 0);
     QCOMPARE(UiLanguage(), quint16(LangBulgarian));
-    QCOMPARE(w->Tabset->tabText(0), QStringLiteral("Общи настройки"));
-    QVERIFY(!w->TransferViewM->CaptureToFileMI->isChecked());
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->tabText(0), QStringLiteral("Общи настройки"));
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->CaptureToFileMI->isChecked());
     QVERIFY(!w->Session().Log().CaptureOn());
 }
 
@@ -485,18 +515,18 @@ void TestMainWindow::mainPanelWidthComesBack() {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->resize(wide, w->height());
-        QTRY_COMPARE(w->MainP->width(), wide);
+        QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
         w->FormKeyPress(); // the docked view beside the main panel
-        QTRY_COMPARE(w->MainP->width(), wide);
+        QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
         w->close();
     }
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QVERIFY(!w->TransferViewM->isHidden());
-    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QCOMPARE(w->width(), wide + TTransferViewM::DefaultDockedWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 }
 
-QTEST_MAIN(TestMainWindow)
+KORVEL_TEST_MAIN_WITH_SCREEN(TestMainWindow, 1920, 1080)
 #include "tst_mainwindow.moc"
