@@ -19,6 +19,7 @@
 #include "ui/TransferView.h"
 #include "ui/WidgetDialogs.h"
 #include "ui/WidgetNaming.h"
+#include "ui/WindowFit.h"
 #include "ui/WindowPersistence.h"
 
 #include <QCloseEvent>
@@ -164,8 +165,12 @@ void TKVServMainF::showEvent(QShowEvent* event) {
 }
 
 void TKVServMainF::FormShow() {
+    // The stored geometry was fitted without the frame the window system adds.
+    KeepWindowOnScreen(*this);
     m_docking->SetShown(m_storedViewShown, AdjustWidthPending);
     AdjustWidthPending = false;
+    if (m_view->isFloating() && !m_view->isHidden())
+        KeepWindowOnScreen(*m_view);
     ApplyStoredPanelWidth();
     // The page opens at its top, where the device info is.
     m_setup->ScrollToTop();

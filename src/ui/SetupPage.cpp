@@ -217,10 +217,12 @@ QWidget* TSetupPage::BuildContent() {
     device->addWidget(SIMEdit, 3, 1);
     device->setColumnStretch(1, 1);
 
+    // The device's identity first: it is what a technician checks on opening the page, and
+    // at the default height the groups below it need scrolling.
+    column->addWidget(DeviceNameGB);
     column->addWidget(ExtraParamsGB);
     column->addWidget(SettingsGB);
     column->addWidget(PhoneNumberGB, 1);
-    column->addWidget(DeviceNameGB);
     return content;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The "Device Setup" page: extra parameters, single settings, the authorized numbers grid and
-// the device identity, in a scrolling area above the page's bottom bar. The page owns its
+// The "Device Setup" page: the device identity, extra parameters, single settings and the
+// authorized numbers grid, in a scrolling area above the page's bottom bar. The page owns its
 // controls; the settings and numbers models bind through the operations below.
 
 #include "firmware/IdentityView.h"

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -104,4 +105,17 @@ QRect KeepOnScreen(const QRect& frame, const QRect& screen) {
     const qint64 left = Place(frame.left(), frame.width(), screen.left(), screen.width());
     const qint64 top = Place(frame.top(), frame.height(), screen.top(), screen.height());
     return QRect(int(left), int(top), frame.width(), frame.height());
+}
+
+void KeepWindowOnScreen(QWidget& window) {
+    const QRect area = ScreenAreaOf(window.frameGeometry());
+    if (!area.isValid() || area.contains(window.frameGeometry()))
+        return;
+    const QRect frame = window.frameGeometry();
+    const int tooWide = std::max(0, frame.width() - area.width());
+    const int tooHigh = std::max(0, frame.height() - area.height());
+    if (tooWide > 0 || tooHigh > 0)
+        window.resize(std::max(window.minimumWidth(), window.width() - tooWide),
+                      std::max(window.minimumHeight(), window.height() - tooHigh));
+    window.move(KeepOnScreen(window.frameGeometry(), area).topLeft());
 }

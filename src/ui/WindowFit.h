@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+class QWidget;
+
 // A geometry as stored: left, top, width, height, any values.
 struct StoredGeometry {
     qint64 left = 0;
@@ -27,6 +29,10 @@ QRect FitStoredGeometry(const StoredGeometry& stored, const QList<QRect>& screen
 // overlaps none); invalid without screens.
 QRect ScreenAreaOf(const QRect& frame);
 QList<QRect> AvailableScreenAreas();
+
+// Once a window is shown and its frame is known: shrinks it (not below its minimum size) and
+// moves it so that its frame lies on the screen it is on.
+void KeepWindowOnScreen(QWidget& window);
 
 // The frame moved (not resized) so that as much of it as fits lies on the screen, its top-left
 // corner first.

@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 class TestTrafficView : public QObject {
@@ -33,6 +35,9 @@ private slots:
     void dockModeNotifiesOwner();
     void captionIsPortName();
     void textsFromStringTable();
+    void keepsTheNewestLines_data();
+    void keepsTheNewestLines();
+    void longLineShownCutCaptureKeepsIt();
 
 private:
     QTemporaryDir m_dir;
@@ -297,6 +302,61 @@ void TestTrafficView::textsFromStringTable() {
     view.Relabel();
     QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Запиши във файл"));
     QCOMPARE(view.ClearMI->text(), QStringLiteral("Изтрий"));
+}
+
+void TestTrafficView::keepsTheNewestLines_data() {
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("flushEach");
+    QTest::newRow("one batch over the cap") << 5 << 12 << false;
+    QTest::newRow("line by line over the cap") << 5 << 12 << true;
+    QTest::newRow("exactly the cap") << 5 << 5 << false;
+    QTest::newRow("under the cap") << 5 << 3 << true;
+}
+
+void TestTrafficView::keepsTheNewestLines() {
+    QFETCH(int, cap);
+    QFETCH(int, count);
+    QFETCH(bool, flushEach);
+    TrafficLog log;
+    TTransferViewM view(log);
+    QCOMPARE(view.MaxLines(), TTransferViewM::DefaultMaxLines);
+    view.SetMaxLines(cap);
+    for (int i = 1; i <= count; ++i) {
+        view.AppendLine(QStringLiteral("line %1").arg(i));
+        if (flushEach)
+            view.FlushPending();
+    }
+    QVERIFY(view.LineCount() <= cap);
+    view.FlushPending();
+    const int kept = std::min(cap, count);
+    QCOMPARE(view.LineCount(), kept);
+    QTextDocument* doc = view.TransferView->document();
+    QCOMPARE(doc->blockCount(), kept);
+    QCOMPARE(doc->firstBlock().text(), QStringLiteral("line %1").arg(count - kept + 1));
+    QCOMPARE(doc->lastBlock().text(), QStringLiteral("line %1").arg(count));
+}
+
+void TestTrafficView::longLineShownCutCaptureKeepsIt() {
+    TrafficLog log;
+    log.CaptureFilePath = CaptureFilePath();
+    TTransferViewM view(log);
+    view.CaptureToFileMI->trigger();
+    const QString garbage(1 << 20, QLatin1Char('x')); // 1 MB without a line end
+    log.LogTraffic(garbage, TrafficPrefix::Debug(), true);
+    view.FlushPending();
+
+    const QString shown = view.TransferView->document()->firstBlock().text();
+    QVERIFY(shown.size() < TTransferViewM::MaxLineLength + 200);
+    QVERIFY(shown.contains(QString(1000, QLatin1Char('x'))));
+    // The note tells the whole line's length.
+    const QRegularExpressionMatch note =
+        QRegularExpression(QStringLiteral("\\[(\\d+) characters")).match(shown);
+    QVERIFY2(note.hasMatch(), qPrintable(shown.right(100)));
+    QVERIFY(note.captured(1).toLongLong() >= garbage.size());
+    QFile capture(log.CaptureFilePath);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    QVERIFY(capture.readAll().contains(garbage.toLatin1()));
 }
 
 QTEST_MAIN(TestTrafficView)

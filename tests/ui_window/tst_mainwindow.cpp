@@ -28,11 +28,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +73,13 @@ private slots:
     void fileFilters();
     void languageComesBackCaptureDoesNot();
     void mainPanelWidthComesBack();
+    void everyRuleButton_data();
+    void everyRuleButton();
+    void floatButtonDoesNotDockWithoutDockMode();
+    void deviceErrorsShareOneBox();
+    void dockedWidthIsRemembered();
+    void grownWindowStaysOnScreen();
+    void setupPageOpensAtItsTop();
 
 private:
     std::unique_ptr<TKVServMainF> MakeWindow();
@@ -526,6 +538,198 @@ void TestMainWindow::mainPanelWidthComesBack() {
     QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
     QCOMPARE(w->width(), wide + TTransferViewM::DefaultDockedWidth);
     QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
+}
+
+void TestMainWindow::everyRuleButton_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pageLocks"); // off on the Script and Firmware Updater pages
+    // The 41 device buttons: on the two file buttons the configuration rule has the last word.
+    const char* const device[] = {"ReadSetupBtn",
+                                  "UploadSetupBtn",
+                                  "ReadInBtn",
+                                  "UploadInBtn",
+                                  "ReadStatusBtn",
+                                  "SetActionOut1Btn",
+                                  "SetActionOut2Btn",
+                                  "ReadAllNumsBtnClick",
+                                  "UploadAllNumsBtn",
+                                  "ReadDevNameBtn",
+                                  "UploadDevNameBtn",
+                                  "ReadDurationOfConversBtn",
+                                  "UploadDurationOfConversBtn",
+                                  "ReadAttemptsForCallBtn",
+                                  "UploadAttemptsForCallBtn",
+                                  "ReadAutomaticReportBtn",
+                                  "UploadAutomaticReportBtn",
+                                  "ReadDialingModeBtn",
+                                  "UploadDialingModeBtn",
+                                  "ReadSendSMSBtn",
+                                  "UploadSendSMSBtn",
+                                  "ReadAcknowledgeSMSBtn",
+                                  "UploadAcknowledgeSMSBtn",
+                                  "ReadOut1Btn",
+                                  "UploadOut1Btn",
+                                  "ReadOut2Btn",
+                                  "UploadOut2Btn",
+                                  "ReadIn1Btn",
+                                  "UploadIn1Btn",
+                                  "ReadIn2Btn",
+                                  "UploadIn2Btn",
+                                  "ReadIn1TxtBtn",
+                                  "UploadIn1TxtBtn",
+                                  "ReadIn2TxtBtn",
+                                  "UploadIn2TxtBtn",
+                                  "ReadIn1RestoreBtn",
+                                  "UploadIn1RestoreBtn",
+                                  "ReadIn2RestoreBtn",
+                                  "UploadIn2RestoreBtn"};
+    static_assert(std::size(device) == 39);
+    for (const char* name : device)
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    for (const char* name : {"ReadFromFileBtn", "SaveToFileBtn", "ScriptUploadBtn", "RestartBtn",
+                             "FactorySettingsBtn"})
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+}
+
+void TestMainWindow::everyRuleButton() {
+    QFETCH(QString, name);
+    QFETCH(bool, pageLocks);
+    auto w = MakeWindow();
+    auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
+    tabs->setEnabled(true);
+    auto* button = w->findChild<QPushButton*>(name);
+    QVERIFY(button);
+    for (int page = 0; page < 4; ++page) {
+        tabs->setCurrentIndex(page);
+        const bool locked = page >= 2;
+        for (bool enable : {false, true, false}) {
+            w->SetDeviceControls(enable);
+            QVERIFY2(button->isEnabled() == (enable && !(pageLocks && locked)),
+                     qPrintable(QStringLiteral("page %1, enable %2").arg(page).arg(enable)));
+        }
+    }
+}
+
+void TestMainWindow::floatButtonDoesNotDockWithoutDockMode() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+    w->FormKeyPress(); // shown docked
+    view->DockModeCB->setChecked(false);
+    QVERIFY(view->isFloating());
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    QCOMPARE(w->width(), panelWidth);
+
+    // The title bar's float button: the toolkit docks the view, the window floats it again.
+    auto* floatButton =
+        view->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"));
+    QVERIFY(floatButton);
+    floatButton->click();
+    QTRY_VERIFY(view->isFloating());
+    QTest::qWait(20);
+    QVERIFY(view->isFloating());
+    QVERIFY(!view->DockModeCB->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QCOMPARE(w->width(), panelWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth); // nothing covers the panel
+
+    // Dock mode docks it, and the window grows by the dock.
+    view->DockModeCB->setChecked(true);
+    QVERIFY(!view->isFloating());
+    QCOMPARE(w->width(), panelWidth + view->DockedWidth());
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth);
+}
+
+void TestMainWindow::deviceErrorsShareOneBox() {
+    auto w = MakeWindow();
+    TWidgetDialogs dialogs(w.get());
+    int boxesSeen = 0;
+    QString informative;
+    // Twenty reports in a burst: the first box is open while the other nineteen arrive.
+    QTimer::singleShot(0, w.get(), [&] {
+        for (int i = 2; i <= 20; ++i)
+            dialogs.DeviceError(QStringLiteral("error %1").arg(i));
+        const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
+        boxesSeen = int(boxes.size());
+        if (!boxes.isEmpty()) {
+            informative = boxes.first()->informativeText();
+            QCOMPARE(boxes.first()->text(), QStringLiteral("error 1"));
+            boxes.first()->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialogs.DeviceError(QStringLiteral("error 1"));
+    QCOMPARE(boxesSeen, 1);
+    QVERIFY2(informative.contains(QStringLiteral("19")), qPrintable(informative));
+    QTRY_VERIFY(w->findChildren<QMessageBox*>().isEmpty());
+
+    // The next report after the box closed opens a box of its own again.
+    QTimer::singleShot(0, w.get(), [&] {
+        const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
+        boxesSeen = int(boxes.size());
+        if (!boxes.isEmpty()) {
+            informative = boxes.first()->informativeText();
+            boxes.first()->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialogs.DeviceError(QStringLiteral("error 21"));
+    QCOMPARE(boxesSeen, 1);
+    QVERIFY(informative.isEmpty());
+}
+
+void TestMainWindow::dockedWidthIsRemembered() {
+    const int chosen = 430;
+    {
+        auto w = MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+        QCOMPARE(view->DockedWidth(), TTransferViewM::DefaultDockedWidth);
+        w->FormKeyPress();
+        // The operator drags the separator.
+        const int separator = w->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        w->resizeDocks({view}, {chosen - separator}, Qt::Horizontal);
+        QTRY_COMPARE(view->DockedWidth(), chosen);
+        w->FormKeyPress(); // hidden
+        w->close();
+    }
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + chosen);
+}
+
+void TestMainWindow::grownWindowStaysOnScreen() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect screen = w->screen()->availableGeometry();
+    w->move(screen.right() - w->frameGeometry().width() - 5, 100); // near the right edge
+    QTRY_VERIFY(w->frameGeometry().right() <= screen.right());
+    w->FormKeyPress();
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QTRY_VERIFY2(screen.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
+}
+
+void TestMainWindow::setupPageOpensAtItsTop() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* scroll = Ctl<QScrollArea>(*w, "SetupScroll");
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    // At the default size the device's identity is in sight without scrolling.
+    for (const char* name : {"DevInfoCaptionLbl", "SerialNumEdit", "SIMEdit"}) {
+        QWidget* field = Ctl<QWidget>(*w, name);
+        const QRect inViewport(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inViewport), name);
+    }
 }
 
 KORVEL_TEST_MAIN_WITH_SCREEN(TestMainWindow, 1920, 1080)

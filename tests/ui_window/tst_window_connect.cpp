@@ -35,6 +35,7 @@ private slots:
     void cleanup();
     void openTypedPathThenClose();
     void closingTheWindowClosesThePort();
+    void portOptionOpensThePath();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -126,6 +127,33 @@ void TestWindowConnect::closingTheWindowClosesThePort() {
     QVERIFY(w.close());
     QVERIFY(!w.Session().Serial().Connected());
     QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), QStringLiteral("Connection: "));
+}
+
+void TestWindowConnect::portOptionOpensThePath() {
+    DeviceSimulator sim;
+    PtyPort pty;
+    QVERIFY(pty.Open());
+    pty.Attach(&sim);
+
+    // What --port PATH does once the window is up: the operator's clicks, without the operator.
+    TKVServMainF w;
+    w.SetDialogs(&m_dialogs);
+    w.OpenPortAtStart(QStringLiteral("  ") + pty.SlavePath() + QStringLiteral(" "));
+    QVERIFY2(m_dialogs.Boxes.isEmpty(), qPrintable(m_dialogs.Boxes.value(0).text));
+    QVERIFY(w.Session().Serial().Connected());
+    QVERIFY(!Ctl<QCheckBox>(w, "AutoCommCB")->isChecked());
+    QVERIFY(Ctl<QRadioButton>(w, "COMPortRB")->isChecked());
+    QCOMPARE(Ctl<QComboBox>(w, "ComCBox")->currentText(), pty.SlavePath());
+    QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(),
+             QStringLiteral("Connection: ") + pty.SlavePath());
+    QVERIFY(!w.Session().Identity().DeviceVersionText.isEmpty());
+
+    // An empty option opens nothing.
+    TKVServMainF idle;
+    idle.SetDialogs(&m_dialogs);
+    idle.OpenPortAtStart(QString());
+    QVERIFY(Ctl<QPushButton>(idle, "OpenBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(idle, "CloseBtn")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowConnect)
