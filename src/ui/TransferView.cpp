@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,8 +72,8 @@ void TTransferViewM::BuildControls() {
     TransferView->setObjectName(QStringLiteral("TransferView"));
     TransferView->setReadOnly(true);
     TransferView->setUndoRedoEnabled(false);
-    // The newest lines only: a flood must not take the memory and make every relayout slow.
-    TransferView->setMaximumBlockCount(m_maxLines);
+    // Every line is kept until TrimToCap drops the oldest.
+    TransferView->setMaximumBlockCount(0);
     TransferView->setLineWrapMode(QPlainTextEdit::NoWrap);
     TransferView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TransferView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -155,10 +156,24 @@ int TTransferViewM::LineCount() const {
 
 void TTransferViewM::SetMaxLines(int lines) {
     m_maxLines = std::max(lines, 1);
-    TransferView->setMaximumBlockCount(m_maxLines);
     if (m_pending.size() > m_maxLines)
         m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
-    m_shownLines = std::min(m_shownLines, TransferView->document()->blockCount());
+    TrimToCap();
+}
+
+void TTransferViewM::TrimToCap() {
+    // The newest lines only: a flood must not take the memory and make every relayout slow.
+    // A fiftieth of the cap goes at once: the removal at the top costs about the same for one
+    // line as for many, and a small share keeps each removal short.
+    QTextDocument* doc = TransferView->document();
+    if (m_shownLines <= m_maxLines)
+        return;
+    const int keep = m_maxLines - m_maxLines / 50;
+    QTextCursor trim(doc);
+    trim.movePosition(QTextCursor::Start);
+    trim.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, doc->blockCount() - keep);
+    trim.removeSelectedText();
+    m_shownLines = doc->blockCount();
 }
 
 void TTransferViewM::SetDockedWidth(int width) {
@@ -190,7 +205,8 @@ void TTransferViewM::FlushSome(int maxLines) {
     QTextCursor cursor(TransferView->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
-    m_shownLines = std::min(m_shownLines + count, m_maxLines);
+    m_shownLines += count;
+    TrimToCap();
 
     if (atEnd)
         bar->setValue(bar->maximum());

@@ -41,7 +41,8 @@ public:
     void FlushPending();
     // Lines shown plus lines queued.
     int LineCount() const;
-    // The cap on the lines the view holds (at least 1); lowering it drops the oldest at once.
+    // The cap on the lines the view holds (at least 1). Past the cap the oldest fiftieth of it is
+    // dropped in one go; lowering the cap drops the oldest at once.
     int MaxLines() const { return m_maxLines; }
     void SetMaxLines(int lines);
     static constexpr int DefaultMaxLines = 100000;
@@ -117,6 +118,7 @@ protected:
 private:
     void BuildControls();
     void FlushSome(int maxLines);
+    void TrimToCap();
     void FormHideNotify();
     void OnTopLevelChanged(bool floating);
     void ApplyWindowFlags();

@@ -312,6 +312,8 @@ void TestTrafficView::keepsTheNewestLines_data() {
     QTest::newRow("line by line over the cap") << 5 << 12 << true;
     QTest::newRow("exactly the cap") << 5 << 5 << false;
     QTest::newRow("under the cap") << 5 << 3 << true;
+    QTest::newRow("a share dropped at once, batch") << 500 << 1250 << false;
+    QTest::newRow("a share dropped at once, line by line") << 500 << 1250 << true;
 }
 
 void TestTrafficView::keepsTheNewestLines() {
@@ -329,12 +331,15 @@ void TestTrafficView::keepsTheNewestLines() {
     }
     QVERIFY(view.LineCount() <= cap);
     view.FlushPending();
-    const int kept = std::min(cap, count);
-    QCOMPARE(view.LineCount(), kept);
+    // Never more than the cap; past it, at least the newest 49 fiftieths of it.
+    const int kept = view.LineCount();
+    QVERIFY(kept <= cap);
+    QVERIFY(kept >= std::min(count, cap - cap / 50));
     QTextDocument* doc = view.TransferView->document();
     QCOMPARE(doc->blockCount(), kept);
-    QCOMPARE(doc->firstBlock().text(), QStringLiteral("line %1").arg(count - kept + 1));
-    QCOMPARE(doc->lastBlock().text(), QStringLiteral("line %1").arg(count));
+    for (int i = 0; i < kept; ++i) // the newest lines, in order, none lost between them
+        QCOMPARE(doc->findBlockByNumber(i).text(),
+                 QStringLiteral("line %1").arg(count - kept + 1 + i));
 }
 
 void TestTrafficView::longLineShownCutCaptureKeepsIt() {

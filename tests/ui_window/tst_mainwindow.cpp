@@ -644,32 +644,54 @@ void TestMainWindow::floatButtonDoesNotDockWithoutDockMode() {
 void TestMainWindow::deviceErrorsShareOneBox() {
     auto w = MakeWindow();
     TWidgetDialogs dialogs(w.get());
+    auto openBoxes = [&w] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* box : w->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                open.append(box);
+        return open;
+    };
+    // Stacked boxes would never end by themselves: an operator who answers every box keeps
+    // the test going, and the most boxes open at one time is noted.
+    int mostOpen = 0;
+    QTimer operatorHand;
+    operatorHand.setInterval(100);
+    connect(&operatorHand, &QTimer::timeout, w.get(), [&] {
+        const QList<QMessageBox*> open = openBoxes();
+        mostOpen = std::max(mostOpen, int(open.size()));
+        if (!open.isEmpty())
+            open.last()->button(QMessageBox::Ok)->click();
+    });
+    operatorHand.start();
+
     int boxesSeen = 0;
     QString informative;
     // Twenty reports in a burst: the first box is open while the other nineteen arrive.
     QTimer::singleShot(0, w.get(), [&] {
         for (int i = 2; i <= 20; ++i)
             dialogs.DeviceError(QStringLiteral("error %1").arg(i));
-        const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
-        boxesSeen = int(boxes.size());
-        if (!boxes.isEmpty()) {
-            informative = boxes.first()->informativeText();
-            QCOMPARE(boxes.first()->text(), QStringLiteral("error 1"));
-            boxes.first()->button(QMessageBox::Ok)->click();
+        const QList<QMessageBox*> open = openBoxes();
+        boxesSeen = int(open.size());
+        mostOpen = std::max(mostOpen, boxesSeen);
+        if (!open.isEmpty()) {
+            informative = open.first()->informativeText();
+            QCOMPARE(open.first()->text(), QStringLiteral("error 1"));
+            open.first()->button(QMessageBox::Ok)->click();
         }
     });
     dialogs.DeviceError(QStringLiteral("error 1"));
+    QCOMPARE(mostOpen, 1);
     QCOMPARE(boxesSeen, 1);
     QVERIFY2(informative.contains(QStringLiteral("19")), qPrintable(informative));
-    QTRY_VERIFY(w->findChildren<QMessageBox*>().isEmpty());
+    QTRY_VERIFY(openBoxes().isEmpty());
 
     // The next report after the box closed opens a box of its own again.
     QTimer::singleShot(0, w.get(), [&] {
-        const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
-        boxesSeen = int(boxes.size());
-        if (!boxes.isEmpty()) {
-            informative = boxes.first()->informativeText();
-            boxes.first()->button(QMessageBox::Ok)->click();
+        const QList<QMessageBox*> open = openBoxes();
+        boxesSeen = int(open.size());
+        if (!open.isEmpty()) {
+            informative = open.first()->informativeText();
+            open.first()->button(QMessageBox::Ok)->click();
         }
     });
     dialogs.DeviceError(QStringLiteral("error 21"));
