@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
+#include <QWidget>
 #include <QtTest>
+
+#include <algorithm>
 
 inline void UseOffscreenScreen(int width, int height) {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
@@ -35,3 +39,18 @@ inline void UseOffscreenScreen(int width, int height) {
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// Makes the window the active one without a window manager (Xvfb has none; offscreen needs
+// none): shortcuts of the window context then reach it.
+inline bool MakeActive(QWidget* window) {
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
+}
+
+// A main panel width that leaves room for a docked area of dockWidth on the window's screen
+// (the real display's screen may be smaller than the offscreen one).
+inline int PanelWidthThatFits(const QWidget& window, int wanted, int minimum, int dockWidth) {
+    const int frame = window.frameGeometry().width() - window.width();
+    const int room = window.screen()->availableGeometry().width() - frame - dockWidth;
+    return std::max(minimum, std::min(wanted, room));
+}

@@ -1,5 +1,6 @@
 // The traffic view: lines from the traffic log, Clear, capture switch, hiding keys, caption.
 
+#include "common/OffscreenScreen.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
@@ -206,7 +207,8 @@ void TestTrafficView::ctrlDInsideDockedViewActsThere() {
     auto* view = new TTransferViewM(log, &owner);
     owner.addDockWidget(Qt::RightDockWidgetArea, view);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(MakeActive(&owner));
     view->TransferView->setFocus();
     QTest::keyClick(view->TransferView, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(view->isHidden());

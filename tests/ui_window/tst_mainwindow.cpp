@@ -386,6 +386,7 @@ void TestMainWindow::ctrlDTogglesTrafficView() {
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(MakeActive(w.get()));
     const int mainWidth = Ctl<QWidget>(*w, "MainP")->width();
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
@@ -421,7 +422,9 @@ void TestMainWindow::dockedViewKeepsMainPanelWidth() {
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const int wide = Ctl<QWidget>(*w, "MainP")->minimumWidth() + 90;
+    const int wide = PanelWidthThatFits(*w, Ctl<QWidget>(*w, "MainP")->minimumWidth() + 90,
+                                        Ctl<QWidget>(*w, "MainP")->minimumWidth(),
+                                        TTransferViewM::DefaultDockedWidth);
     w->resize(wide, w->height());
     QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 
@@ -521,11 +524,13 @@ void TestMainWindow::languageComesBackCaptureDoesNot() {
 }
 
 void TestMainWindow::mainPanelWidthComesBack() {
-    const int wide = 800;
+    int wide = 800;
     {
         auto w = MakeWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        wide = PanelWidthThatFits(*w, wide, Ctl<QWidget>(*w, "MainP")->minimumWidth(),
+                                  TTransferViewM::DefaultDockedWidth);
         w->resize(wide, w->height());
         QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
         w->FormKeyPress(); // the docked view beside the main panel

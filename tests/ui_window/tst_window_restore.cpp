@@ -11,6 +11,7 @@
 #include "ui/WindowFit.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -149,7 +150,7 @@ void TestWindowRestore::hostileMainWindowGeometry() {
         ini.setValue("KVServMainF/Height", height);
         ini.setValue("TransferViewVisibleCB/Checked", true);
     }
-    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     {
         auto w = std::make_unique<TKVServMainF>();
         w->SetDialogs(&m_dialogs);
@@ -218,7 +219,7 @@ void TestWindowRestore::hostileFloatingViewGeometry() {
     auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
     QVERIFY(view->isFloating());
     QVERIFY(!view->isHidden());
-    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(screen.contains(view->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                     .arg(view->x())
                                                                     .arg(view->y())
