@@ -33,6 +33,11 @@ int TTrafficDocking::DockedAreaWidth() const {
 }
 
 void TTrafficDocking::SetDocked(bool docked, bool fitWindow) {
+    if (docked == m_docked && docked != m_view.isFloating()) {
+        Mirror(); // nothing moves, so the window keeps its size
+        return;
+    }
+    NoteDockedWidth();
     // Taken before the dock area appears or goes: the main panel keeps this width.
     const int panelWidth = m_mainPanel.width();
     m_docked = docked;
@@ -54,6 +59,7 @@ void TTrafficDocking::SetDocked(bool docked, bool fitWindow) {
 }
 
 void TTrafficDocking::SetShown(bool shown, bool fitWindow) {
+    NoteDockedWidth();
     const int panelWidth = m_mainPanel.width();
     m_view.setVisible(shown);
     m_shown = shown;
@@ -67,8 +73,22 @@ void TTrafficDocking::ToggleShown() {
 }
 
 void TTrafficDocking::SyncShown() {
+    const bool wasBesidePanel = m_docked && m_shown;
+    NoteDockedWidth();
     m_shown = !m_view.isHidden();
     Mirror();
+    // Closed by the operator while docked: the window gives the dock's room back. By now the
+    // panel has taken that room, so its former width is the window's less the dock's.
+    if (wasBesidePanel && !m_shown && m_view.NotifyOwner)
+        FitWindow(m_window.width() - DockedAreaWidth());
+}
+
+void TTrafficDocking::NoteDockedWidth() {
+    // The width the docked view has now is the operator's: the window made it, or the operator
+    // moved the separator. A hidden view keeps its last geometry.
+    if (m_docked && m_shown && !m_view.isFloating() && m_view.width() > 0)
+        m_view.SetDockedWidth(m_view.width() +
+                              m_window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
 }
 
 void TTrafficDocking::Mirror() {

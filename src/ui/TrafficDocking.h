@@ -40,6 +40,7 @@ public:
 
 private:
     void Mirror();
+    void NoteDockedWidth();
     void FitWindow(int panelWidth);
     void OnTopLevelChanged(bool floating);
 

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -332,8 +331,6 @@ void TTransferViewM::resizeEvent(QResizeEvent* event) {
     QDockWidget::resizeEvent(event);
     if (isFloating() && isVisible())
         m_floatGeometry.setSize(size());
-    else if (!isFloating() && isVisible() && parentWidget())
-        SetDockedWidth(width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
 }
 
 void TTransferViewM::hideEvent(QHideEvent* event) {

@@ -77,7 +77,8 @@ public:
     bool HasFloatingPosition() const { return m_hasFloatPos; }
 
     // Width of the docked area, the dock separator included: wide enough for a handshake frame
-    // with its prefix and time stamp; the operator's own width is kept while docked and stored.
+    // with its prefix and time stamp; the width the operator gave it is taken when the docked
+    // view is hidden, floated or the window closes, and stored.
     int DockedWidth() const { return m_dockedWidth; }
     void SetDockedWidth(int width); // kept within MinDockedWidth .. MaxDockedWidth
     static constexpr int DefaultDockedWidth = 560;

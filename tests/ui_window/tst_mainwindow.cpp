@@ -80,6 +80,7 @@ private slots:
     void dockedWidthIsRemembered();
     void grownWindowStaysOnScreen();
     void setupPageOpensAtItsTop();
+    void closingDockedViewGivesRoomBack();
 
 private:
     std::unique_ptr<TKVServMainF> MakeWindow();
@@ -716,8 +717,9 @@ void TestMainWindow::dockedWidthIsRemembered() {
         // The operator drags the separator.
         const int separator = w->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
         w->resizeDocks({view}, {chosen - separator}, Qt::Horizontal);
-        QTRY_COMPARE(view->DockedWidth(), chosen);
+        QTRY_COMPARE(view->width(), chosen - separator);
         w->FormKeyPress(); // hidden
+        QCOMPARE(view->DockedWidth(), chosen);
         w->close();
     }
     auto w = MakeWindow();
@@ -757,6 +759,23 @@ void TestMainWindow::setupPageOpensAtItsTop() {
         const QRect inViewport(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
         QVERIFY2(scroll->viewport()->rect().contains(inViewport), name);
     }
+}
+
+void TestMainWindow::closingDockedViewGivesRoomBack() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + TTransferViewM::DefaultDockedWidth);
+    auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth); // the dock laid out
+    view->close(); // its title bar's close button, or Esc: hidden
+    QTRY_VERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QTRY_COMPARE(w->width(), panelWidth);
+    QVERIFY(view->DockModeCB->isChecked()); // still docked, only hidden
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + TTransferViewM::DefaultDockedWidth);
 }
 
 KORVEL_TEST_MAIN_WITH_SCREEN(TestMainWindow, 1920, 1080)
