@@ -141,8 +141,6 @@ void TKVServMainF::BuildLayout() {
     m_rules = std::make_unique<TEnablingRules>(*this);
 
     connect(Tabset, &QTabWidget::currentChanged, this, [this] { TabsetChange(); });
-    connect(m_top, &TTopArea::LanguageChosen, this,
-            [this] { LanguageCBoxPropertiesEditValueChanged(); });
 }
 
 void TKVServMainF::FormCreate() {
@@ -152,6 +150,9 @@ void TKVServMainF::FormCreate() {
     DockTrafficView(m_storedDocked);
     m_setup->FillLookupTables();
     LanguageCBoxPropertiesEditValueChanged();
+    // From here on the operator's choice re-labels; the stored item was applied just above.
+    connect(m_top, &TTopArea::LanguageChosen, this,
+            [this] { LanguageCBoxPropertiesEditValueChanged(); });
     m_inOut->SelectStartValues();
     m_setup->SelectStartValues();
 }
