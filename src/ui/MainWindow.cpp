@@ -4,6 +4,8 @@
 
 #include "ui/MainWindow.h"
 
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
@@ -83,6 +85,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
     Tabset->setCurrentWidget(m_setup);
 
+    WireScript();
     SetDialogs(nullptr);
     m_session->SetView(this);
     m_top->ConnectTo(m_session->Connection());
@@ -196,6 +199,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
+    m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
@@ -213,6 +217,7 @@ void TKVServMainF::FormDestroy() {
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
+    m_scriptOps->SetDialogs(m_dialogs);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {
