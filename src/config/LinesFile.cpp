@@ -92,6 +92,10 @@ bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason) {
 }
 
 bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason) {
+    return WriteWholeFile(path, EncodeTextLines(lines), reason);
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason) {
     QSaveFile file(path);
     // Unbuffered: a short write (disk full, size limit) must be seen here. Through the buffer a
     // short write is dropped without an error and the commit would put a cut file in place.
@@ -99,7 +103,6 @@ bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reas
         *reason = file.errorString();
         return false;
     }
-    const QByteArray bytes = EncodeTextLines(lines);
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);

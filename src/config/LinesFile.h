@@ -27,8 +27,10 @@ QByteArray EncodeTextLines(const QStringList& lines);
 // reason in words into reason: the system's error, a file that is too large, or binary data.
 bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason);
 
-// Writes the lines through a temporary file beside the target that replaces it only when
+// Writes the bytes through a temporary file beside the target that replaces it only when
 // complete: on failure the previous file is left as it was and reason holds the system's error.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
+// The same for lines, encoded as EncodeTextLines does.
 bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason);
 
 // The operator's box for a file that could not be read or written: names the file and reason.
