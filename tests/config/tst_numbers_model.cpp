@@ -10,6 +10,7 @@
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -199,6 +200,38 @@ private slots:
                 codes);
             QCOMPARE(r.REC_IS_CHANGED, 0);
         }
+    }
+
+    // The file target writes every row, in order, and leaves the marks alone; a bad number
+    // writes nothing.
+    void uploadToFile() {
+        TrafficLog log;
+        Exchange exchange(log);
+        DeviceIdentity identity;
+        NumbersMT mt;
+        mt.Rebuild(7);
+        AuthorizedNumbers numbers(exchange, identity, mt);
+        mt.setData(mt.index(0, NumbersMT::ColNumber), QStringLiteral("+359"));
+        mt.setData(mt.index(0, NumbersMT::ColSmsOut2), Qt::Checked, Qt::CheckStateRole);
+        mt.setData(mt.index(1, NumbersMT::ColActionIn1), 2); // blank row: sent as zeros
+        mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral(" 77 "));
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        exchange.SeqNo = 20;
+        QVERIFY(!numbers.UploadNumbers(UploadTarget::File, &file)); // " 77 " has blanks
+        QVERIFY(file.data().isEmpty());
+        QCOMPARE(exchange.SeqNo, quint16(20));
+        mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral("77"));
+        QVERIFY(numbers.UploadNumbers(UploadTarget::File, &file));
+        QCOMPARE(file.data(), QByteArray("$$140,20,+359,0,0,0,0,1\r\n"
+                                         "$$143,21,,0,0,0,0,0\r\n"
+                                         "$$146,22,,0,0,0,0,0\r\n"
+                                         "$$149,23,,0,0,0,0,0\r\n"
+                                         "$$152,24,,0,0,0,0,0\r\n"
+                                         "$$155,25,,0,1\r\n"
+                                         "$$155,26,77,0,2\r\n"));
+        QCOMPARE(mt.ChangedCount(), 3);
+        QVERIFY(numbers.FormatNumberUpload(8, UploadTarget::Link).isEmpty());
     }
 
     void phoneNumbers_data() {
