@@ -105,6 +105,7 @@ void FirmwareUpdate::HandleChunkRequest(const FrameFields& frame) {
     const qint32 chunk = frame.Integer(2);
     ChunkRequestId = frame.Seq();
     RequestedChunk = chunk;
+    ++m_requestsArrived;
     Wake();
 }
 
@@ -337,6 +338,7 @@ bool FirmwareUpdate::ServeChunkRequest() {
     QPointer<FirmwareUpdate> self(this);
     Exchange& link = m_session.Link();
     const qint32 p = RequestedChunk;
+    const quint64 requestsBefore = m_requestsArrived;
     bool result = false;
 
     link.WaitForAck = false;
@@ -375,7 +377,9 @@ bool FirmwareUpdate::ServeChunkRequest() {
     }
     if (!self)
         return false;
-    if (RequestedChunk == p)
+    // A request that arrived meanwhile stays waiting, also one that asks for the same chunk
+    // again (the device wants it once more).
+    if (RequestedChunk == p && m_requestsArrived == requestsBefore)
         RequestedChunk = 0;
     return result;
 }

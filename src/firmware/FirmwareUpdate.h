@@ -88,5 +88,6 @@ private:
     FirmwareKeySource m_key;
     bool m_running = false;
     int m_transferChunkSize = 0;
+    quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     QPointer<QEventLoop> m_wait;
 };

@@ -43,6 +43,7 @@ void DeviceSimulator::RegisterBuiltIns() {
     RegisterNumbers();
     RegisterInOuts();
     RegisterDeviceOperations();
+    RegisterFirmware();
 }
 
 void DeviceSimulator::RegisterIdentity() {
