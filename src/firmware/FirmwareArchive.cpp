@@ -111,6 +111,11 @@ bool ExtractFirstEntry(const QByteArray& archive, const QByteArray& password, QB
     // A declared size beyond any real image is refused before a buffer is made for it.
     if (st.size > zip_uint64_t(kMaxFirmwareImageSize))
         return false;
+    // Only plain and traditional PKWARE entries are firmware; anything else is refused here,
+    // before the library tries (and, for unknown methods, leaks what it set up).
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+        st.encryption_method != ZIP_EM_TRAD_PKWARE)
+        return false;
     std::unique_ptr<zip_file_t, EntryCloser> entry(
         zip_fopen_index_encrypted(za.get(), 0, 0, password.constData()));
     if (!entry)
