@@ -111,7 +111,11 @@ QString FindFirmwareKeyFile() {
         QDir(QCoreApplication::applicationDirPath()).filePath(FirmwareKeyFileName());
     if (!QCoreApplication::applicationDirPath().isEmpty() && QFileInfo(beside).isFile())
         return beside;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    // The service tool's configuration folder, also when korvel-mkfw or korvel-sim asks.
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString config = generic.isEmpty()
+                               ? QString()
+                               : QDir(generic).filePath(QStringLiteral("Korvel Service Module"));
     if (!config.isEmpty()) {
         const QString inConfig = QDir(config).filePath(FirmwareKeyFileName());
         if (QFileInfo(inConfig).isFile())

@@ -62,8 +62,8 @@ struct FirmwareKeySource {
 
 QString FirmwareKeyFileName(); // "korvel-firmware.ini"
 
-// The key file the tool uses: beside the program when it is there, else in the user's
-// configuration folder; empty when neither exists.
+// The key file the tool uses: beside the program when it is there, else in the tool's folder
+// of the user's configuration ("Korvel Service Module"); empty when neither exists.
 QString FindFirmwareKeyFile();
 
 // Reads one key file. A missing, unreadable or malformed file gives Origin::Malformed.
