@@ -11,7 +11,10 @@
 #include "resources/StringTable.h"
 #include "transport/DeviceSession.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -484,6 +487,61 @@ private slots:
         QCOMPARE(tool.dialogs.Boxes.size(), 1);
         QVERIFY(tool.dialogs.Boxes.at(0).text.startsWith(Text(363)));
         QVERIFY(tool.dialogs.Boxes.at(0).text.contains(keyPath));
+    }
+
+    void keyFileLookup_data() {
+        QTest::addColumn<bool>("inConfig");
+        QTest::addColumn<bool>("besideProgram");
+        QTest::addColumn<bool>("configMalformed");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<quint8>("base");
+        using O = FirmwareKeySource::Origin;
+        QTest::newRow("none: built in")
+            << false << false << false << int(O::BuiltIn) << FirmwareKey::BuiltIn().Base;
+        QTest::newRow("configuration folder")
+            << true << false << false << int(O::File) << quint8(11);
+        QTest::newRow("beside the program first")
+            << true << true << false << int(O::File) << quint8(22);
+        QTest::newRow("malformed in the configuration folder")
+            << true << false << true << int(O::Malformed) << quint8(0);
+    }
+    void keyFileLookup() {
+        QFETCH(bool, inConfig);
+        QFETCH(bool, besideProgram);
+        QFETCH(bool, configMalformed);
+        QFETCH(int, origin);
+        QFETCH(quint8, base);
+        QStandardPaths::setTestModeEnabled(true);
+        const QString configDir =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                .filePath(QStringLiteral("Korvel Service Module"));
+        const QString inConfigPath = QDir(configDir).filePath(FirmwareKeyFileName());
+        const QString besidePath =
+            QDir(QCoreApplication::applicationDirPath()).filePath(FirmwareKeyFileName());
+        QFile::remove(inConfigPath);
+        QFile::remove(besidePath);
+        FirmwareKey key = TestKey();
+        if (inConfig) {
+            QVERIFY(QDir().mkpath(configDir));
+            key.Base = 11;
+            if (configMalformed)
+                QVERIFY(WriteFile(inConfigPath, "[Firmware]\nBase=11\n"));
+            else
+                QVERIFY(WriteFirmwareKeyFile(inConfigPath, key));
+        }
+        if (besideProgram) {
+            key.Base = 22;
+            QVERIFY(WriteFirmwareKeyFile(besidePath, key));
+        }
+        const FirmwareKeySource source = LoadFirmwareKey();
+        QFile::remove(inConfigPath);
+        QFile::remove(besidePath);
+        QStandardPaths::setTestModeEnabled(false);
+        QCOMPARE(int(source.From), origin);
+        if (source.Usable())
+            QCOMPARE(source.Key.Base, base);
+        else
+            QCOMPARE(source.Path, inConfigPath);
     }
 
     void mkfwWithTheBuiltInKeyAndWarnings() {
