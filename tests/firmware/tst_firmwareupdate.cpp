@@ -27,6 +27,50 @@ class TestFirmwareUpdate : public QObject {
 private slots:
     void init() { FakeHid::Reset(); }
 
+    // The simulated device checks what it is sent, so a test that ends with its image proves
+    // the transfer: a bad chunk or a wrong image checksum is cancelled (67).
+    void simulatorRefusesBadTransfers_data() {
+        QTest::addColumn<QString>("start"); // payload of 63
+        QTest::addColumn<QString>("chunk"); // payload of the one 65
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("installed");
+        const FirmwareKey key = TestKey();
+        QByteArray plain("0123456789");
+        QByteArray scrambled = plain;
+        key.ScrambleChunks(scrambled, 256);
+        const QString hex = QString::fromLatin1(scrambled.toHex().toUpper());
+        const QString crc = QString::number(CalcCrc16(plain));
+        const QString start = QStringLiteral("215,1,256,10,") + crc;
+        QTest::newRow("good") << start << "1," + hex << false << true;
+        QTest::newRow("short chunk") << start << "1," + hex.left(18) << true << false;
+        QTest::newRow("odd hex") << start << "1," + hex.left(19) << true << false;
+        QTest::newRow("not hex") << start << "1," + hex.left(18) + "ZZ" << true << false;
+        QTest::newRow("chunk 2 of 1") << start << "2," + hex << true << false;
+        QTest::newRow("wrong checksum announced")
+            << QStringLiteral("215,1,256,10,%1").arg((CalcCrc16(plain) + 1) & 0xFFFF) << "1," + hex
+            << true << false;
+        QTest::newRow("count does not add up")
+            << QStringLiteral("215,2,256,10,") + crc << "1," + hex << true << false;
+    }
+    void simulatorRefusesBadTransfers() {
+        QFETCH(QString, start);
+        QFETCH(QString, chunk);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, installed);
+        DeviceSimulator sim;
+        sim.Firmware().Key = TestKey();
+        QStringList sent;
+        QObject::connect(&sim, &DeviceSimulator::Transmit, &sim, [&sent](const QByteArray& b) {
+            sent << QString::fromLatin1(b).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        });
+        sim.Receive(AddCrcTrailer(QStringLiteral("$$63,5,") + start + ",").toLatin1() + "\r\n");
+        sim.Receive(AddCrcTrailer(QStringLiteral("$$65,6,") + chunk + ",").toLatin1() + "\r\n");
+        QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^\\$\\$67,"))).isEmpty(),
+                 !cancelled);
+        QCOMPARE(sim.Firmware().InstalledImage == QByteArray("0123456789"), installed);
+        QCOMPARE(sim.Firmware().Problems.isEmpty(), !cancelled);
+    }
+
     void completeUpdateOverSerial() {
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
