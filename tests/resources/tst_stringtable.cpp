@@ -89,8 +89,9 @@ private slots:
 
     void everyIdHasBothTexts() {
         const std::vector<quint16> ids = StringTableIds();
-        // 151 texts of the tool plus the two access-rights notes of the Linux links.
-        QCOMPARE(ids.size(), std::size_t(153));
+        // 151 texts of the tool plus the two access-rights notes of the Linux links and the
+        // firmware updater's file filter, dialog title and three reasons a file or key fails.
+        QCOMPARE(ids.size(), std::size_t(158));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
