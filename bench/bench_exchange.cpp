@@ -2,6 +2,9 @@
 // simulator on a pseudo-terminal, its answers paced at 115200 baud as a real line would be.
 // Prints exchanges per second, the share of the time the wire was busy, and the cost per
 // exchange without pacing (the tool's own overhead).
+// With the scripted hidapi linked in, also the USB link: the simulator behind the fake USB
+// device answers each request a few milliseconds after it arrived, once with the polling as
+// it was (one report per 20 ms tick) and once as it is.
 
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -9,10 +12,17 @@
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
 
+#include "transport/UsbPolling.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
+
+#ifdef KORVEL_BENCH_FAKE_HID
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
+#endif
 
 namespace {
 
@@ -59,11 +69,53 @@ void Run(int baud) {
     session.Connection().CloseConnection();
 }
 
+#ifdef KORVEL_BENCH_FAKE_HID
+// The device's reaction time on USB: it answers this long after a request arrived.
+constexpr int kUsbDeviceDelayMs = 3;
+constexpr int kUsbExchanges = 150;
+
+void RunUsb(bool asBefore) {
+    FakeHid::Reset();
+    FakeHid::Plug();
+    DeviceSimulator sim;
+    ConnectFakeHidToSimulator(sim);
+    sim.Faults().AnswerDelayMs = kUsbDeviceDelayMs;
+    DeviceSession session;
+    UsbPolling& usb = session.Usb();
+    if (asBefore) {
+        usb.ReportsPerTick = 1;
+        usb.WaitingInterval = UsbPolling::DefaultIntervalMs;
+    }
+    if (!session.Connection().OpenUsbLink(QStringLiteral("USB"), 5000, false, false)) {
+        std::fprintf(stderr, "USB handshake failed\n");
+        return;
+    }
+    Exchange& link = session.Link();
+    QElapsedTimer clock;
+    clock.start();
+    int ok = 0;
+    for (int i = 0; i < kUsbExchanges; ++i)
+        ok += link.SendAndWait(link.BuildMessage(380, QString()), 379) ? 1 : 0;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("%-22s %d/%d answered, %.0f exchanges/s, %.2f ms each (device answers after "
+                "%d ms); a Device Setup read of 511 exchanges: %.1f s\n",
+                asBefore ? "USB, 1 report/20 ms:" : "USB, drained, fast:", ok, kUsbExchanges,
+                kUsbExchanges / seconds, 1000.0 * seconds / kUsbExchanges, kUsbDeviceDelayMs,
+                511 * seconds / kUsbExchanges);
+    session.Connection().CloseConnection();
+    FakeHid::Reset();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Run(kBaud);
     Run(0);
+#ifdef KORVEL_BENCH_FAKE_HID
+    RunUsb(true);
+    RunUsb(false);
+#endif
     return 0;
 }

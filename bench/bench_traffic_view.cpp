@@ -2,8 +2,12 @@
 // Prints lines per second, the longest event-loop stall while the view catches up, and the
 // resident memory before and after. Runs under the offscreen platform unless told otherwise.
 //
-//   bench_traffic_view [lines] [--naive]
+//   bench_traffic_view [lines] [--naive] [--cap N]
 //   --naive: one appendPlainText per line into a bare QPlainTextEdit, for comparison.
+//   --cap N: the view's line cap (default TTransferViewM::DefaultMaxLines). After the usual
+//            phases the view is filled to three times its cap, to show that memory and the
+//            cost of a relayout and a copy stay flat once the cap is reached, and a 1 MB line
+//            without a line end is shown.
 
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
@@ -14,6 +18,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -111,9 +117,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const bool naive = args.contains(QStringLiteral("--naive"));
     int lines = 100000;
-    for (const QString& a : args.mid(1))
-        if (a.toInt() > 0)
-            lines = a.toInt();
+    int cap = TTransferViewM::DefaultMaxLines;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--cap") && i + 1 < args.size())
+            cap = args.at(++i).toInt();
+        else if (args.at(i).toInt() > 0)
+            lines = args.at(i).toInt();
+    }
 
     QTemporaryDir settings; // keeps the view's settings file out of the build folder
     SetSettingsBaseFolderOverride(settings.path());
@@ -134,6 +144,7 @@ int main(int argc, char** argv) {
         std::printf("lines shown %d\n", edit.blockCount());
     } else {
         TTransferViewM view(log);
+        view.SetMaxLines(cap);
         view.show();
         const long rssBefore = VmRssKb();
         auto caughtUp = [&view] {
@@ -153,6 +164,38 @@ int main(int argc, char** argv) {
         RunStream(log, lines, 1000, caughtUp);
         std::printf("lines shown %d; VmRSS at end %ld kB\n", view.TransferView->blockCount(),
                     VmRssKb());
+
+        // Over the cap: fill to the cap, then twice as much again.
+        view.ClearMIClick();
+        RunStream(log, cap, 1000, caughtUp);
+        const long rssAtCap = VmRssKb();
+        RunStream(log, 2 * cap, 1000, caughtUp);
+        const long rssOverCap = VmRssKb();
+        std::printf("cap %d: lines shown %d; VmRSS at the cap %ld kB, after 2x more %ld kB "
+                    "(%+ld kB)\n",
+                    cap, view.TransferView->blockCount(), rssAtCap, rssOverCap,
+                    rssOverCap - rssAtCap);
+        QElapsedTimer op;
+        op.start();
+        view.resize(700, 900);
+        QCoreApplication::processEvents();
+        view.resize(400, 600);
+        QCoreApplication::processEvents();
+        std::printf("full view: two resizes %lld ms\n", static_cast<long long>(op.elapsed()));
+        op.restart();
+        view.TransferView->selectAll();
+        view.TransferView->copy();
+        std::printf("full view: select all and copy %lld ms\n",
+                    static_cast<long long>(op.elapsed()));
+
+        op.restart();
+        log.LogTraffic(QString(1 << 20, QLatin1Char('x')), TrafficPrefix::Debug(), true);
+        while (!caughtUp())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf(
+            "a 1 MB line without a line end: shown in %lld ms as %lld characters\n",
+            static_cast<long long>(op.elapsed()),
+            static_cast<long long>(view.TransferView->document()->lastBlock().text().size()));
     }
     std::printf("VmRSS at start %ld kB, at end %ld kB\n", rssStart, VmRssKb());
     return 0;

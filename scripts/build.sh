@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-sanitize/ with KORVEL_SANITIZE=1).
+# With target names as arguments only those are built (e.g. korvel-service korvel-sim);
+# without, everything: the tool, the simulator, the tests and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,5 +14,10 @@ else
     extra=(-DCMAKE_BUILD_TYPE="$build_type")
 fi
 
+targets=()
+for t in "$@"; do
+    targets+=(--target "$t")
+done
+
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

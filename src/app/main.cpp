@@ -1,22 +1,74 @@
-// Start-up: process-wide settings, the main window with its stored settings and language,
-// the event loop; at its end the window closes the connection and writes its settings.
+// Start-up: process-wide settings, the start-up options, the main window with its stored
+// settings and language, the event loop; at its end the window closes the connection and
+// writes its settings.
 
+#include "resources/StringTable.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
+#include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
+
+namespace {
+
+struct StartOptions {
+    QString port;      // empty: no port is opened at start
+    int language = -1; // LanguageCBox item; -1: the stored one
+};
+
+// Parses the options; exits for --help, --version and bad input (with a clear message).
+StartOptions ParseOptions(const QApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(TKVServMainF::AppTitle());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"), LoadText(705),
+                                  QStringLiteral("auto|usb|PATH"));
+    const QCommandLineOption lang(QStringLiteral("lang"), LoadText(706), QStringLiteral("en|bg"));
+    parser.addOption(port);
+    parser.addOption(lang);
+    parser.process(app);
+
+    StartOptions options;
+    options.port = parser.value(port).trimmed();
+    if (parser.isSet(lang)) {
+        const QString value = parser.value(lang).trimmed().toLower();
+        if (value == QLatin1String("en"))
+            options.language = 1;
+        else if (value == QLatin1String("bg"))
+            options.language = 0;
+        else {
+            std::fprintf(stderr, "%s\n", qPrintable(LoadText(707).arg(parser.value(lang))));
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(TKVServMainF::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
+    const StartOptions options = ParseOptions(app);
     int result = 1;
     try {
         auto window = std::make_unique<TKVServMainF>();
+        if (options.language >= 0)
+            window->ChooseLanguage(options.language);
         window->show();
+        if (!options.port.isEmpty()) {
+            // Once the event loop runs: opening waits for the device's answers.
+            TKVServMainF* shown = window.get();
+            QTimer::singleShot(0, shown,
+                               [shown, port = options.port] { shown->OpenPortAtStart(port); });
+        }
         result = app.exec();
         // The close steps have run when the window closed; destruction writes the settings.
         window.reset();

@@ -41,7 +41,7 @@ void Dispatcher::UnregisterHandler(qint16 command) {
 
 void Dispatcher::ShowDeviceError(const QString& text) {
     if (m_dialogs)
-        m_dialogs->Error(text);
+        m_dialogs->DeviceError(text);
 }
 
 bool Dispatcher::ParseMessage(const QString& line, bool checkCrc, qint16* commandOut,

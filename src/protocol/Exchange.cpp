@@ -35,45 +35,77 @@ void Exchange::StopIfAwaitedArrived() {
         TimeoutT.stop();
 }
 
-void Exchange::WriteToLink(const QByteArray& bytes) {
+void Exchange::LinkChanged() {
+    ++m_linkEpoch;
+    if (TimeoutT.isActive())
+        TimeoutT.stop();
+}
+
+bool Exchange::WriteToLink(const QByteArray& bytes) {
     if (Writers.UsbIsOpen && Writers.UsbIsOpen()) {
         if (Writers.UsbWrite)
             Writers.UsbWrite(bytes);
-    } else if (Writers.SerialIsConnected && Writers.SerialIsConnected()) {
+        return true;
+    }
+    if (Writers.SerialIsConnected && Writers.SerialIsConnected()) {
         if (Writers.SerialWrite)
             Writers.SerialWrite(bytes);
+        return true;
     }
+    return false;
 }
 
 void Exchange::LogNote(quint16 textId, const QString& suffix) {
     m_log.LogTraffic(LoadText(textId) + suffix, TrafficPrefix::Note());
 }
 
+bool Exchange::Wait(quint32 epoch) {
+    TimeoutT.start();
+    TimeoutT.WaitUntilStopped();
+    return Connected && m_linkEpoch == epoch;
+}
+
 bool Exchange::SendAndWait(const QString& frame, qint16 awaited, bool moreAttempts) {
+    // The one-shot switches belong to this send, whatever happens while it waits.
+    const bool waitForAck = WaitForAck;
+    const QString substitute = LogSubstitute;
+    LogSubstitute.clear();
+    WaitForAck = true;
+    if (m_inProgress)
+        return false; // never nested: the waiting exchange keeps its state
+    m_inProgress = true;
     AckOk = false;
     if (!frame.isEmpty()) {
         AckSeqNo = 0;
         int attempts = moreAttempts ? 5 : 3;
         const QByteArray bytes = ToCp1251(frame + QStringLiteral("\r\n"));
-        while (Connected) {
+        const quint32 epoch = m_linkEpoch;
+        emit WaitingChanged(true);
+        while (Connected && m_linkEpoch == epoch) {
             if (ShowBusy)
                 ShowBusy();
-            WriteToLink(bytes);
-            m_log.LogTraffic(LogSubstitute.isEmpty() ? frame : LogSubstitute,
-                             TrafficPrefix::Sent());
+            // With no link to write to (a lost USB device not yet back) nothing can answer.
+            const bool written = WriteToLink(bytes);
+            m_log.LogTraffic(substitute.isEmpty() ? frame : substitute, TrafficPrefix::Sent());
             AwaitedCmd = 0;
             const bool lastAttempt = attempts == 1;
-            if (!WaitForAck) {
+            if (!written) {
+                AckOk = false;
+                break;
+            }
+            if (!waitForAck) {
                 AckOk = true;
             } else {
-                TimeoutT.start();
-                TimeoutT.WaitUntilStopped();
+                if (!Wait(epoch)) {
+                    AckOk = false; // the link went away under this request
+                    break;
+                }
                 if (AckOk) {
                     AwaitedCmd = awaited;
                     if (!UpdateInProgress && awaited != 0) {
-                        if (LastCmd != awaited) {
-                            TimeoutT.start();
-                            TimeoutT.WaitUntilStopped();
+                        if (LastCmd != awaited && !Wait(epoch)) {
+                            AckOk = false;
+                            break;
                         }
                         if (LastCmd != awaited) {
                             // A retry follows unless this was the last attempt.
@@ -90,10 +122,10 @@ bool Exchange::SendAndWait(const QString& frame, qint16 awaited, bool moreAttemp
             if (AckOk || --attempts == 0)
                 break;
         }
+        emit WaitingChanged(false);
     }
+    m_inProgress = false;
     if (!(AutoSearchActive && AutoSearchActive()) && HideBusy)
         HideBusy();
-    LogSubstitute.clear();
-    WaitForAck = true;
     return AckOk;
 }

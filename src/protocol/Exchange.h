@@ -42,6 +42,14 @@ public:
 
     void TimeoutTTimer() { TimeoutT.stop(); }
 
+    // True while a SendAndWait runs. One exchange at a time: a SendAndWait started from an
+    // event handled inside another's wait is refused, since both would share this state.
+    bool InProgress() const { return m_inProgress; }
+    // The link under the connection was lost or replaced (closed, USB device gone): a waiting
+    // request ends now and fails, and is not tried again on a link it was not sent on.
+    void LinkChanged();
+    quint32 LinkEpoch() const { return m_linkEpoch; }
+
     // Exchange state, shared with the dispatcher and the operations that use the link.
     quint16 SeqNo = 1;
     bool AckOk = false;
@@ -62,9 +70,16 @@ public:
     std::function<void()> HideBusy;
     std::function<bool()> AutoSearchActive;
 
+signals:
+    // A request starts or stops waiting for its answer (the USB link polls faster meanwhile).
+    void WaitingChanged(bool waiting);
+
 private:
-    void WriteToLink(const QByteArray& bytes);
+    bool WriteToLink(const QByteArray& bytes);
+    bool Wait(quint32 epoch);
     void LogNote(quint16 textId, const QString& suffix = QString());
 
     TrafficLog& m_log;
+    bool m_inProgress = false;
+    quint32 m_linkEpoch = 0;
 };

@@ -8,7 +8,10 @@ class OperatorDialogs {
 public:
     virtual ~OperatorDialogs() = default;
 
-    virtual void Error(const QString& text) = 0;       // modal, OK
+    virtual void Error(const QString& text) = 0; // modal, OK
+    // An error the device reports (command 5). Reports may come in bursts: a front end that
+    // shows boxes must not stack one per report.
+    virtual void DeviceError(const QString& text) { Error(text); }
     virtual void Information(const QString& text) = 0; // modal, OK
     virtual void Warning(const QString& text) = 0;     // modal, OK
     virtual bool AskYesNo(const QString& text) = 0;    // true for Yes

@@ -152,6 +152,9 @@ constexpr Entry kEntries[] = {
      "The firmware version in the file is not a number: ", "Версията на FW във файла не е число: "},
     {363, "The firmware key file cannot be used: ", "Файлът с FW ключа не може да се използва: "},
     {364, "Open firmware file", "Отваряне на FW файл"},
+    // Notes of the traffic log about the link.
+    {370, "Device lost: ", "Устройството е изгубено: "},
+    {371, "hang-up on the port", "прекъсване на връзката с порта"},
     {400, "Configuration", "Конфигурация"},
     {401, "Port", "Порт"},
     {402, "Language", "Език"},
@@ -204,6 +207,18 @@ constexpr Entry kEntries[] = {
     {700, "Dock mode", "Режим 'Dock'"},
     {701, "Stay on top", "Режим 'Stay on top'"},
     {702, "Auto", "Авто"},
+    {703, "… [%1 characters in all; the capture file keeps the whole line]",
+     "… [общо %1 знака; файлът за запис пази целия ред]"},
+    {704,
+     "%1 more device error reports arrived while this message was open; the traffic log "
+     "holds every one.",
+     "Докато това съобщение беше отворено, пристигнаха още %1 съобщения за грешка от "
+     "устройството; журналът на обмена пази всички."},
+    {705, "Opens the port at start: auto, usb, or a serial port's name or path.",
+     "Отваря порта при старт: auto, usb или име или път на сериен порт."},
+    {706, "Interface language: en or bg.", "Език на интерфейса: en или bg."},
+    {707, "Unknown value of --lang: %1 (use en or bg).",
+     "Непозната стойност на --lang: %1 (използвайте en или bg)."},
     {800, "Capture to file", "Запиши във файл"},
     {801, "Clear", "Изтрий"},
     {900, "Phone number", "Телефонен номер"},

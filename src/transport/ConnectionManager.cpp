@@ -11,6 +11,7 @@
 #include "transport/UsbPolling.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr quint16 kPortInaccessible = 334;
 constexpr quint16 kNoUsbDevice = 338;
 constexpr quint16 kNoSerialRights = 344;
 constexpr quint16 kNoUsbRights = 345;
+constexpr quint16 kDeviceGone = 370;
+constexpr quint16 kHangUp = 371;
 const QString kUsbPortName = QStringLiteral("USB");
 } // namespace
 
@@ -46,8 +49,14 @@ void ConnectionManager::LogNote(const QString& text) {
     m_log.LogTraffic(text, QString());
 }
 
+bool ConnectionManager::MayOpen() const {
+    return !m_closing && !m_exchange.InProgress();
+}
+
 void ConnectionManager::OpenBtnClick() {
-    if (!m_view)
+    // Open pressed while a close still yields: the close finishes first, the controls stay
+    // closed and the operator may press Open again.
+    if (!m_view || !MayOpen())
         return;
     SetOpenedControls();
     if (m_view->AutoChecked()) {
@@ -74,6 +83,8 @@ void ConnectionManager::CloseBtnClick() {
 
 bool ConnectionManager::OpenUsbLink(const QString& name, int timeoutMs, bool logSuccess,
                                     bool logMissing) {
+    if (!MayOpen())
+        return false;
     if (m_exchange.UpdateInProgress) {
         // During a firmware transfer a lost device is not reopened; polling goes on.
         m_usb.USBCommReadT.start();
@@ -98,9 +109,20 @@ bool ConnectionManager::OpenUsbLink(const QString& name, int timeoutMs, bool log
 }
 
 bool ConnectionManager::OpenComLink(const QString& name, int timeoutMs) {
+    return OpenComLinkFor(name, timeoutMs, false);
+}
+
+bool ConnectionManager::OpenComLinkFor(const QString& name, int timeoutMs, bool searching) {
+    if (!MayOpen())
+        return false;
     if (!m_serial.Open(name)) {
         if (m_serial.LastOpenFailure() == SerialLink::OpenFailure::NoPermission)
             LogNote(name + QStringLiteral(": ") + LoadText(kNoSerialRights));
+        if (searching) {
+            // One busy port must not end the search for the device on the others.
+            LogNote(name + QStringLiteral(": ") + LoadText(kPortInaccessible));
+            return false;
+        }
         if (m_dialogs)
             m_dialogs->Error(LoadText(kPortInaccessible));
         SetClosedControls();
@@ -119,24 +141,33 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
     m_exchange.TimeoutT.setInterval(timeoutMs);
     m_exchange.Connected = true;
     Busy = true;
+    // Every step waits: the device may vanish or Close may be pressed meanwhile.
+    const quint32 epoch = m_exchange.LinkEpoch();
+    const auto stands = [this, epoch] {
+        return m_exchange.Connected && m_exchange.LinkEpoch() == epoch;
+    };
     bool ok = false;
     try {
         ok = m_exchange.SendAndWait(
-            m_exchange.BuildMessage(DeviceIdentity::VersionRequest, QString()),
-            DeviceIdentity::VersionReply);
+                 m_exchange.BuildMessage(DeviceIdentity::VersionRequest, QString()),
+                 DeviceIdentity::VersionReply) &&
+             stands();
         if (ok) {
             if (!m_identity.BootloaderMode &&
                 m_exchange.SendAndWait(
                     m_exchange.BuildMessage(DeviceIdentity::SerialNumberRequest, QString()),
-                    DeviceIdentity::SerialNumberReply)) {
+                    DeviceIdentity::SerialNumberReply) &&
+                stands()) {
                 m_exchange.SendAndWait(
                     m_exchange.BuildMessage(DeviceIdentity::SimIdRequest, QString()),
                     DeviceIdentity::SimIdReply);
             }
-            if (RebuildNumbersTable)
+            ok = stands();
+            if (ok && RebuildNumbersTable)
                 RebuildNumbersTable();
         }
-        if (m_view)
+        ok = ok && stands();
+        if (ok && m_view)
             m_view->SetUpdateMode(m_identity.BootloaderMode);
     } catch (...) {
         ok = false; // a failing step fails the handshake; the connection is closed below
@@ -159,6 +190,8 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
 void ConnectionManager::CloseConnection() {
     if (!m_exchange.Connected)
         return;
+    m_closing = true;
+    const auto closed = qScopeGuard([this] { m_closing = false; });
     m_exchange.Connected = false;
     try {
         if (m_usb.LinkInUse())
@@ -169,9 +202,11 @@ void ConnectionManager::CloseConnection() {
     } catch (...) {
         // Closing goes on whatever failed.
     }
-    if (m_exchange.TimeoutT.isActive()) {
+    const bool requestWaiting = m_exchange.TimeoutT.isActive();
+    // Ends a request waiting underneath: it fails now instead of at its time-out.
+    m_exchange.LinkChanged();
+    if (requestWaiting) {
         // Lets a SendAndWait waiting underneath see its wait end.
-        m_exchange.TimeoutT.stop();
         for (int i = 0; i < CloseYieldRounds; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(ulong(CloseYieldMs));
@@ -197,6 +232,10 @@ void ConnectionManager::ConnectionTTimer() {
         return;
     }
     ConnectionT.stop();
+    if (!MayOpen()) {
+        ConnectionT.start(); // tried again once the close or the request has ended
+        return;
+    }
     bool keepSearching = true;
     try {
         if (!m_exchange.Connected) {
@@ -204,12 +243,11 @@ void ConnectionManager::ConnectionTTimer() {
                 keepSearching = false;
             } else {
                 for (const QString& name : m_serial.PortList()) {
-                    // A port that could not be opened at all ended the search (error box,
-                    // closed controls): connecting another port now would leave the
+                    // Close pressed meanwhile: connecting another port now would leave the
                     // controls showing "closed" over an open connection.
                     if (!AutoSearchActive)
                         break;
-                    if (OpenComLink(name.trimmed(), SearchTimeout)) {
+                    if (OpenComLinkFor(name.trimmed(), SearchTimeout, true)) {
                         keepSearching = false;
                         break;
                     }
@@ -332,8 +370,20 @@ void ConnectionManager::HideBusy() {
 }
 
 void ConnectionManager::OnSerialPortLost() {
-    // The serial device went away under an open connection: close it as Close would,
-    // which also ends a request waiting for it. The controls stay for the operator.
-    if (m_exchange.Connected && !m_usb.LinkInUse())
-        CloseConnection();
+    // The serial device went away under an open connection: close it as Close would, which
+    // also ends a request waiting for it, and say why.
+    if (!m_exchange.Connected || m_usb.LinkInUse())
+        return;
+    const QString name = PortName;
+    LogNote(name + QStringLiteral(": ") + LoadText(kDeviceGone) +
+            (m_serial.LostByHangUp() ? LoadText(kHangUp) : m_serial.LossReason()));
+    CloseConnection();
+    if (m_view && m_view->AutoChecked()) {
+        // Under "Auto" the search for a device starts again; the controls stay opened.
+        AutoSearchActive = true;
+        if (!ConnectionT.isActive())
+            ConnectionT.start();
+    } else {
+        SetClosedControls();
+    }
 }

@@ -53,6 +53,8 @@ public:
     void HideBusy();
 
     bool Connected() const;
+    // True while CloseConnection runs (it yields to the event loop): nothing may open then.
+    bool Closing() const { return m_closing; }
 
     // Link state.
     bool Busy = false;
@@ -77,6 +79,11 @@ signals:
 private:
     void LogNote(const QString& text);
     void OnSerialPortLost();
+    // A new link may open only when no close is under way and no request waits.
+    bool MayOpen() const;
+    // searching: a port that cannot be opened is noted in the traffic log and skipped, instead
+    // of the operator's error box that ends the attempt.
+    bool OpenComLinkFor(const QString& name, int timeoutMs, bool searching);
 
     Exchange& m_exchange;
     TrafficLog& m_log;
@@ -87,4 +94,5 @@ private:
     ConnectionView* m_view = nullptr;
     OperatorDialogs* m_dialogs = nullptr;
     bool m_busyShown = false;
+    bool m_closing = false;
 };

@@ -84,6 +84,10 @@ void DeviceSession::Wire() {
         return m_connection->OpenUsbLink(name, timeoutMs, logSuccess, logMissing);
     };
     m_usb->ConnectionWanted = [this] { return m_exchange->Connected; };
+    m_usb->ExchangeWaiting = [this] { return m_exchange->InProgress(); };
+    m_usb->DeviceLost = [this] { m_exchange->LinkChanged(); };
+    connect(m_exchange.get(), &Exchange::WaitingChanged, m_usb.get(),
+            &UsbPolling::SetRequestWaiting);
 
     m_connection->EmptyNumbersTable = m_identity->EmptyNumbersTable;
     m_connection->RebuildNumbersTable = [this] {

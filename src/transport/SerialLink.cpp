@@ -6,8 +6,10 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -135,19 +137,48 @@ void SerialLink::OnReadyRead() {
         Qt::QueuedConnection);
 }
 
+bool SerialLink::HungUp() const {
+#ifdef Q_OS_UNIX
+    const auto fd = int(m_port.handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    int r = 0;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return false;
+#endif
+}
+
 void SerialLink::OnError(QSerialPort::SerialPortError error) {
     // The device went away (unplugged adapter, closed pseudo-terminal): the port would stay
-    // open and keep failing, so it is closed here.
-    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
-        const quint64 generation = m_openCount;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (!m_port.isOpen() || generation != m_openCount)
-                    return;
-                CloseComLink();
-                emit PortLost();
-            },
-            Qt::QueuedConnection);
-    }
+    // open and keep failing, so it is closed here. Qt reports the end of file of a hung-up
+    // port as ResourceError or ReadError depending on an unrelated earlier system error, so
+    // a read error is checked against the descriptor itself.
+    if (!m_port.isOpen())
+        return;
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    // A hang-up says more than the error text, which may come from an unrelated earlier call.
+    const bool hungUp = HungUp();
+    if (!hungUp && error == QSerialPort::ReadError)
+        return;
+    const QString reason = hungUp ? QString() : m_port.errorString();
+    const quint64 generation = m_openCount;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, hungUp, reason] {
+            if (!m_port.isOpen() || generation != m_openCount)
+                return;
+            m_lostByHangUp = hungUp;
+            m_lossReason = reason;
+            CloseComLink();
+            emit PortLost();
+        },
+        Qt::QueuedConnection);
 }

@@ -30,6 +30,9 @@ public:
     OpenFailure LastOpenFailure() const { return m_lastFailure; }
     QString LastErrorText() const { return m_lastErrorText; }
     QString PortName() const { return m_portName; }
+    // How the last loss showed itself: a hang-up on the descriptor, else the port's error text.
+    bool LostByHangUp() const { return m_lostByHangUp; }
+    QString LossReason() const { return m_lossReason; }
 
     void ClearBuffers();
     void ResetPacketBuffer() { m_collector.Reset(); }
@@ -51,17 +54,22 @@ public:
 
 signals:
     void ConnectedChanged(bool connected);
-    void PortLost(); // the device went away while open; the port is closed already
+    // The device went away while open (the port is closed already); LossReason() says how.
+    void PortLost();
 
 private:
     void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
+    // Whether the open port's descriptor reports a hang-up or an error condition.
+    bool HungUp() const;
 
     QSerialPort m_port;
     PacketCollector m_collector;
     QString m_portName = QStringLiteral("COM1");
     OpenFailure m_lastFailure = OpenFailure::None;
     QString m_lastErrorText;
+    QString m_lossReason;
+    bool m_lostByHangUp = false;
     quint64 m_receivedBytes = 0;
     quint64 m_openCount = 0; // tells a stale loss report from the current port
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Services the USB link: USBCommReadT takes one report per tick, hands complete lines on,
-// notes over-long lines and read errors, and reopens a lost device.
+// Services the USB link: USBCommReadT takes every waiting report per tick, hands complete
+// lines on, notes over-long lines and read errors, and reopens a lost device once no request
+// waits. While a request waits for its answer the link is polled faster.
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,9 @@ class UsbPolling : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultIntervalMs = 20;
+    static constexpr int WaitingIntervalMs = 1;
+    // Bounds one tick's work if a device floods the link.
+    static constexpr int DefaultReportsPerTick = 64;
     static constexpr int ReopenTimeoutMs = 5000;
 
     UsbPolling(HIDComm& hid, TrafficLog& log, QObject* parent = nullptr);
@@ -23,9 +27,14 @@ public:
     void CloseUsbLink();
     // The USB link is in use while the device is open or being reopened.
     bool LinkInUse() const;
+    // Polls at WaitingInterval while a request waits, at IdleInterval otherwise.
+    void SetRequestWaiting(bool waiting);
 
     QTimer USBCommReadT;                 // 20 ms, stopped at start
     int ReopenTimeout = ReopenTimeoutMs; // handshake time-out of a reopening
+    int IdleInterval = DefaultIntervalMs;
+    int WaitingInterval = WaitingIntervalMs;
+    int ReportsPerTick = DefaultReportsPerTick; // reports taken at most in one tick
 
     // Filled by the owner.
     std::function<void(const QString& line)> LineReceived;
@@ -33,8 +42,15 @@ public:
         OpenUsbLink;
     // While false a failed reopening is not retried (the connection was closed meanwhile).
     std::function<bool()> ConnectionWanted;
+    // While true a lost device is not reopened yet: the reopening's handshake must not run
+    // inside a waiting request.
+    std::function<bool()> ExchangeWaiting;
+    // The device was lost on a read error (the handle is closed already).
+    std::function<void()> DeviceLost;
 
 private:
+    void DeliverLine();
+
     HIDComm& m_hid;
     TrafficLog& m_log;
 };

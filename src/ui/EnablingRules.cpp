@@ -1,83 +1,79 @@
-// The enabling rules of the window, called around every busy operation, on page changes and
-// by the port state changes.
-
-#include "ui/MainWindow.h"
+#include "ui/EnablingRules.h"
 
 #include <QPushButton>
-#include <QTabWidget>
+#include <QWidget>
 
-void TKVServMainF::SetDeviceControls(bool enable) {
-    const QWidget* page = Tabset->currentWidget();
-    const bool pageLocked = page == FirmwareUpdaterTab || page == ScriptTabSheet;
-    const bool on = enable && !pageLocked;
-    for (QPushButton* b : {ReadSetupBtn,
-                           UploadSetupBtn,
-                           ReadInBtn,
-                           UploadInBtn,
-                           ReadStatusBtn,
-                           ReadFromFileBtn,
-                           SaveToFileBtn,
-                           SetActionOut1Btn,
-                           SetActionOut2Btn,
-                           ReadAllNumsBtnClick,
-                           UploadAllNumsBtn,
-                           ReadDevNameBtn,
-                           UploadDevNameBtn,
-                           ReadDurationOfConversBtn,
-                           UploadDurationOfConversBtn,
-                           ReadAttemptsForCallBtn,
-                           UploadAttemptsForCallBtn,
-                           ReadAutomaticReportBtn,
-                           UploadAutomaticReportBtn,
-                           ReadDialingModeBtn,
-                           UploadDialingModeBtn,
-                           ReadSendSMSBtn,
-                           UploadSendSMSBtn,
-                           ReadAcknowledgeSMSBtn,
-                           UploadAcknowledgeSMSBtn,
-                           ReadOut1Btn,
-                           UploadOut1Btn,
-                           ReadOut2Btn,
-                           UploadOut2Btn,
-                           ReadIn1Btn,
-                           UploadIn1Btn,
-                           ReadIn2Btn,
-                           UploadIn2Btn,
-                           ReadIn1TxtBtn,
-                           UploadIn1TxtBtn,
-                           ReadIn2TxtBtn,
-                           UploadIn2TxtBtn,
-                           ReadIn1RestoreBtn,
-                           UploadIn1RestoreBtn,
-                           ReadIn2RestoreBtn,
-                           UploadIn2RestoreBtn})
-        b->setEnabled(on);
-    for (QPushButton* b : {ScriptUploadBtn, RestartBtn, FactorySettingsBtn})
-        b->setEnabled(enable);
+#include <stdexcept>
+
+namespace {
+
+QList<QPushButton*> Resolve(const QWidget& window, const QStringList& names) {
+    QList<QPushButton*> buttons;
+    for (const QString& name : names) {
+        auto* button = window.findChild<QPushButton*>(name);
+        if (!button)
+            throw std::logic_error("enabling rules: no button " + name.toStdString());
+        buttons.append(button);
+    }
+    return buttons;
+}
+
+void SetAll(const QList<QPushButton*>& buttons, bool enabled) {
+    for (QPushButton* b : buttons)
+        b->setEnabled(enabled);
+}
+
+} // namespace
+
+const QStringList& TEnablingRules::DeviceButtonNames() {
+    static const QStringList names{
+        // The pages' bottom bars, files, output switches, the numbers.
+        "ReadSetupBtn", "UploadSetupBtn", "ReadInBtn", "UploadInBtn", "ReadStatusBtn",
+        "ReadFromFileBtn", "SaveToFileBtn", "SetActionOut1Btn", "SetActionOut2Btn",
+        "ReadAllNumsBtnClick", "UploadAllNumsBtn",
+        // The read and upload button of every single setting.
+        "ReadDevNameBtn", "UploadDevNameBtn", "ReadDurationOfConversBtn",
+        "UploadDurationOfConversBtn", "ReadAttemptsForCallBtn", "UploadAttemptsForCallBtn",
+        "ReadAutomaticReportBtn", "UploadAutomaticReportBtn", "ReadDialingModeBtn",
+        "UploadDialingModeBtn", "ReadSendSMSBtn", "UploadSendSMSBtn", "ReadAcknowledgeSMSBtn",
+        "UploadAcknowledgeSMSBtn", "ReadOut1Btn", "UploadOut1Btn", "ReadOut2Btn", "UploadOut2Btn",
+        "ReadIn1Btn", "UploadIn1Btn", "ReadIn2Btn", "UploadIn2Btn", "ReadIn1TxtBtn",
+        "UploadIn1TxtBtn", "ReadIn2TxtBtn", "UploadIn2TxtBtn", "ReadIn1RestoreBtn",
+        "UploadIn1RestoreBtn", "ReadIn2RestoreBtn", "UploadIn2RestoreBtn"};
+    return names;
+}
+
+const QStringList& TEnablingRules::AnyPageButtonNames() {
+    static const QStringList names{"ScriptUploadBtn", "RestartBtn", "FactorySettingsBtn"};
+    return names;
+}
+
+const QStringList& TEnablingRules::ConfigButtonNames() {
+    static const QStringList names{"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn",
+                                   "SaveToFileBtn"};
+    return names;
+}
+
+const QStringList& TEnablingRules::FileButtonNames() {
+    static const QStringList names{"ReadFromFileBtn", "SaveToFileBtn"};
+    return names;
+}
+
+TEnablingRules::TEnablingRules(const QWidget& window)
+    : m_device(Resolve(window, DeviceButtonNames())),
+      m_anyPage(Resolve(window, AnyPageButtonNames())),
+      m_config(Resolve(window, ConfigButtonNames())), m_files(Resolve(window, FileButtonNames())) {}
+
+void TEnablingRules::SetDeviceControls(bool enable, bool pageLocked) {
+    SetAll(m_device, enable && !pageLocked);
+    SetAll(m_anyPage, enable);
     SetConfigButtons(enable);
 }
 
-void TKVServMainF::SetConfigButtons(bool enable) {
-    for (QPushButton* b : {RestartBtn, FactorySettingsBtn, ReadFromFileBtn, SaveToFileBtn})
-        b->setEnabled(enable);
+void TEnablingRules::SetConfigButtons(bool enable) {
+    SetAll(m_config, enable);
 }
 
-void TKVServMainF::SetUpdateMode(bool on) {
-    Tabset->setTabEnabled(Tabset->indexOf(SetupTab), !on);
-    Tabset->setTabEnabled(Tabset->indexOf(InTab), !on);
-    if (on) {
-        Tabset->setTabEnabled(Tabset->indexOf(FirmwareUpdaterTab), true);
-        Tabset->setTabEnabled(Tabset->indexOf(ScriptTabSheet), true);
-        ScriptUploadBtn->setEnabled(true);
-        Tabset->setCurrentWidget(FirmwareUpdaterTab);
-    }
-}
-
-void TKVServMainF::TabsetChange() {
-    const QWidget* page = Tabset->currentWidget();
-    const bool filesAllowed = page != FirmwareUpdaterTab && page != ScriptTabSheet;
-    ReadFromFileBtn->setEnabled(filesAllowed);
-    SaveToFileBtn->setEnabled(filesAllowed);
-    if (!IsBusy())
-        SetDeviceControls(true);
+void TEnablingRules::SetFileButtons(bool pageAllowsFiles) {
+    SetAll(m_files, pageAllowsFiles);
 }

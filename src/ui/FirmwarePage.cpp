@@ -1,7 +1,7 @@
-// The "Firmware Updater" page: start and stop buttons and the transfer progress.
+#include "ui/FirmwarePage.h"
 
+#include "resources/StringTable.h"
 #include "ui/LayoutTexts.h"
-#include "ui/MainWindow.h"
 #include "ui/WidgetNaming.h"
 
 #include <QHBoxLayout>
@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QWidget* TKVServMainF::BuildFirmwarePage() {
-    FirmwareUpdaterTab = MakeNamed<QWidget>("FirmwareUpdaterTab");
-    auto* page = new QVBoxLayout(FirmwareUpdaterTab);
+#include <algorithm>
+
+TFirmwarePage::TFirmwarePage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FirmwareUpdaterTab"));
+    auto* page = new QVBoxLayout(this);
 
     auto* buttons = new QHBoxLayout;
     FWUpdBtn = MakeNamed<QPushButton>("FWUpdBtn");
@@ -40,5 +42,26 @@ QWidget* TKVServMainF::BuildFirmwarePage() {
     page->addWidget(PrgBar);
     page->addWidget(FWProgressL);
     page->addStretch(2);
-    return FirmwareUpdaterTab;
+
+    connect(FWUpdBtn, &QPushButton::clicked, this, &TFirmwarePage::UpdateClicked);
+    connect(StopUpdBtn, &QPushButton::clicked, this, &TFirmwarePage::StopClicked);
+}
+
+void TFirmwarePage::SetUpdateEnabled(bool enabled) {
+    FWUpdBtn->setEnabled(enabled);
+}
+
+void TFirmwarePage::SetStopEnabled(bool enabled) {
+    StopUpdBtn->setEnabled(enabled);
+}
+
+void TFirmwarePage::ShowProgress(int done, int total) {
+    PrgBar->setRange(0, std::max(total, 1));
+    PrgBar->setValue(std::clamp(done, 0, std::max(total, 1)));
+    FWProgressL->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
+}
+
+void TFirmwarePage::Relabel() {
+    FWUpdBtn->setText(LoadText(116));
+    StopUpdBtn->setText(LoadText(117));
 }

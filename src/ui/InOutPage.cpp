@@ -1,8 +1,9 @@
-// The "In/Out" page: the two inputs, the two outputs, the live status and the page's
-// bottom bar.
+#include "ui/InOutPage.h"
 
+#include "resources/StringTable.h"
+#include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
-#include "ui/MainWindow.h"
+#include "ui/ModeLists.h"
 #include "ui/SmallButtons.h"
 #include "ui/SpinFormat.h"
 #include "ui/StatusPanel.h"
@@ -37,13 +38,89 @@ template <class Spin> void MakeDisplayOnly(Spin* se) {
     se->setFocusPolicy(Qt::NoFocus);
 }
 
+void Caption(QAbstractButton* b, quint16 id) {
+    b->setText(LoadText(id));
+}
+void Caption(QLabel* l, quint16 id) {
+    l->setText(LoadText(id));
+}
+void Caption(QGroupBox* g, quint16 id) {
+    g->setTitle(LoadText(id));
+}
+void Hint(QWidget* w, quint16 id) {
+    w->setToolTip(LoadText(id));
+}
+
 } // namespace
 
-QWidget* TKVServMainF::BuildInOutPage() {
-    InTab = MakeNamed<QWidget>("InTab");
-    auto* page = new QVBoxLayout(InTab);
+TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("InTab"));
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
+    BuildInputs();
+    BuildOutputs();
 
+    // Live status of the supply, the battery and the GSM signal.
+    auto* status = new QGridLayout;
+    PowerSupplyLbl = MakeNamed<QLabel>("PowerSupplyLbl");
+    PowerSupplySE = MakeNamed<QDoubleSpinBox>("PowerSupplySE");
+    BattVoltageLbl = MakeNamed<QLabel>("BattVoltageLbl");
+    BattVoltageSE = MakeNamed<QDoubleSpinBox>("BattVoltageSE");
+    SignalLevelLbl = MakeNamed<QLabel>("SignalLevelLbl");
+    SignalLevelSE = MakeNamed<QSpinBox>("SignalLevelSE");
+    for (QDoubleSpinBox* se : {PowerSupplySE, BattVoltageSE}) {
+        se->setRange(0.0, 999.99);
+        ApplyDisplayFormat(se, LayoutText::VoltageFormat());
+        MakeDisplayOnly(se);
+    }
+    SignalLevelSE->setRange(0, 100);
+    ApplyDisplayFormat(SignalLevelSE, LayoutText::PercentFormat());
+    MakeDisplayOnly(SignalLevelSE);
+    status->addWidget(PowerSupplyLbl, 0, 0);
+    status->addWidget(PowerSupplySE, 0, 1);
+    status->addWidget(BattVoltageLbl, 1, 0);
+    status->addWidget(BattVoltageSE, 1, 1);
+    status->addWidget(SignalLevelLbl, 2, 0);
+    status->addWidget(SignalLevelSE, 2, 1);
+    status->setColumnStretch(2, 1);
+
+    auto* bar = new QHBoxLayout;
+    ReadStatusBtn = MakeNamed<QPushButton>("ReadStatusBtn");
+    ReadInBtn = MakeNamed<QPushButton>("ReadInBtn");
+    UploadInBtn = MakeNamed<QPushButton>("UploadInBtn");
+    bar->addWidget(ReadStatusBtn);
+    bar->addStretch(1);
+    bar->addWidget(ReadInBtn);
+    bar->addWidget(UploadInBtn);
+
+    page->addWidget(InputsGB);
+    page->addWidget(OutputsGB);
+    page->addLayout(status);
+    page->addStretch(1);
+    page->addLayout(bar);
+
+    for (int i = 0; i < SettingCount; ++i) {
+        const auto setting = Setting(i);
+        const Row row = RowOf(setting);
+        OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
+        connect(row.read, &QPushButton::clicked, this,
+                [this, setting] { emit ReadClicked(setting); });
+        connect(row.upload, &QPushButton::clicked, this,
+                [this, setting] { emit UploadClicked(setting); });
+    }
+    OnFieldEdited(Out1TimeSE, this, [this] { emit OutputPeriodEdited(1); });
+    OnFieldEdited(Out2TimeSE, this, [this] { emit OutputPeriodEdited(2); });
+    connect(SetActionOut1Btn, &QPushButton::clicked, this, [this] { emit SwitchOutputClicked(1); });
+    connect(SetActionOut2Btn, &QPushButton::clicked, this, [this] { emit SwitchOutputClicked(2); });
+    connect(ReadStatusBtn, &QPushButton::clicked, this, &TInOutPage::ReadStatusClicked);
+    connect(ReadInBtn, &QPushButton::clicked, this, &TInOutPage::ReadPageClicked);
+    connect(UploadInBtn, &QPushButton::clicked, this, &TInOutPage::UploadPageClicked);
+
+    // Shown by the version reply of a device whose firmware has them.
+    ShowVersionFeatures(VersionFeatures{});
+}
+
+void TInOutPage::BuildInputs() {
     // Inputs: state, filter time, name / SMS text, SMS when restore.
     InputsGB = MakeNamed<QGroupBox>("InputsGB");
     auto* in = new QGridLayout(InputsGB);
@@ -118,7 +195,9 @@ QWidget* TKVServMainF::BuildInOutPage() {
     }
     in->setColumnStretch(5, 1);
     in->setColumnStretch(11, 1);
+}
 
+void TInOutPage::BuildOutputs() {
     // Outputs: state, mode, period, manual switch.
     OutputsGB = MakeNamed<QGroupBox>("OutputsGB");
     auto* out = new QGridLayout(OutputsGB);
@@ -159,7 +238,7 @@ QWidget* TKVServMainF::BuildInOutPage() {
                     SetActionOut1Btn},
                    {Out2Lbl, StatusOut2P, Out2NumModeCBox, Out2TimeSE, ReadOut2Btn, UploadOut2Btn,
                     SetActionOut2Btn}};
-    row = 1;
+    int row = 1;
     for (const auto& r : outputs) {
         out->addWidget(r.label, row, 0);
         out->addWidget(r.panel, row, 1, Qt::AlignCenter);
@@ -171,44 +250,137 @@ QWidget* TKVServMainF::BuildInOutPage() {
         ++row;
     }
     out->setColumnStretch(7, 1);
+}
 
-    // Live status of the supply, the battery and the GSM signal.
-    auto* status = new QGridLayout;
-    PowerSupplyLbl = MakeNamed<QLabel>("PowerSupplyLbl");
-    PowerSupplySE = MakeNamed<QDoubleSpinBox>("PowerSupplySE");
-    BattVoltageLbl = MakeNamed<QLabel>("BattVoltageLbl");
-    BattVoltageSE = MakeNamed<QDoubleSpinBox>("BattVoltageSE");
-    SignalLevelLbl = MakeNamed<QLabel>("SignalLevelLbl");
-    SignalLevelSE = MakeNamed<QSpinBox>("SignalLevelSE");
-    for (QDoubleSpinBox* se : {PowerSupplySE, BattVoltageSE}) {
-        se->setRange(0.0, 999.99);
-        ApplyDisplayFormat(se, LayoutText::VoltageFormat());
-        MakeDisplayOnly(se);
+TInOutPage::Row TInOutPage::RowOf(Setting setting) const {
+    switch (setting) {
+    case Setting::In1Filter:
+        return {In1FilterSE, ReadIn1Btn, UploadIn1Btn};
+    case Setting::In2Filter:
+        return {In2FilterSE, ReadIn2Btn, UploadIn2Btn};
+    case Setting::In1Text:
+        return {In1TxtEdit, ReadIn1TxtBtn, UploadIn1TxtBtn};
+    case Setting::In2Text:
+        return {In2TxtEdit, ReadIn2TxtBtn, UploadIn2TxtBtn};
+    case Setting::In1Restore:
+        return {In1RestoreCB, ReadIn1RestoreBtn, UploadIn1RestoreBtn};
+    case Setting::In2Restore:
+        return {In2RestoreCB, ReadIn2RestoreBtn, UploadIn2RestoreBtn};
+    case Setting::Out1:
+        return {Out1NumModeCBox, ReadOut1Btn, UploadOut1Btn};
+    case Setting::Out2:
+        break;
     }
-    SignalLevelSE->setRange(0, 100);
-    ApplyDisplayFormat(SignalLevelSE, LayoutText::PercentFormat());
-    MakeDisplayOnly(SignalLevelSE);
-    status->addWidget(PowerSupplyLbl, 0, 0);
-    status->addWidget(PowerSupplySE, 0, 1);
-    status->addWidget(BattVoltageLbl, 1, 0);
-    status->addWidget(BattVoltageSE, 1, 1);
-    status->addWidget(SignalLevelLbl, 2, 0);
-    status->addWidget(SignalLevelSE, 2, 1);
-    status->setColumnStretch(2, 1);
+    return {Out2NumModeCBox, ReadOut2Btn, UploadOut2Btn};
+}
 
-    auto* bar = new QHBoxLayout;
-    ReadStatusBtn = MakeNamed<QPushButton>("ReadStatusBtn");
-    ReadInBtn = MakeNamed<QPushButton>("ReadInBtn");
-    UploadInBtn = MakeNamed<QPushButton>("UploadInBtn");
-    bar->addWidget(ReadStatusBtn);
-    bar->addStretch(1);
-    bar->addWidget(ReadInBtn);
-    bar->addWidget(UploadInBtn);
+QVariant TInOutPage::Value(Setting setting) const {
+    return FieldValue(RowOf(setting).field);
+}
 
-    page->addWidget(InputsGB);
-    page->addWidget(OutputsGB);
-    page->addLayout(status);
-    page->addStretch(1);
-    page->addLayout(bar);
-    return InTab;
+void TInOutPage::SetValue(Setting setting, const QVariant& value) {
+    SetFieldValue(RowOf(setting).field, value);
+}
+
+int TInOutPage::OutputPeriod(int output) const {
+    return (output == 1 ? Out1TimeSE : Out2TimeSE)->value();
+}
+
+void TInOutPage::SetOutputPeriod(int output, int seconds) {
+    SetFieldValue(output == 1 ? Out1TimeSE : Out2TimeSE, seconds);
+}
+
+void TInOutPage::SetOutputPeriodEnabled(int output, bool enabled) {
+    (output == 1 ? Out1TimeSE : Out2TimeSE)->setEnabled(enabled);
+}
+
+void TInOutPage::ShowInputActive(int input, bool active) {
+    QFrame* panel = input == 1 ? StatusIn1P : StatusIn2P;
+    SetPanelColour(panel, active ? PanelColour::Active() : PanelColour::Inactive());
+    Hint(panel, active ? 616 : 617);
+}
+
+void TInOutPage::ShowOutputActive(int output, bool active) {
+    SetPanelColour(output == 1 ? StatusOut1P : StatusOut2P,
+                   active ? PanelColour::Active() : PanelColour::Inactive());
+    RelabelSwitches();
+}
+
+bool TInOutPage::OutputActive(int output) const {
+    return PanelIsRed(output == 1 ? StatusOut1P : StatusOut2P);
+}
+
+void TInOutPage::ShowSupply(double supplyVolts, double batteryVolts, int signalPercent) {
+    PowerSupplySE->setValue(supplyVolts);
+    BattVoltageSE->setValue(batteryVolts);
+    SignalLevelSE->setValue(signalPercent);
+}
+
+void TInOutPage::FillModeCombos(bool keepSelection) {
+    FillModeCombo(Out1NumModeCBox, OutputModeList(), keepSelection, true);
+    FillModeCombo(Out2NumModeCBox, OutputModeList(), keepSelection, false);
+}
+
+void TInOutPage::SelectStartValues() {
+    SetFieldValue(Out1NumModeCBox, 1);
+    SetFieldValue(Out2NumModeCBox, 3);
+}
+
+void TInOutPage::Relabel() {
+    Caption(InputsGB, 150);
+    Caption(OutputsGB, 151);
+    Caption(ReadInBtn, 106);
+    Caption(UploadInBtn, 107);
+    Caption(ReadStatusBtn, 112);
+    Caption(InformAtRestoreL, 45);
+    Caption(InTxtLbl, 40);
+    Caption(In1Lbl, 14);
+    Caption(In2Lbl, 15);
+    Caption(Out1Lbl, 18);
+    Caption(Out2Lbl, 19);
+    Caption(PowerSupplyLbl, 16);
+    Caption(BattVoltageLbl, 34);
+    Caption(SignalLevelLbl, 17);
+    Caption(InputFilterLbl, 35);
+    Caption(InputStatusLbl, 36);
+    Caption(OutputStatusLbl, 36);
+    Caption(NumOutModeLbl, 37);
+    Caption(NumOutTimeLbl, 38);
+    Caption(OutputActionLbl, 39);
+    Hint(InputFilterLbl, 614);
+    for (Setting s : {Setting::In1Filter, Setting::In2Filter, Setting::Out1, Setting::Out2}) {
+        const Row row = RowOf(s);
+        Hint(row.read, 600);
+        Hint(row.upload, 601);
+    }
+    for (QSpinBox* se : {In1FilterSE, In2FilterSE, Out1TimeSE, Out2TimeSE})
+        ApplyDisplayFormat(se, LoadText(153));
+    Hint(In1FilterSE, 615);
+    Hint(In2FilterSE, 615);
+    Hint(Out1TimeSE, 620);
+    Hint(Out2TimeSE, 621);
+    Hint(In1TxtEdit, 622);
+    Hint(In2TxtEdit, 622);
+    RelabelSwitches();
+}
+
+void TInOutPage::RelabelSwitches() {
+    // Captions and hints follow the state the panels show (red = active).
+    Caption(SetActionOut1Btn, PanelIsRed(StatusOut1P) ? 118 : 119);
+    Caption(SetActionOut2Btn, PanelIsRed(StatusOut2P) ? 118 : 119);
+    for (QFrame* p : {StatusIn1P, StatusIn2P})
+        Hint(p, PanelIsRed(p) ? 616 : 617);
+    for (QFrame* p : {StatusOut1P, StatusOut2P})
+        Hint(p, PanelIsRed(p) ? 618 : 619);
+}
+
+void TInOutPage::ShowVersionFeatures(const VersionFeatures& f) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{InTxtLbl, In1TxtEdit, In2TxtEdit, ReadIn1TxtBtn,
+                                         UploadIn1TxtBtn, ReadIn2TxtBtn, UploadIn2TxtBtn})
+        w->setVisible(f.InputTexts);
+    for (QWidget* w : std::initializer_list<QWidget*>{InformAtRestoreL, In1RestoreCB, In2RestoreCB,
+                                                      ReadIn1RestoreBtn, UploadIn1RestoreBtn,
+                                                      ReadIn2RestoreBtn, UploadIn2RestoreBtn})
+        w->setVisible(f.RestoreNotification);
 }

@@ -6,27 +6,30 @@
 
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
-#include "resources/StringTable.h"
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
+#include "ui/ConfigBar.h"
+#include "ui/EnablingRules.h"
+#include "ui/FirmwarePage.h"
+#include "ui/InOutPage.h"
+#include "ui/ScriptPage.h"
+#include "ui/SetupPage.h"
+#include "ui/TopArea.h"
+#include "ui/TrafficDocking.h"
 #include "ui/TransferView.h"
 #include "ui/WidgetDialogs.h"
 #include "ui/WidgetNaming.h"
+#include "ui/WindowFit.h"
 #include "ui/WindowPersistence.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFont>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
+#include <QKeySequence>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStandardItemModel>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #ifndef KORVEL_VERSION_TEXT
@@ -38,17 +41,6 @@ constexpr int kMinWidth = 695;
 constexpr int kMinHeight = 580;
 constexpr int kMainPanelMinWidth = 710;
 constexpr int kHintPauseMs = 30000;
-
-QStandardItemModel* MakeLookupTable(const char* name, QObject* parent) {
-    auto* table = new QStandardItemModel(0, 2, parent);
-    table->setObjectName(QLatin1String(name));
-    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("MODE")});
-    return table;
-}
-
-void SelectByValue(QComboBox* combo, int value) {
-    combo->setCurrentIndex(combo->findData(value));
-}
 } // namespace
 
 QString TKVServMainF::AppTitle() {
@@ -77,27 +69,29 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     setMinimumSize(QSize(kMinWidth, kMinHeight).expandedTo(minimumSizeHint()));
     resize(minimumSize());
 
-    IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
-    ActionInsMT = MakeLookupTable("ActionInsMT", this);
     FillModeCombos(false);
     if (RelabelNumberNames)
         RelabelNumberNames();
-    LanguageCBox->setCurrentIndex(1);
-
-    PrgImg->hide();
-    OpenBtn->setEnabled(true);
-    CloseBtn->setEnabled(false);
     SetConfigButtons(false);
-    CreateTrafficView();
-    Tabset->setCurrentWidget(SetupTab);
+
+    m_view = new TTransferViewM(m_session->Log(), this);
+    addDockWidget(Qt::RightDockWidgetArea, m_view);
+    m_view->hide(); // shown, if at all, when the window is first shown
+    m_docking = new TTrafficDocking(*this, *MainP, *m_view, *m_config);
+    auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    toggle->setContext(Qt::WindowShortcut);
+    connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
+    Tabset->setCurrentWidget(m_setup);
 
     SetDialogs(nullptr);
     m_session->SetView(this);
-    ConnectPortGroup();
+    m_top->ConnectTo(m_session->Connection());
     SelectPortIndex(-1);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;
+    m_storedDocked = stored.dockChecked;
+    m_storedViewShown = stored.transferViewVisible;
 
     FormCreate();
 }
@@ -108,8 +102,8 @@ TKVServMainF::~TKVServMainF() {
         FormClose();
     }
     FormDestroy();
-    delete TransferViewM; // writes its own settings and leaves the log
-    TransferViewM = nullptr;
+    delete m_view; // writes its own settings and leaves the log
+    m_view = nullptr;
     if (ReadOnlyCleared)
         RestoreReadOnlyAlongSettingsPath();
     // Nothing may call back into a window that is going away.
@@ -124,41 +118,43 @@ void TKVServMainF::BuildLayout() {
     auto* column = new QVBoxLayout(MainP);
     column->setContentsMargins(4, 4, 4, 4);
 
-    Tabset = MakeNamed<QTabWidget>("Tabset");
-    Tabset->addTab(BuildSetupPage(), QString());
-    Tabset->addTab(BuildInOutPage(), QString());
-    Tabset->addTab(BuildScriptPage(), QString());
-    Tabset->addTab(BuildFirmwarePage(), QString());
-    connect(Tabset, &QTabWidget::currentChanged, this, [this] { TabsetChange(); });
+    m_top = new TTopArea;
+    m_setup = new TSetupPage;
+    m_inOut = new TInOutPage;
+    m_script = new TScriptPage;
+    m_firmware = new TFirmwarePage;
+    m_config = new TConfigBar;
 
-    column->addWidget(BuildTopArea());
+    Tabset = MakeNamed<QTabWidget>("Tabset");
+    Tabset->addTab(m_setup, QString());
+    Tabset->addTab(m_inOut, QString());
+    Tabset->addTab(m_script, QString());
+    Tabset->addTab(m_firmware, QString());
+
+    column->addWidget(m_top);
     column->addWidget(Tabset, 1);
-    column->addWidget(BuildConfigBar());
+    column->addWidget(m_config);
     setCentralWidget(MainP);
 
     for (QWidget* w : findChildren<QWidget*>())
         w->setToolTipDuration(kHintPauseMs);
+    m_rules = std::make_unique<TEnablingRules>(*this);
+
+    connect(Tabset, &QTabWidget::currentChanged, this, [this] { TabsetChange(); });
 }
 
 void TKVServMainF::FormCreate() {
     ProgramVersionText = QStringLiteral(KORVEL_VERSION_TEXT);
     setWindowTitle(StartCaption());
     Tabset->setEnabled(false);
-    DockTrafficView(DockCB->isChecked());
-    FillLookupTables();
+    DockTrafficView(m_storedDocked);
+    m_setup->FillLookupTables();
     LanguageCBoxPropertiesEditValueChanged();
-    connect(LanguageCBox, &QComboBox::currentIndexChanged, this,
+    // From here on the operator's choice re-labels; the stored item was applied just above.
+    connect(m_top, &TTopArea::LanguageChosen, this,
             [this] { LanguageCBoxPropertiesEditValueChanged(); });
-
-    SelectByValue(Out1NumModeCBox, 1);
-    SelectByValue(Out2NumModeCBox, 3);
-    SelectByValue(AcknowledgeSMSCBox, 1);
-    // Shown by the version reply of a device whose firmware has them.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ExtraParamsGB, InTxtLbl, In1TxtEdit, In2TxtEdit, ReadIn1TxtBtn, UploadIn1TxtBtn,
-             ReadIn2TxtBtn, UploadIn2TxtBtn, InformAtRestoreL, In1RestoreCB, In2RestoreCB,
-             ReadIn1RestoreBtn, UploadIn1RestoreBtn, ReadIn2RestoreBtn, UploadIn2RestoreBtn})
-        w->hide();
+    m_inOut->SelectStartValues();
+    m_setup->SelectStartValues();
 }
 
 void TKVServMainF::showEvent(QShowEvent* event) {
@@ -170,18 +166,25 @@ void TKVServMainF::showEvent(QShowEvent* event) {
 }
 
 void TKVServMainF::FormShow() {
-    TransferViewM->setVisible(TransferViewVisibleCB->isChecked());
+    // The stored geometry was fitted without the frame the window system adds.
+    KeepWindowOnScreen(*this);
+    m_docking->SetShown(m_storedViewShown, AdjustWidthPending);
+    AdjustWidthPending = false;
+    if (m_view->isFloating() && !m_view->isHidden())
+        KeepWindowOnScreen(*m_view);
     ApplyStoredPanelWidth();
+    // The page opens at its top, where the device info is.
+    m_setup->ScrollToTop();
 }
 
 void TKVServMainF::ApplyStoredPanelWidth() {
     // The docked view takes what the main panel leaves of the window.
-    if (m_storedPanelWidth <= 0 || TransferViewM->isFloating() || TransferViewM->isHidden())
+    if (m_storedPanelWidth <= 0 || m_view->isFloating() || m_view->isHidden())
         return;
     const int viewWidth =
         width() - m_storedPanelWidth - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     if (viewWidth > 0)
-        resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
+        resizeDocks({m_view}, {viewWidth}, Qt::Horizontal);
 }
 
 void TKVServMainF::closeEvent(QCloseEvent* event) {
@@ -193,9 +196,8 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
-    TransferViewM->NotifyOwner = false;
-    TransferViewVisibleCB->setChecked(!TransferViewM->isHidden());
-    DockCB->setChecked(TransferViewM->DockModeCB->isChecked());
+    m_view->NotifyOwner = false;
+    m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
 }
 
@@ -219,4 +221,34 @@ OperatorDialogs& TKVServMainF::Dialogs() {
 
 bool TKVServMainF::IsBusy() const {
     return m_session->Connection().Busy;
+}
+
+void TKVServMainF::ChooseLanguage(int item) {
+    m_top->SetLanguageIndex(item);
+}
+
+void TKVServMainF::OpenPortAtStart(const QString& port) {
+    const QString wanted = port.trimmed();
+    if (wanted.isEmpty())
+        return;
+    // The same clicks an operator would make, so the port group shows what was opened.
+    if (wanted.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+        m_top->ClickAuto(true);
+    } else if (wanted.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
+        m_top->ClickAuto(false);
+        m_top->ClickPort(PortChoice::Usb);
+    } else {
+        m_top->ClickAuto(false);
+        m_top->ClickPort(PortChoice::Com);
+        m_top->SetPortText(wanted);
+    }
+    m_top->ClickOpen();
+}
+
+void TKVServMainF::DockTrafficView(bool dock) {
+    m_docking->SetDocked(dock, AdjustWidthPending);
+}
+
+void TKVServMainF::FormKeyPress() {
+    m_docking->ToggleShown();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: every device function on four pages, the port and language area, the
-// configuration bar and the docked traffic view. It shows, forwards and enables; the run
-// state lives in the core objects it owns.
+// The main window: a shell around its rooms. It creates the top area, the four pages, the
+// configuration bar and the traffic view, owns the device session, wires the rooms to the
+// core, applies the enabling rules and runs the start-up, close and relabel sequences. The
+// rooms own their controls; the shell reaches them only through their operations.
 
 #include "transport/ConnectionView.h"
 
@@ -11,26 +12,17 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QScrollArea;
-class QSpinBox;
-class QStandardItemModel;
 class QTabWidget;
-class QTableView;
-class QWidget;
 class DeviceSession;
 class OperatorDialogs;
-class TLed;
+class TConfigBar;
+class TEnablingRules;
+class TFirmwarePage;
+class TInOutPage;
+class TScriptPage;
+class TSetupPage;
+class TTopArea;
+class TTrafficDocking;
 class TTransferViewM;
 class TWidgetDialogs;
 
@@ -51,6 +43,21 @@ public:
     void SetDialogs(OperatorDialogs* dialogs);
     OperatorDialogs& Dialogs();
 
+    // The rooms, for wiring them to the core.
+    TTopArea& TopArea() { return *m_top; }
+    TSetupPage& SetupPage() { return *m_setup; }
+    TInOutPage& InOutPage() { return *m_inOut; }
+    TScriptPage& ScriptPage() { return *m_script; }
+    TFirmwarePage& FirmwarePage() { return *m_firmware; }
+    TConfigBar& ConfigBar() { return *m_config; }
+    TTransferViewM& TrafficView() { return *m_view; }
+    TTrafficDocking& Docking() { return *m_docking; }
+
+    // Start-up options: the language item (0 "BG", 1 "ENG") and the port to open once the
+    // window is up: "auto" (Auto ticked), "usb", or a serial port's name or path.
+    void ChooseLanguage(int item);
+    void OpenPortAtStart(const QString& port);
+
     // Enabling rules, called around every busy operation and by the port state changes.
     void SetDeviceControls(bool enable) override;
     void SetConfigButtons(bool enable) override;
@@ -62,11 +69,9 @@ public:
     // The language switch: sets the interface language and re-labels every text.
     void LanguageCBoxPropertiesEditValueChanged();
 
-    // Traffic view docking.
+    // Traffic view docking (TTrafficDocking holds the state).
     void DockTrafficView(bool dock);
-    void SetDockLayout(bool noDockedView);
     void FormKeyPress(); // Ctrl+D
-    static constexpr int DockedViewWidth = 250;
 
     // ConnectionView: the port group, busy indicator, captions.
     bool AutoChecked() const override;
@@ -101,201 +106,38 @@ public:
     bool AdjustWidthPending = false;
     bool ReadOnlyCleared = false;
 
-    // The traffic view, docked at the right or floating.
-    TTransferViewM* TransferViewM = nullptr;
-
-    // Top area
-    QWidget* MainP = nullptr;
-    QGroupBox* ComGB = nullptr;
-    QGroupBox* PortGB = nullptr;
-    QCheckBox* AutoCommCB = nullptr;
-    QRadioButton* COMPortRB = nullptr;
-    QRadioButton* USBPortRB = nullptr;
-    QComboBox* ComCBox = nullptr;
-    QPushButton* RefreshBtn = nullptr;
-    QPushButton* OpenBtn = nullptr;
-    QPushButton* CloseBtn = nullptr;
-    TLed* ComLed1 = nullptr;
-    QGroupBox* LangGB = nullptr;
-    QComboBox* LanguageCBox = nullptr;
-    QLabel* ConnectionL = nullptr;
-    QProgressBar* PrgImg = nullptr;
-
-    // Pages
-    QTabWidget* Tabset = nullptr;
-    QWidget* SetupTab = nullptr;
-    QWidget* InTab = nullptr;
-    QWidget* ScriptTabSheet = nullptr;
-    QWidget* FirmwareUpdaterTab = nullptr;
-
-    // Device Setup page
-    QScrollArea* SetupScroll = nullptr;
-    QGroupBox* ExtraParamsGB = nullptr;
-    QLabel* DialingModeLbl = nullptr;
-    QComboBox* DialingModeCBox = nullptr;
-    QPushButton* ReadDialingModeBtn = nullptr;
-    QPushButton* UploadDialingModeBtn = nullptr;
-    QLabel* SendSMSOnLossExtPowerLbl = nullptr;
-    QSpinBox* PowerSupplyFilterSE = nullptr;
-    QPushButton* ReadSendSMSBtn = nullptr;
-    QPushButton* UploadSendSMSBtn = nullptr;
-    QLabel* AcknowledgeSMSLbl = nullptr;
-    QComboBox* AcknowledgeSMSCBox = nullptr;
-    QPushButton* ReadAcknowledgeSMSBtn = nullptr;
-    QPushButton* UploadAcknowledgeSMSBtn = nullptr;
-    QGroupBox* SettingsGB = nullptr;
-    QLabel* DurationCallLbl = nullptr;
-    QSpinBox* DurationOfConversationSE = nullptr;
-    QPushButton* ReadDurationOfConversBtn = nullptr;
-    QPushButton* UploadDurationOfConversBtn = nullptr;
-    QLabel* CallAttemptsLbl = nullptr;
-    QSpinBox* AttemptsForCallSE = nullptr;
-    QPushButton* ReadAttemptsForCallBtn = nullptr;
-    QPushButton* UploadAttemptsForCallBtn = nullptr;
-    QLabel* AutomaticReportLbl = nullptr;
-    QSpinBox* AutomaticReportSE = nullptr;
-    QPushButton* ReadAutomaticReportBtn = nullptr;
-    QPushButton* UploadAutomaticReportBtn = nullptr;
-    QGroupBox* PhoneNumberGB = nullptr;
-    QTableView* NumbersGrid = nullptr;
-    QPushButton* ReadAllNumsBtnClick = nullptr;
-    QPushButton* UploadAllNumsBtn = nullptr;
-    QPushButton* ReadFirstFiveBtn = nullptr;
-    QGroupBox* DeviceNameGB = nullptr;
-    QLabel* DevInfoLbl = nullptr;
-    QLabel* DevInfoCaptionLbl = nullptr;
-    QLabel* DeviceNameL = nullptr;
-    QLineEdit* DeviceNameEdit = nullptr;
-    QPushButton* ReadDevNameBtn = nullptr;
-    QPushButton* UploadDevNameBtn = nullptr;
-    QLabel* SerialNumL = nullptr;
-    QLineEdit* SerialNumEdit = nullptr;
-    QLabel* SIMLbl = nullptr;
-    QLineEdit* SIMEdit = nullptr;
-    QPushButton* ReadSetupBtn = nullptr;
-    QPushButton* UploadSetupBtn = nullptr;
-
-    // In/Out page
-    QGroupBox* InputsGB = nullptr;
-    QLabel* InputStatusLbl = nullptr;
-    QLabel* InputFilterLbl = nullptr;
-    QLabel* InTxtLbl = nullptr;
-    QLabel* InformAtRestoreL = nullptr;
-    QLabel* In1Lbl = nullptr;
-    QLabel* In2Lbl = nullptr;
-    QFrame* StatusIn1P = nullptr;
-    QFrame* StatusIn2P = nullptr;
-    QSpinBox* In1FilterSE = nullptr;
-    QSpinBox* In2FilterSE = nullptr;
-    QPushButton* ReadIn1Btn = nullptr;
-    QPushButton* UploadIn1Btn = nullptr;
-    QPushButton* ReadIn2Btn = nullptr;
-    QPushButton* UploadIn2Btn = nullptr;
-    QLineEdit* In1TxtEdit = nullptr;
-    QLineEdit* In2TxtEdit = nullptr;
-    QPushButton* ReadIn1TxtBtn = nullptr;
-    QPushButton* UploadIn1TxtBtn = nullptr;
-    QPushButton* ReadIn2TxtBtn = nullptr;
-    QPushButton* UploadIn2TxtBtn = nullptr;
-    QCheckBox* In1RestoreCB = nullptr;
-    QCheckBox* In2RestoreCB = nullptr;
-    QPushButton* ReadIn1RestoreBtn = nullptr;
-    QPushButton* UploadIn1RestoreBtn = nullptr;
-    QPushButton* ReadIn2RestoreBtn = nullptr;
-    QPushButton* UploadIn2RestoreBtn = nullptr;
-    QGroupBox* OutputsGB = nullptr;
-    QLabel* OutputStatusLbl = nullptr;
-    QLabel* NumOutModeLbl = nullptr;
-    QLabel* NumOutTimeLbl = nullptr;
-    QLabel* OutputActionLbl = nullptr;
-    QLabel* Out1Lbl = nullptr;
-    QLabel* Out2Lbl = nullptr;
-    QFrame* StatusOut1P = nullptr;
-    QFrame* StatusOut2P = nullptr;
-    QComboBox* Out1NumModeCBox = nullptr;
-    QComboBox* Out2NumModeCBox = nullptr;
-    QSpinBox* Out1TimeSE = nullptr;
-    QSpinBox* Out2TimeSE = nullptr;
-    QPushButton* ReadOut1Btn = nullptr;
-    QPushButton* UploadOut1Btn = nullptr;
-    QPushButton* ReadOut2Btn = nullptr;
-    QPushButton* UploadOut2Btn = nullptr;
-    QPushButton* SetActionOut1Btn = nullptr;
-    QPushButton* SetActionOut2Btn = nullptr;
-    QLabel* PowerSupplyLbl = nullptr;
-    QDoubleSpinBox* PowerSupplySE = nullptr;
-    QLabel* BattVoltageLbl = nullptr;
-    QDoubleSpinBox* BattVoltageSE = nullptr;
-    QLabel* SignalLevelLbl = nullptr;
-    QSpinBox* SignalLevelSE = nullptr;
-    QPushButton* ReadStatusBtn = nullptr;
-    QPushButton* ReadInBtn = nullptr;
-    QPushButton* UploadInBtn = nullptr;
-
-    // Script page
-    QPlainTextEdit* ScriptM = nullptr;
-    QPushButton* LoadBtn = nullptr;
-    QPushButton* SaveScriptBtn = nullptr;
-    QPushButton* ScriptUploadBtn = nullptr;
-
-    // Firmware Updater page
-    QPushButton* FWUpdBtn = nullptr;
-    QPushButton* StopUpdBtn = nullptr;
-    QProgressBar* PrgBar = nullptr;
-    QLabel* FWProgressL = nullptr;
-
-    // Configuration bar
-    QGroupBox* ConfGBox = nullptr;
-    QPushButton* RestartBtn = nullptr;
-    QPushButton* FactorySettingsBtn = nullptr;
-    QPushButton* ReadFromFileBtn = nullptr;
-    QPushButton* SaveToFileBtn = nullptr;
-
-    // Traffic view state carried for the stored settings
-    QCheckBox* TransferViewVisibleCB = nullptr;
-    QCheckBox* DockCB = nullptr;
-
-    // Lookup tables of the numbers grid (fields ID, MODE)
-    QStandardItemModel* IncomingCallMT = nullptr;
-    QStandardItemModel* ActionInsMT = nullptr;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
-    void ConnectPortGroup();
-    void CreateTrafficView();
-    void TransferViewPDockDrop();
-    void TransferViewPUnDock();
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    void FormShow();
-    QWidget* BuildTopArea();
-    QWidget* BuildSetupPage();
-    QWidget* BuildInOutPage();
-    QWidget* BuildScriptPage();
-    QWidget* BuildFirmwarePage();
-    QWidget* BuildConfigBar();
-
-    // Language switch pieces
-    void RelabelTopAndPages();
-    void RelabelSetupPage();
-    void RelabelInOutPage();
-    void RelabelOutputsAndStatus();
-    void RelabelLookupTables();
-
-    void FillLookupTables();
     void FormCreate();
+    void FormShow();
     void ApplyStoredPanelWidth();
 
     std::unique_ptr<DeviceSession> m_session;
     std::unique_ptr<TWidgetDialogs> m_widgetDialogs;
     OperatorDialogs* m_dialogs = nullptr;
+
+    QWidget* MainP = nullptr;
+    QTabWidget* Tabset = nullptr;
+    TTopArea* m_top = nullptr;
+    TSetupPage* m_setup = nullptr;
+    TInOutPage* m_inOut = nullptr;
+    TScriptPage* m_script = nullptr;
+    TFirmwarePage* m_firmware = nullptr;
+    TConfigBar* m_config = nullptr;
+    TTransferViewM* m_view = nullptr;
+    TTrafficDocking* m_docking = nullptr;
+    std::unique_ptr<TEnablingRules> m_rules;
+
+    bool m_storedDocked = true;
+    bool m_storedViewShown = false;
     int m_storedPanelWidth = -1;
-    int m_panelWidthWhileDocked = -1; // while a shown docked view is being floated
     bool m_closeStepsDone = false;
     bool m_shownOnce = false;
 };

@@ -1,6 +1,6 @@
-// The "Script" page: the script editor and its bottom bar.
+#include "ui/ScriptPage.h"
 
-#include "ui/MainWindow.h"
+#include "resources/StringTable.h"
 #include "ui/WidgetNaming.h"
 
 #include <QHBoxLayout>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QWidget* TKVServMainF::BuildScriptPage() {
-    ScriptTabSheet = MakeNamed<QWidget>("ScriptTabSheet");
-    auto* page = new QVBoxLayout(ScriptTabSheet);
+TScriptPage::TScriptPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ScriptTabSheet"));
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
 
     ScriptM = MakeNamed<QPlainTextEdit>("ScriptM");
@@ -29,5 +29,26 @@ QWidget* TKVServMainF::BuildScriptPage() {
 
     page->addWidget(ScriptM, 1);
     page->addLayout(bar);
-    return ScriptTabSheet;
+
+    connect(LoadBtn, &QPushButton::clicked, this, &TScriptPage::LoadClicked);
+    connect(SaveScriptBtn, &QPushButton::clicked, this, &TScriptPage::SaveClicked);
+    connect(ScriptUploadBtn, &QPushButton::clicked, this, &TScriptPage::UploadClicked);
+}
+
+QString TScriptPage::ScriptText() const {
+    return ScriptM->toPlainText();
+}
+
+void TScriptPage::SetScriptText(const QString& text) {
+    ScriptM->setPlainText(text);
+}
+
+void TScriptPage::SetUploadEnabled(bool enabled) {
+    ScriptUploadBtn->setEnabled(enabled);
+}
+
+void TScriptPage::Relabel() {
+    LoadBtn->setText(LoadText(113));
+    SaveScriptBtn->setText(LoadText(114));
+    ScriptUploadBtn->setText(LoadText(115));
 }

@@ -1,8 +1,9 @@
-// The "Device Setup" page: extra parameters, single settings, authorized numbers and the
-// device identity, in a scrolling area above the page's bottom bar.
+#include "ui/SetupPage.h"
 
+#include "resources/StringTable.h"
+#include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
-#include "ui/MainWindow.h"
+#include "ui/ModeLists.h"
 #include "ui/SmallButtons.h"
 #include "ui/SpinFormat.h"
 #include "ui/WidgetNaming.h"
@@ -16,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,13 +52,71 @@ QLineEdit* MakeReadOnlyEdit(const char* name) {
     return edit;
 }
 
+QStandardItemModel* MakeLookupTable(const char* name, QObject* parent) {
+    auto* table = new QStandardItemModel(0, 2, parent);
+    table->setObjectName(QLatin1String(name));
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("MODE")});
+    return table;
+}
+
+void Caption(QAbstractButton* b, quint16 id) {
+    b->setText(LoadText(id));
+}
+void Caption(QLabel* l, quint16 id) {
+    l->setText(LoadText(id));
+}
+void Caption(QGroupBox* g, quint16 id) {
+    g->setTitle(LoadText(id));
+}
+void Hint(QWidget* w, quint16 id) {
+    w->setToolTip(LoadText(id));
+}
+
 } // namespace
 
-QWidget* TKVServMainF::BuildSetupPage() {
-    SetupTab = MakeNamed<QWidget>("SetupTab");
-    auto* page = new QVBoxLayout(SetupTab);
+TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SetupTab"));
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
 
+    SetupScroll = MakeNamed<QScrollArea>("SetupScroll");
+    SetupScroll->setWidgetResizable(true);
+    SetupScroll->setFrameShape(QFrame::NoFrame);
+    SetupScroll->setWidget(BuildContent());
+
+    auto* bar = new QHBoxLayout;
+    ReadSetupBtn = MakeNamed<QPushButton>("ReadSetupBtn");
+    UploadSetupBtn = MakeNamed<QPushButton>("UploadSetupBtn");
+    bar->addStretch(1);
+    bar->addWidget(ReadSetupBtn);
+    bar->addWidget(UploadSetupBtn);
+
+    page->addWidget(SetupScroll, 1);
+    page->addLayout(bar);
+
+    IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
+    ActionInsMT = MakeLookupTable("ActionInsMT", this);
+
+    for (int i = 0; i < SettingCount; ++i) {
+        const auto setting = Setting(i);
+        const Row row = RowOf(setting);
+        OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
+        connect(row.read, &QPushButton::clicked, this,
+                [this, setting] { emit ReadClicked(setting); });
+        connect(row.upload, &QPushButton::clicked, this,
+                [this, setting] { emit UploadClicked(setting); });
+    }
+    connect(ReadAllNumsBtnClick, &QPushButton::clicked, this, &TSetupPage::ReadAllNumbersClicked);
+    connect(UploadAllNumsBtn, &QPushButton::clicked, this, &TSetupPage::UploadNumbersClicked);
+    connect(ReadFirstFiveBtn, &QPushButton::clicked, this, &TSetupPage::ReadFirstFiveClicked);
+    connect(ReadSetupBtn, &QPushButton::clicked, this, &TSetupPage::ReadPageClicked);
+    connect(UploadSetupBtn, &QPushButton::clicked, this, &TSetupPage::UploadPageClicked);
+
+    // Shown by the version reply of a device whose firmware has them.
+    ShowVersionFeatures(VersionFeatures{});
+}
+
+QWidget* TSetupPage::BuildContent() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
 
@@ -115,7 +176,7 @@ QWidget* TKVServMainF::BuildSetupPage() {
     NumbersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     NumbersGrid->setSortingEnabled(false);
     NumbersGrid->verticalHeader()->hide();
-    NumbersGrid->setMinimumHeight(180);
+    NumbersGrid->setMinimumHeight(120);
     auto* numberButtons = new QHBoxLayout;
     ReadAllNumsBtnClick = MakeNamed<QPushButton>("ReadAllNumsBtnClick");
     UploadAllNumsBtn = MakeNamed<QPushButton>("UploadAllNumsBtn");
@@ -156,24 +217,126 @@ QWidget* TKVServMainF::BuildSetupPage() {
     device->addWidget(SIMEdit, 3, 1);
     device->setColumnStretch(1, 1);
 
+    // The device's identity first: it is what a technician checks on opening the page, and
+    // at the default height the groups below it need scrolling.
+    column->addWidget(DeviceNameGB);
     column->addWidget(ExtraParamsGB);
     column->addWidget(SettingsGB);
     column->addWidget(PhoneNumberGB, 1);
-    column->addWidget(DeviceNameGB);
+    return content;
+}
 
-    SetupScroll = MakeNamed<QScrollArea>("SetupScroll");
-    SetupScroll->setWidgetResizable(true);
-    SetupScroll->setFrameShape(QFrame::NoFrame);
-    SetupScroll->setWidget(content);
+TSetupPage::Row TSetupPage::RowOf(Setting setting) const {
+    switch (setting) {
+    case Setting::DialingMode:
+        return {DialingModeCBox, ReadDialingModeBtn, UploadDialingModeBtn};
+    case Setting::PowerSupplyFilter:
+        return {PowerSupplyFilterSE, ReadSendSMSBtn, UploadSendSMSBtn};
+    case Setting::AcknowledgeSms:
+        return {AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn};
+    case Setting::CallDuration:
+        return {DurationOfConversationSE, ReadDurationOfConversBtn, UploadDurationOfConversBtn};
+    case Setting::CallAttempts:
+        return {AttemptsForCallSE, ReadAttemptsForCallBtn, UploadAttemptsForCallBtn};
+    case Setting::AutomaticReport:
+        return {AutomaticReportSE, ReadAutomaticReportBtn, UploadAutomaticReportBtn};
+    case Setting::DeviceName:
+        break;
+    }
+    return {DeviceNameEdit, ReadDevNameBtn, UploadDevNameBtn};
+}
 
-    auto* bar = new QHBoxLayout;
-    ReadSetupBtn = MakeNamed<QPushButton>("ReadSetupBtn");
-    UploadSetupBtn = MakeNamed<QPushButton>("UploadSetupBtn");
-    bar->addStretch(1);
-    bar->addWidget(ReadSetupBtn);
-    bar->addWidget(UploadSetupBtn);
+QVariant TSetupPage::Value(Setting setting) const {
+    return FieldValue(RowOf(setting).field);
+}
 
-    page->addWidget(SetupScroll, 1);
-    page->addLayout(bar);
-    return SetupTab;
+void TSetupPage::SetValue(Setting setting, const QVariant& value) {
+    SetFieldValue(RowOf(setting).field, value);
+}
+
+void TSetupPage::FillModeCombos(bool keepSelection) {
+    FillModeCombo(DialingModeCBox, DialingModeList(), keepSelection, false);
+    FillModeCombo(AcknowledgeSMSCBox, AcknowledgeSmsList(), keepSelection, false);
+}
+
+void TSetupPage::SelectStartValues() {
+    SetFieldValue(AcknowledgeSMSCBox, 1);
+}
+
+void TSetupPage::FillLookupTables() {
+    FillLookupTable(IncomingCallMT, IncomingCallList());
+    FillLookupTable(ActionInsMT, InputActionList());
+}
+
+void TSetupPage::RelabelLookupTables() {
+    if (IncomingCallMT->rowCount() > 0) {
+        IncomingCallMT->setHeaderData(1, Qt::Horizontal, LoadText(26));
+        RelabelLookupTable(IncomingCallMT, IncomingCallList());
+    }
+    RelabelLookupTable(ActionInsMT, InputActionList());
+}
+
+void TSetupPage::Relabel(bool unauthorizedSmsDisable) {
+    Caption(PhoneNumberGB, 152);
+    Caption(DevInfoLbl, 11);
+    Caption(SerialNumL, 12);
+    Caption(DeviceNameL, 13);
+    Caption(ReadAllNumsBtnClick, 104);
+    Caption(UploadAllNumsBtn, 105);
+    Caption(ReadFirstFiveBtn, 120);
+    Caption(ReadSetupBtn, 106);
+    Caption(UploadSetupBtn, 107);
+    Caption(DurationCallLbl, 30);
+    Caption(CallAttemptsLbl, 31);
+    Caption(AutomaticReportLbl, 32);
+    DurationCallLbl->setToolTip(QString());
+    Hint(CallAttemptsLbl, 610);
+    Hint(AutomaticReportLbl, 611);
+    Hint(DeviceNameL, 602);
+    Hint(DeviceNameEdit, 602);
+    Caption(DialingModeLbl, 41);
+    Hint(DialingModeLbl, 623);
+    Caption(SendSMSOnLossExtPowerLbl, 42);
+    Caption(AcknowledgeSMSLbl, unauthorizedSmsDisable ? 44 : 43);
+    for (int i = 0; i < SettingCount; ++i) {
+        const Row row = RowOf(Setting(i));
+        Hint(row.read, 600);
+        Hint(row.upload, 601);
+    }
+    ApplyDisplayFormat(DurationOfConversationSE, LoadText(154));
+    ApplyDisplayFormat(AutomaticReportSE, LoadText(155));
+    Hint(DurationOfConversationSE, 612);
+    Hint(AutomaticReportSE, 613);
+    ApplyDisplayFormat(PowerSupplyFilterSE, LoadText(153));
+    Hint(PowerSupplyFilterSE, 624);
+}
+
+void TSetupPage::ShowDevInfoCaption(const QString& text) {
+    DevInfoCaptionLbl->setText(text);
+}
+
+void TSetupPage::ShowSerialNumber(const QString& text) {
+    SerialNumEdit->setText(text);
+}
+
+void TSetupPage::ShowSimId(const QString& text) {
+    SIMEdit->setText(text);
+}
+
+void TSetupPage::ShowVersionFeatures(const VersionFeatures& f) {
+    ExtraParamsGB->setVisible(f.ExtraParams);
+    for (QWidget* w : std::initializer_list<QWidget*>{DialingModeLbl, DialingModeCBox,
+                                                      ReadDialingModeBtn, UploadDialingModeBtn})
+        w->setVisible(f.ExtraParams);
+    for (QWidget* w : std::initializer_list<QWidget*>{SendSMSOnLossExtPowerLbl, PowerSupplyFilterSE,
+                                                      ReadSendSMSBtn, UploadSendSMSBtn})
+        w->setVisible(f.PowerSupplyNotification);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             AcknowledgeSMSLbl, AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn})
+        w->setVisible(f.AcknowledgeSms);
+    AcknowledgeSMSLbl->setText(LoadText(f.UnauthorizedSmsDisable ? 44 : 43));
+}
+
+void TSetupPage::ScrollToTop() {
+    SetupScroll->verticalScrollBar()->setValue(0);
 }

@@ -1,107 +1,155 @@
-// Docking of the traffic view: docked at the right of the main panel or floating, shown or
-// hidden, with DockCB and TransferViewVisibleCB mirroring both states for the stored settings.
+#include "ui/TrafficDocking.h"
 
-#include "transport/DeviceSession.h"
-#include "ui/MainWindow.h"
 #include "ui/TransferView.h"
+#include "ui/WidgetNaming.h"
+#include "ui/WindowFit.h"
 
 #include <QCheckBox>
-#include <QKeySequence>
-#include <QShortcut>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
-void TKVServMainF::CreateTrafficView() {
-    TransferViewM = new TTransferViewM(m_session->Log(), this);
-    addDockWidget(Qt::RightDockWidgetArea, TransferViewM);
-    TransferViewM->hide(); // shown, if at all, when the window is first shown
-    TransferViewM->OnDockModeChanged = [this](bool docked) {
-        AdjustWidthPending = true;
-        DockTrafficView(docked);
-        AdjustWidthPending = false;
-    };
-    TransferViewM->OnViewHidden = [this] {
-        TransferViewVisibleCB->setChecked(!TransferViewM->isHidden());
-    };
-    connect(TransferViewM, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-        if (floating)
-            TransferViewPUnDock();
-        else
-            TransferViewPDockDrop();
-    });
-    connect(TransferViewVisibleCB, &QCheckBox::toggled, this,
-            [this](bool checked) { SetDockLayout(!checked); });
+TTrafficDocking::TTrafficDocking(QMainWindow& window, QWidget& mainPanel, TTransferViewM& view,
+                                 QWidget& host)
+    : QObject(&window), m_window(window), m_mainPanel(mainPanel), m_view(view) {
+    m_visibleCB = MakeNamed<QCheckBox>("TransferViewVisibleCB", &host);
+    m_dockCB = MakeNamed<QCheckBox>("DockCB", &host);
+    m_visibleCB->hide();
+    m_dockCB->hide();
 
-    auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
-    toggle->setContext(Qt::WindowShortcut);
-    connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
+    m_view.OnDockModeChanged = [this](bool docked) { SetDocked(docked, true); };
+    m_view.OnViewHidden = [this] { SyncShown(); };
+    connect(&m_view, &QDockWidget::topLevelChanged, this,
+            [this](bool floating) { OnTopLevelChanged(floating); });
+    Mirror();
 }
 
-void TKVServMainF::DockTrafficView(bool dock) {
-    if (dock) {
-        if (TransferViewM->isFloating())
-            TransferViewM->setFloating(false); // docking it runs TransferViewPDockDrop
-        else
-            TransferViewPDockDrop(); // already in its place: the same steps as a drop
-    } else if (!TransferViewM->isFloating()) {
-        // The window gives back the room a shown view had beside the main panel.
-        m_panelWidthWhileDocked = TransferViewM->isHidden() ? -1 : MainP->width();
-        // Floats at its own left, top, width and height.
-        const QRect wanted = TransferViewM->FloatingGeometry();
-        TransferViewM->setFloating(true);
-        if (TransferViewM->HasFloatingPosition())
-            TransferViewM->setGeometry(wanted);
-        else
-            TransferViewM->resize(wanted.size());
-        m_panelWidthWhileDocked = -1;
-    }
-    DockCB->setChecked(dock);
+int TTrafficDocking::DockedAreaWidth() const {
+    return m_view.DockedWidth();
 }
 
-void TKVServMainF::TransferViewPDockDrop() {
-    DockCB->setChecked(true);
-    TransferViewM->ApplyDocked(true);
-    SetDockLayout(!TransferViewVisibleCB->isChecked());
-}
-
-void TKVServMainF::TransferViewPUnDock() {
-    DockCB->setChecked(false);
-    TransferViewM->ApplyDocked(false);
-    SetDockLayout(true);
-}
-
-void TKVServMainF::SetDockLayout(bool noDockedView) {
-    // The dock area appears and disappears with the docked view by itself; what is left is
-    // the window width the first time the layout changes after a fresh start or a dock change.
-    if (!AdjustWidthPending || !TransferViewM)
+void TTrafficDocking::SetDocked(bool docked, bool fitWindow) {
+    if (docked == m_docked && docked != m_view.isFloating()) {
+        Mirror(); // nothing moves, so the window keeps its size
         return;
-    const bool dockChecked = DockCB->isChecked();
-    const int mainWidth = std::max(MainP->width(), MainP->minimumWidth());
-    // The docked area, the separator included, is DockedViewWidth wide.
-    const int viewWidth =
-        DockedViewWidth - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    if (isMaximized()) {
-        if (!noDockedView && dockChecked)
-            resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
-    } else if (noDockedView) {
-        if (dockChecked)
-            resize(mainWidth, height());
-        else if (m_panelWidthWhileDocked > 0)
-            resize(m_panelWidthWhileDocked, height());
-    } else if (dockChecked) {
-        // The main panel had the whole window and keeps its width beside the view.
-        resize(width() + DockedViewWidth, height());
-        resizeDocks({TransferViewM}, {viewWidth}, Qt::Horizontal);
     }
-    AdjustWidthPending = false;
+    NoteDockedWidth();
+    // Taken before the dock area appears or goes: the main panel keeps this width.
+    const int panelWidth = m_mainPanel.width();
+    m_docked = docked;
+    m_applying = true;
+    if (docked && m_view.isFloating()) {
+        m_view.setFloating(false);
+    } else if (!docked && !m_view.isFloating()) {
+        const QRect wanted = m_view.FloatingGeometry();
+        m_view.setFloating(true);
+        if (m_view.HasFloatingPosition())
+            m_view.setGeometry(wanted);
+        else
+            m_view.resize(wanted.size());
+    }
+    m_applying = false;
+    Mirror();
+    if (fitWindow)
+        FitWindow(panelWidth);
 }
 
-void TKVServMainF::FormKeyPress() {
-    if (!TransferViewM)
+void TTrafficDocking::SetShown(bool shown, bool fitWindow) {
+    NoteDockedWidth();
+    const int panelWidth = m_mainPanel.width();
+    m_view.setVisible(shown);
+    m_shown = shown;
+    Mirror();
+    if (fitWindow)
+        FitWindow(panelWidth);
+}
+
+void TTrafficDocking::ToggleShown() {
+    SetShown(m_view.isHidden(), true);
+}
+
+void TTrafficDocking::SyncShown() {
+    const bool wasBesidePanel = m_docked && m_shown;
+    NoteDockedWidth();
+    m_shown = !m_view.isHidden();
+    Mirror();
+    // Closed by the operator while docked: the window gives the dock's room back. By now the
+    // panel has taken that room, so its former width is the window's less the dock's.
+    if (wasBesidePanel && !m_shown && m_view.NotifyOwner)
+        FitWindow(m_window.width() - DockedAreaWidth());
+}
+
+void TTrafficDocking::NoteDockedWidth() {
+    // The width the docked view has now is the operator's: the window made it, or the operator
+    // moved the separator. A hidden view keeps its last geometry.
+    if (m_docked && m_shown && !m_view.isFloating() && m_view.width() > 0)
+        m_view.SetDockedWidth(m_view.width() +
+                              m_window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
+}
+
+void TTrafficDocking::Mirror() {
+    m_dockCB->setChecked(m_docked);
+    m_visibleCB->setChecked(m_shown);
+    // Dock mode, the allowed area and "Stay on top" (never while docked) follow the state.
+    m_view.ApplyDocked(m_docked);
+}
+
+void TTrafficDocking::OnTopLevelChanged(bool floating) {
+    if (m_applying)
         return;
-    TransferViewM->setVisible(TransferViewM->isHidden());
-    AdjustWidthPending = true;
-    TransferViewVisibleCB->setChecked(!TransferViewM->isHidden());
-    AdjustWidthPending = false;
+    if (floating) {
+        // Dragged out by the operator: floating, and dock mode goes off with it.
+        m_docked = false;
+        Mirror();
+        return;
+    }
+    if (!m_docked) {
+        // Docked by the toolkit (the title's float button) while dock mode is off: float it
+        // again, once the dock widget has finished its own change.
+        QTimer::singleShot(0, this, [this] {
+            if (m_docked || m_view.isFloating())
+                return;
+            m_applying = true;
+            m_view.setFloating(true);
+            m_applying = false;
+            Mirror();
+        });
+        return;
+    }
+    Mirror();
+}
+
+void TTrafficDocking::FitWindow(int panelWidth) {
+    if (m_window.isMaximized() || m_window.isFullScreen()) {
+        if (m_docked && m_shown)
+            m_window.resizeDocks({&m_view},
+                                 {DockedAreaWidth() - m_window.style()->pixelMetric(
+                                                          QStyle::PM_DockWidgetSeparatorExtent)},
+                                 Qt::Horizontal);
+        return;
+    }
+    const int separator = m_window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+    const int mainWidth = std::max(panelWidth, m_mainPanel.minimumWidth());
+    if (!(m_docked && m_shown)) {
+        m_window.resize(mainWidth, m_window.height());
+        return;
+    }
+    // The main panel keeps its width; the dock is added beside it, and the grown window stays
+    // on its screen (the dock narrows when the screen is too narrow for both).
+    int area = DockedAreaWidth();
+    const QRect screen = ScreenAreaOf(m_window.frameGeometry());
+    const int frameExtra = m_window.frameGeometry().width() - m_window.width();
+    if (screen.isValid())
+        area = std::max(std::min(area, screen.width() - frameExtra - mainWidth), 50);
+    m_window.resize(mainWidth + area, m_window.height());
+    m_window.resizeDocks({&m_view}, {area - separator}, Qt::Horizontal);
+    if (screen.isValid()) {
+        const QRect placed = KeepOnScreen(m_window.frameGeometry(), screen);
+        if (placed.topLeft() != m_window.frameGeometry().topLeft())
+            m_window.move(placed.topLeft());
+    }
 }

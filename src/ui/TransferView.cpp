@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,7 +71,8 @@ void TTransferViewM::BuildControls() {
     TransferView->setObjectName(QStringLiteral("TransferView"));
     TransferView->setReadOnly(true);
     TransferView->setUndoRedoEnabled(false);
-    TransferView->setMaximumBlockCount(0); // every line is kept
+    // Every line is kept until TrimToCap drops the oldest.
+    TransferView->setMaximumBlockCount(0);
     TransferView->setLineWrapMode(QPlainTextEdit::NoWrap);
     TransferView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TransferView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -131,7 +133,13 @@ void TTransferViewM::Relabel() {
 }
 
 void TTransferViewM::AppendLine(const QString& line) {
-    m_pending.append(line);
+    if (line.size() > MaxLineLength)
+        m_pending.append(line.left(MaxLineLength) + LoadText(703).arg(line.size()));
+    else
+        m_pending.append(line);
+    // Queued lines beyond the cap would be dropped once shown: drop them now.
+    if (m_pending.size() > m_maxLines)
+        m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
     if (!m_flushTimer->isActive())
         m_flushTimer->start(FlushIntervalMs);
 }
@@ -143,6 +151,32 @@ void TTransferViewM::FlushPending() {
 
 int TTransferViewM::LineCount() const {
     return m_shownLines + int(m_pending.size());
+}
+
+void TTransferViewM::SetMaxLines(int lines) {
+    m_maxLines = std::max(lines, 1);
+    if (m_pending.size() > m_maxLines)
+        m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
+    TrimToCap();
+}
+
+void TTransferViewM::TrimToCap() {
+    // The newest lines only: a flood must not take the memory and make every relayout slow.
+    // A fiftieth of the cap goes at once: the removal at the top costs about the same for one
+    // line as for many, and a small share keeps each removal short.
+    QTextDocument* doc = TransferView->document();
+    if (m_shownLines <= m_maxLines)
+        return;
+    const int keep = m_maxLines - m_maxLines / 50;
+    QTextCursor trim(doc);
+    trim.movePosition(QTextCursor::Start);
+    trim.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, doc->blockCount() - keep);
+    trim.removeSelectedText();
+    m_shownLines = doc->blockCount();
+}
+
+void TTransferViewM::SetDockedWidth(int width) {
+    m_dockedWidth = std::clamp(width, int(MinDockedWidth), int(MaxDockedWidth));
 }
 
 void TTransferViewM::FlushSome(int maxLines) {
@@ -171,6 +205,7 @@ void TTransferViewM::FlushSome(int maxLines) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
     m_shownLines += count;
+    TrimToCap();
 
     if (atEnd)
         bar->setValue(bar->maximum());
@@ -199,7 +234,8 @@ QString TTransferViewM::PortName() const {
 }
 
 void TTransferViewM::StayOnTopCBClick() {
-    SetStayOnTop(StayOnTopCB->isChecked());
+    if (StayOnTopCB->isChecked() != m_stayOnTop)
+        SetStayOnTop(StayOnTopCB->isChecked());
 }
 
 void TTransferViewM::DockModeCBClick() {
@@ -219,7 +255,7 @@ void TTransferViewM::SetDockModeQuietly(bool checked) {
 
 void TTransferViewM::ApplyDocked(bool docked) {
     if (docked)
-        StayOnTopCB->setChecked(false);
+        SetStayOnTop(false);
     StayOnTopCB->setEnabled(!docked);
     SetDockModeQuietly(docked);
 }
@@ -231,6 +267,8 @@ void TTransferViewM::SetDockKindDock(bool dock) {
 
 void TTransferViewM::SetStayOnTop(bool on) {
     m_stayOnTop = on;
+    if (StayOnTopCB->isChecked() != on)
+        StayOnTopCB->setChecked(on);
     ApplyWindowFlags();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The traffic view TTransferViewM: shows every line of the traffic log, docked at the right of
-// the main window or floating.
+// The traffic view TTransferViewM: shows the newest lines of the traffic log (at most MaxLines;
+// the capture file keeps everything), docked at the right of the main window or floating.
 //
 // Owner contract (the main window, a QMainWindow; the TrafficLog must outlive the view):
 //  * create it with the TrafficLog and the main window as parent; the constructor attaches the
@@ -32,13 +32,21 @@ public:
     explicit TTransferViewM(TrafficLog& log, QWidget* owner = nullptr);
     ~TTransferViewM() override;
 
-    // Appends the line as the last line, shown or hidden. Lines are queued and shown in
-    // batches on the next event-loop turns so that a flood of lines keeps the window responsive.
+    // Appends the line as the last line, shown or hidden; beyond MaxLines the oldest line goes,
+    // and a line longer than MaxLineLength is shown cut, with its full length noted. Lines are
+    // queued and shown in batches on the next event-loop turns so that a flood of lines keeps the
+    // window responsive.
     void AppendLine(const QString& line);
     // Shows every queued line now.
     void FlushPending();
     // Lines shown plus lines queued.
     int LineCount() const;
+    // The cap on the lines the view holds (at least 1). Past the cap the oldest fiftieth of it is
+    // dropped in one go; lowering the cap drops the oldest at once.
+    int MaxLines() const { return m_maxLines; }
+    void SetMaxLines(int lines);
+    static constexpr int DefaultMaxLines = 100000;
+    static constexpr int MaxLineLength = 4096;
 
     // The caption: the open port's name, empty while no port is open.
     void SetPortName(const QString& portName);
@@ -59,6 +67,7 @@ public:
     void SetDockKindDock(bool dock);
     // Whether the floating view stays above other windows (StayOnTopCB, "form style on top").
     bool StayOnTop() const { return m_stayOnTop; }
+    // Sets StayOnTopCB and the window state together: they never disagree.
     void SetStayOnTop(bool on);
 
     // Geometry the view has (or will have) while floating; persisted as Left/Top/Width/Height.
@@ -66,6 +75,15 @@ public:
     QRect FloatingGeometry() const;
     void SetFloatingGeometry(const QRect& rect);
     bool HasFloatingPosition() const { return m_hasFloatPos; }
+
+    // Width of the docked area, the dock separator included: wide enough for a handshake frame
+    // with its prefix and time stamp; the width the operator gave it is taken when the docked
+    // view is hidden, floated or the window closes, and stored.
+    int DockedWidth() const { return m_dockedWidth; }
+    void SetDockedWidth(int width); // kept within MinDockedWidth .. MaxDockedWidth
+    static constexpr int DefaultDockedWidth = 560;
+    static constexpr int MinDockedWidth = 120;
+    static constexpr int MaxDockedWidth = 4000;
 
     // Fields for the owner.
     bool NotifyOwner = true;
@@ -101,6 +119,7 @@ protected:
 private:
     void BuildControls();
     void FlushSome(int maxLines);
+    void TrimToCap();
     void FormHideNotify();
     void OnTopLevelChanged(bool floating);
     void ApplyWindowFlags();
@@ -115,4 +134,6 @@ private:
     bool m_hasFloatPos = false;
     QRect m_floatGeometry{0, 0, 400, 600};
     QString m_portName;
+    int m_maxLines = DefaultMaxLines;
+    int m_dockedWidth = DefaultDockedWidth;
 };

@@ -1,5 +1,7 @@
 #include "ui/WidgetDialogs.h"
 
+#include "resources/StringTable.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -11,6 +13,21 @@ QString TWidgetDialogs::Title() const {
 
 void TWidgetDialogs::Error(const QString& text) {
     QMessageBox::critical(m_parent, Title(), text, QMessageBox::Ok);
+}
+
+void TWidgetDialogs::DeviceError(const QString& text) {
+    if (m_deviceErrorBox) {
+        ++m_moreDeviceErrors;
+        m_deviceErrorBox->setInformativeText(LoadText(704).arg(m_moreDeviceErrors));
+        return;
+    }
+    // On the heap: the parent may go away while the box waits for the operator.
+    auto* box = new QMessageBox(QMessageBox::Critical, Title(), text, QMessageBox::Ok, m_parent);
+    m_deviceErrorBox = box;
+    m_moreDeviceErrors = 0;
+    box->exec();
+    delete m_deviceErrorBox.data();
+    m_deviceErrorBox = nullptr;
 }
 
 void TWidgetDialogs::Information(const QString& text) {

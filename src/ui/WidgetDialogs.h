@@ -14,6 +14,9 @@ public:
     explicit TWidgetDialogs(QWidget* parent) : m_parent(parent) {}
 
     void Error(const QString& text) override;
+    // While a device error box is open, further reports are counted in it instead of opening
+    // a box each (the traffic log keeps every report).
+    void DeviceError(const QString& text) override;
     void Information(const QString& text) override;
     void Warning(const QString& text) override;
     bool AskYesNo(const QString& text) override;
@@ -33,4 +36,6 @@ private:
     QString Title() const;
 
     QPointer<QWidget> m_parent;
+    QPointer<QMessageBox> m_deviceErrorBox;
+    int m_moreDeviceErrors = 0;
 };

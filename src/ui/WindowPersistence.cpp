@@ -2,6 +2,7 @@
 
 #include "resources/SettingsLocation.h"
 #include "ui/TransferView.h"
+#include "ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,14 +27,7 @@ const QString kDockDock = QStringLiteral("Dock");
 const QString kDockDrag = QStringLiteral("Drag");
 const QString kStyleNormal = QStringLiteral("Normal");
 const QString kStyleOnTop = QStringLiteral("StayOnTop");
-
-// Keeps a stored position only when some of the window would be on a screen.
-bool OnSomeScreen(const QRect& rect) {
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(rect))
-            return true;
-    return false;
-}
+constexpr int kViewMinimum = 100;
 
 bool ReadInt(QSettings& ini, const QString& key, int* out) {
     const QVariant value = ini.value(key);
@@ -41,6 +35,18 @@ bool ReadInt(QSettings& ini, const QString& key, int* out) {
         return false;
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
+    if (ok)
+        *out = number;
+    return ok;
+}
+
+// Any decimal number a hand-edited file may hold; rectangles are only built after fitting.
+bool ReadInt64(QSettings& ini, const QString& key, qint64* out) {
+    const QVariant value = ini.value(key);
+    if (!value.isValid())
+        return false;
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok);
     if (ok)
         *out = number;
     return ok;
@@ -57,15 +63,16 @@ bool ReadBool(QSettings& ini, const QString& key, bool* out) {
     return true;
 }
 
-// Reads Left/Top/Width/Height of the current group; false when any is missing or bad.
-bool ReadRect(QSettings& ini, QRect* out) {
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!ReadInt(ini, QStringLiteral("Left"), &left) ||
-        !ReadInt(ini, QStringLiteral("Top"), &top) ||
-        !ReadInt(ini, QStringLiteral("Width"), &width) ||
-        !ReadInt(ini, QStringLiteral("Height"), &height) || width <= 0 || height <= 0)
+// Reads Left/Top/Width/Height of the current group and fits them to a screen; false when any
+// is missing or bad.
+bool ReadRect(QSettings& ini, const QSize& minimum, QRect* out) {
+    StoredGeometry g;
+    if (!ReadInt64(ini, QStringLiteral("Left"), &g.left) ||
+        !ReadInt64(ini, QStringLiteral("Top"), &g.top) ||
+        !ReadInt64(ini, QStringLiteral("Width"), &g.width) ||
+        !ReadInt64(ini, QStringLiteral("Height"), &g.height) || g.width <= 0 || g.height <= 0)
         return false;
-    *out = QRect(left, top, width, height);
+    *out = FitStoredGeometry(g, AvailableScreenAreas(), minimum);
     return true;
 }
 
@@ -147,12 +154,9 @@ MainWindowSettings ReadMainWindowSettings(QWidget* mainWindow) {
 
     ini.beginGroup(kMainSection);
     QRect rect;
-    if (ReadRect(ini, &rect)) {
+    if (ReadRect(ini, mainWindow->minimumSize(), &rect)) {
         read.geometry = rect;
-        if (OnSomeScreen(rect))
-            mainWindow->setGeometry(rect);
-        else
-            mainWindow->resize(rect.size());
+        mainWindow->setGeometry(rect);
     }
     ini.endGroup();
 
@@ -191,28 +195,31 @@ bool ReadTrafficViewSettings(TTransferViewM* view) {
         return false;
     QSettings ini(path, QSettings::IniFormat);
 
-    bool checked = false;
-    if (ReadBool(ini, QStringLiteral("DockModeCB/Checked"), &checked))
-        view->SetDockModeQuietly(checked);
-    if (ReadBool(ini, QStringLiteral("StayOnTopCB/Checked"), &checked))
-        view->StayOnTopCB->setChecked(checked);
+    // Each state is stored twice (the check box and the window's own property); a hand-edited
+    // file may make them disagree. The check box decides, so what the operator sees is what
+    // the window does.
+    bool dockMode = view->DockModeCB->isChecked();
+    bool onTop = view->StayOnTopCB->isChecked();
+    const bool dockModeRead = ReadBool(ini, QStringLiteral("DockModeCB/Checked"), &dockMode);
+    const bool onTopRead = ReadBool(ini, QStringLiteral("StayOnTopCB/Checked"), &onTop);
 
     ini.beginGroup(kViewSection);
     const QString dragKind = ini.value(QStringLiteral("DragKind")).toString();
-    if (dragKind == kDockDock || dragKind == kDockDrag)
-        view->SetDockKindDock(dragKind == kDockDock);
+    if (!dockModeRead && (dragKind == kDockDock || dragKind == kDockDrag))
+        dockMode = dragKind == kDockDock;
     const QString formStyle = ini.value(QStringLiteral("FormStyle")).toString();
-    if (formStyle == kStyleNormal || formStyle == kStyleOnTop)
-        view->SetStayOnTop(formStyle == kStyleOnTop);
+    if (!onTopRead && (formStyle == kStyleNormal || formStyle == kStyleOnTop))
+        onTop = formStyle == kStyleOnTop;
+    view->SetDockModeQuietly(dockMode);
+    view->SetStayOnTop(onTop);
     QRect rect;
-    if (ReadRect(ini, &rect)) {
-        // Rebuilt rather than moved: moving a rect to or from INT_MIN overflows.
-        if (!OnSomeScreen(rect))
-            rect = QRect(QPoint(INT_MIN, INT_MIN), rect.size());
+    if (ReadRect(ini, QSize(kViewMinimum, kViewMinimum), &rect))
         view->SetFloatingGeometry(rect);
-    } else {
+    else
         view->SetFloatingGeometry(QRect(QPoint(INT_MIN, INT_MIN), QSize(400, 600)));
-    }
+    int dockedWidth = 0;
+    if (ReadInt(ini, QStringLiteral("DockedWidth"), &dockedWidth))
+        view->SetDockedWidth(dockedWidth);
     ini.endGroup();
     return true;
 }
@@ -230,6 +237,7 @@ void WriteTrafficViewSettings(TTransferViewM* view) {
         if (!view->HasFloatingPosition())
             rect = QRect(view->mapToGlobal(QPoint(0, 0)), rect.size());
         WriteRect(ini, rect);
+        ini.setValue(QStringLiteral("DockedWidth"), view->DockedWidth());
         ini.endGroup();
     });
 }

@@ -6,6 +6,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
 
+#include <QObject>
 #include <QStringList>
 #include <QTimer>
 
@@ -15,6 +16,9 @@ class ScriptedPeer {
 public:
     // Returns the lines the device sends back for one written frame (in order).
     using Script = std::function<QStringList(const QString& frame, quint16 seq)>;
+    // When a line goes out, in ms after the frame was written: by the frame's index among
+    // all frames written (0 first) and the line's index in the script's answer.
+    using Timing = std::function<int(int frameIndex, int lineIndex)>;
 
     ScriptedPeer(Exchange& exchange, Dispatcher& dispatcher) : m_dispatcher(dispatcher) {
         exchange.Writers.SerialIsConnected = [] { return true; };
@@ -27,6 +31,7 @@ public:
     static QString Ack(int seq) { return Frame(30, seq); }
 
     Script Respond = [](const QString&, quint16) { return QStringList(); };
+    Timing Delay = [](int, int lineIndex) { return lineIndex + 1; };
     QStringList Written;
 
 private:
@@ -34,12 +39,17 @@ private:
         QString frame = QString::fromLatin1(bytes);
         Q_ASSERT(frame.endsWith(QStringLiteral("\r\n")));
         frame.chop(2);
+        const int frameIndex = int(Written.size());
         Written.append(frame);
         const quint16 seq = quint16(SplitFields(frame.mid(2)).value(1).toUInt());
-        int delay = 1;
+        int lineIndex = 0;
+        // Scheduled on the peer's own context: replies still pending when the peer goes away
+        // (at the end of a test) are dropped instead of reaching a deleted dispatcher.
         for (const QString& line : Respond(frame, seq))
-            QTimer::singleShot(delay++, [this, line] { m_dispatcher.HandleIncomingLine(line); });
+            QTimer::singleShot(Delay(frameIndex, lineIndex++), &m_context,
+                               [this, line] { m_dispatcher.HandleIncomingLine(line); });
     }
 
     Dispatcher& m_dispatcher;
+    QObject m_context;
 };

@@ -33,6 +33,12 @@ private slots:
     void nothingSentWhen();
     void busyHooks();
     void closingUnderneathEndsTheWait();
+    void lateOrDuplicateAcknowledgements_data();
+    void lateOrDuplicateAcknowledgements();
+    void requestInsideAWaitIsRefused();
+    void linkChangedUnderTheWaitFailsWithoutRetry();
+    void noLinkToWriteToFailsAtOnce();
+    void repliesPendingWhenThePeerGoesAreDropped();
 
 private:
     int CountLog(const QString& needle) const;
@@ -265,6 +271,148 @@ void TestExchange::closingUnderneathEndsTheWait() {
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 90));
     QVERIFY(clock.elapsed() < 4000);
     QCOMPARE(m_peer->Written.size(), 1);
+}
+
+void TestExchange::lateOrDuplicateAcknowledgements_data() {
+    // The script: "frame:line@ms", frame counted over all frames written (attempts included),
+    // line one of ack (the frame's own number), reply (379), at ms after that frame.
+    // The time-out is 200 ms; a retry repeats the frame with the same number.
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("awaited");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("notResponding");
+    QTest::newRow("ack of attempt 1 lands in attempt 2")
+        << QStringList{"0:ack@300"} << 0 << 1 << true << 2 << 0;
+    QTest::newRow("ack of attempt 1 lands in attempt 3")
+        << QStringList{"0:ack@500"} << 0 << 1 << true << 3 << 0;
+    QTest::newRow("ack after the last attempt")
+        << QStringList{"0:ack@800"} << 0 << 1 << false << 3 << 1;
+    QTest::newRow("ack and reply late on every attempt")
+        << QStringList{"0:ack@300", "0:reply@305", "1:ack@300", "1:reply@305"} << 379 << 1 << true
+        << 2 << 0;
+    QTest::newRow("late ack in attempt 2, reply never")
+        << QStringList{"0:ack@300"} << 379 << 1 << false << 3 << 1;
+    QTest::newRow("duplicate ack during the reply wait, the retry is answered")
+        << QStringList{"0:ack@1", "0:ack@30", "1:ack@1", "1:reply@2"} << 379 << 1 << true << 2 << 0;
+    // The stale acknowledgement never counts for the next request (same command, new number).
+    QTest::newRow("duplicate ack of the previous request during the next one")
+        << QStringList{"0:ack@1", "0:ack@50", "2:ack@1"} << 0 << 2 << true << 3 << 0;
+}
+
+void TestExchange::lateOrDuplicateAcknowledgements() {
+    QFETCH(QStringList, script);
+    QFETCH(int, awaited);
+    QFETCH(int, requests);
+    QFETCH(bool, ok);
+    QFETCH(int, written);
+    QFETCH(int, notResponding);
+    m_exchange->TimeoutT.setInterval(200);
+    struct Line {
+        int frame;
+        QString kind;
+        int ms;
+    };
+    QList<Line> lines;
+    for (const QString& entry : script) {
+        const QStringList parts = entry.split(QRegularExpression(QStringLiteral("[:@]")));
+        lines.append({parts.at(0).toInt(), parts.at(1), parts.at(2).toInt()});
+    }
+    QList<int> delays; // of the lines answered for the frame being written
+    m_peer->Respond = [&](const QString&, quint16 seq) {
+        const int frame = int(m_peer->Written.size()) - 1;
+        QStringList out;
+        delays.clear();
+        for (const Line& l : lines) {
+            if (l.frame != frame)
+                continue;
+            out.append(l.kind == QLatin1String("ack") ? ScriptedPeer::Ack(seq)
+                                                      : ScriptedPeer::Frame(379, 900, "45"));
+            delays.append(l.ms);
+        }
+        return out;
+    };
+    m_peer->Delay = [&](int, int lineIndex) { return delays.value(lineIndex); };
+    bool result = false;
+    for (int i = 0; i < requests; ++i)
+        result = m_exchange->SendAndWait(m_exchange->BuildMessage(380, QString()), qint16(awaited));
+    QCOMPARE(result, ok);
+    QCOMPARE(m_peer->Written.size(), written);
+    QCOMPARE(CountLog(kNotResponding), notResponding);
+}
+
+void TestExchange::requestInsideAWaitIsRefused() {
+    bool innerResult = true;
+    int innerWritten = -1;
+    m_peer->Respond = [](const QString& frame, quint16 seq) {
+        if (frame.startsWith(QStringLiteral("$$380,")))
+            return QStringList{ScriptedPeer::Frame(200, 1)};
+        return QStringList{ScriptedPeer::Ack(seq)};
+    };
+    // A handler that (wrongly) starts a request of its own while the outer one waits.
+    m_dispatcher->RegisterHandler(200, [&](const FrameFields&) {
+        const qsizetype before = m_peer->Written.size();
+        m_exchange->WaitForAck = false;
+        m_exchange->LogSubstitute = QStringLiteral("inner");
+        innerResult = m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 0);
+        innerWritten = int(m_peer->Written.size() - before);
+    });
+    const QString frame = m_exchange->BuildMessage(380, QString());
+    // The outer request is not acknowledged: nothing the inner one did may make it succeed.
+    QVERIFY(!m_exchange->SendAndWait(frame, 379));
+    QVERIFY(!innerResult);
+    QCOMPARE(innerWritten, 0);
+    QCOMPARE(m_peer->Written, QStringList(QVector<QString>(3, frame).toList()));
+    QCOMPARE(CountLog(QStringLiteral("\tinner")), 0);
+    QCOMPARE(m_exchange->WaitForAck, true);
+    QVERIFY(!m_exchange->InProgress());
+}
+
+void TestExchange::linkChangedUnderTheWaitFailsWithoutRetry() {
+    m_exchange->TimeoutT.setInterval(5000);
+    QTimer::singleShot(20, [this] { m_exchange->LinkChanged(); });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(381, QStringLiteral("5")), 0));
+    QVERIFY(clock.elapsed() < 4000);
+    QCOMPARE(m_peer->Written.size(), 1);
+    QCOMPARE(CountLog(kNotResponding), 0);
+    // The next request runs on the link as it is now.
+    m_peer->Respond = [](const QString&, quint16 seq) {
+        return QStringList{ScriptedPeer::Ack(seq)};
+    };
+    QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(381, QStringLiteral("5")), 0));
+}
+
+void TestExchange::noLinkToWriteToFailsAtOnce() {
+    m_exchange->TimeoutT.setInterval(5000);
+    m_exchange->Writers = LinkWriters();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 90));
+    QVERIFY(clock.elapsed() < 4000);
+    QVERIFY(m_peer->Written.isEmpty());
+}
+
+void TestExchange::repliesPendingWhenThePeerGoesAreDropped() {
+    TrafficLog log;
+    Exchange exchange(log);
+    int handled = 0;
+    {
+        Dispatcher dispatcher(exchange, log);
+        dispatcher.RegisterHandler(379, [&](const FrameFields&) { ++handled; });
+        ScriptedPeer peer(exchange, dispatcher);
+        peer.Respond = [](const QString&, quint16) {
+            return QStringList{ScriptedPeer::Frame(379, 1, "45")};
+        };
+        peer.Delay = [](int, int) { return 30; };
+        exchange.Connected = true;
+        exchange.WaitForAck = false;
+        QVERIFY(exchange.SendAndWait(exchange.BuildMessage(380, QString()), 0));
+    }
+    QTest::qWait(80);
+    QCOMPARE(handled, 0);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

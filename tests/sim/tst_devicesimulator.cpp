@@ -54,6 +54,12 @@ private slots:
     void deviceErrorAndDebugOnDemand();
     void pacingKeepsOrderAndWholeLines();
     void customHandlerReplacesBuiltIn();
+    void strictFrameGrammar_data();
+    void strictFrameGrammar();
+    void paddedOrSignedNumbersAreNotStored_data();
+    void paddedOrSignedNumbersAreNotStored();
+    void answerDelayAndLateAcknowledgements();
+    void twoRestartsWithinASecondStartOnce();
 };
 
 void TestDeviceSimulator::answers_data() {
@@ -405,6 +411,96 @@ void TestDeviceSimulator::customHandlerReplacesBuiltIn() {
     sim.SetHandler(91, {});
     sim.Receive(Wire(Frame(91, 2)));
     QCOMPARE(sink.Take().value(1), Frame(90, 2, {"KORVEL FW: 2.12 HW: 2.20"}));
+}
+
+void TestDeviceSimulator::strictFrameGrammar_data() {
+    // Each line carries a checksum that matches its text: only the form is in question.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("answered");
+    const auto crc = [](const char* text) { return AddCrcTrailer(QString::fromLatin1(text)); };
+    const QString body = QStringLiteral("$$91,1,");
+    const QString sum = QString::number(CalcCrc16("$$91,1,"));
+    QTest::newRow("well formed") << Frame(91, 1) << true;
+    QTest::newRow("noise before and after") << " \t" + Frame(91, 1) + " " << true;
+    QTest::newRow("sequence 0 and 65535") << Frame(91, 65535) << true;
+    QTest::newRow("blank before the command") << crc("$$ 91,1,") << false;
+    QTest::newRow("blank after the sequence") << crc("$$91,1 ,") << false;
+    QTest::newRow("sign on the command") << crc("$$+91,1,") << false;
+    QTest::newRow("sign on the sequence") << crc("$$91,-1,") << false;
+    QTest::newRow("leading zero in the command") << crc("$$091,1,") << false;
+    QTest::newRow("leading zero in the sequence") << crc("$$91,01,") << false;
+    QTest::newRow("sequence beyond 16 bits") << crc("$$91,65536,") << false;
+    QTest::newRow("no sequence") << crc("$$91,") << false;
+    QTest::newRow("empty command") << crc("$$,1,") << false;
+    QTest::newRow("leading zero in the checksum") << body + "*0" + sum << false;
+    QTest::newRow("blank in the checksum") << body + "* " + sum << false;
+    QTest::newRow("sign on the checksum") << body + "*+" + sum << false;
+    QTest::newRow("no comma before the star")
+        << "$$91,1*" + QString::number(CalcCrc16("$$91,1")) << false;
+    QTest::newRow("star inside a field") << crc("$$102,1,a*b,") << false;
+    QTest::newRow("text after the checksum") << Frame(91, 1) + "x" << false;
+}
+
+void TestDeviceSimulator::strictFrameGrammar() {
+    QFETCH(QString, line);
+    QFETCH(bool, answered);
+    DeviceSimulator sim;
+    LineSink sink(sim);
+    sim.Receive(Wire(line));
+    QCOMPARE(!sink.Take().isEmpty(), answered);
+    QCOMPARE(sim.ReceivedFrames(), answered ? 1 : 0);
+}
+
+void TestDeviceSimulator::paddedOrSignedNumbersAreNotStored_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("leading zero") << "05";
+    QTest::newRow("plus sign") << "+5";
+    QTest::newRow("minus sign") << "-5";
+    QTest::newRow("blank") << " 5";
+}
+
+void TestDeviceSimulator::paddedOrSignedNumbersAreNotStored() {
+    QFETCH(QString, value);
+    DeviceSimulator sim;
+    LineSink sink(sim);
+    sim.Receive(Wire(Frame(381, 5, {value})));
+    QCOMPARE(sink.Take(), QStringList{Ack(5)});
+    QCOMPARE(sim.State().Settings.value(379), QStringList{"1"});
+    sim.Receive(Wire(Frame(381, 6, {"5"})));
+    QCOMPARE(sim.State().Settings.value(379), QStringList{"5"});
+}
+
+void TestDeviceSimulator::answerDelayAndLateAcknowledgements() {
+    DeviceSimulator sim;
+    sim.Faults().AnswerDelayMs = 30;
+    sim.Faults().LateAcks = 1;
+    sim.Faults().LateAckMs = 200;
+    LineSink sink(sim);
+    QElapsedTimer clock;
+    clock.start();
+    sim.Receive(Wire(Frame(95, 1))); // late: 230 ms
+    sim.Receive(Wire(Frame(95, 1))); // the retry, answered after the answer delay
+    QCOMPARE(sink.Lines, QStringList());
+    QTRY_COMPARE(sink.Lines.size(), 2);
+    QVERIFY(clock.elapsed() >= 30);
+    QCOMPARE(sink.Take(), (QStringList{Ack(1), Frame(94, 1, {"2301000123"})}));
+    QTRY_COMPARE(sink.Lines.size(), 2);
+    QVERIFY(clock.elapsed() >= 230);
+    QCOMPARE(sink.Take(), (QStringList{Ack(1), Frame(94, 2, {"2301000123"})}));
+    QCOMPARE(sim.Faults().LateAcks, 0);
+}
+
+void TestDeviceSimulator::twoRestartsWithinASecondStartOnce() {
+    DeviceSimulator sim;
+    sim.Delays().RestartMs = 0;
+    LineSink sink(sim);
+    sim.Receive(Wire(Frame(52, 1)));
+    QTRY_VERIFY(!sim.Restarting());
+    QTest::qWait(20);
+    sim.Receive(Wire(Frame(52, 2))); // the same restart asked again
+    QTest::qWait(50);
+    QCOMPARE(sink.Take(), (QStringList{"SN# 2301000123", "System is started!"}));
+    QVERIFY(!sim.Restarting());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSimulator)

@@ -14,7 +14,9 @@
 #include "transport/HIDComm.h"
 #include "transport/UsbPolling.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -276,6 +278,106 @@ private slots:
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
         QCOMPARE(sim.ReceivedFrames(), before + 1);
         QCOMPARE(rig.dialogs.Boxes.size(), 1);
+    }
+
+    void readErrorWhileAnUploadWaits_data() {
+        QTest::addColumn<bool>("acknowledgedAfterReopen");
+        QTest::newRow("never acknowledged") << false;
+        QTest::newRow("device answers again after the reopening") << true;
+    }
+
+    void readErrorWhileAnUploadWaits() {
+        // The device is lost (read error) while an upload waits for its acknowledgement: the
+        // reopening and its handshake must not run inside that wait, and the upload that was
+        // never acknowledged must not report success.
+        QFETCH(bool, acknowledgedAfterReopen);
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        Exchange& ex = rig.session->Link();
+        int uploads = 0;
+        rig.sim.SetHandler(381, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            if (++uploads == 1)
+                FakeHid::FailNextReads(1);
+            else if (acknowledgedAfterReopen)
+                sim.SendAck(r.SeqNo);
+        });
+        QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
+        const quint16 seqBefore = ex.SeqNo;
+        QVERIFY(!ex.SendAndWait(ex.BuildMessage(381, QStringLiteral("5")), 0));
+        QCOMPARE(handled.count(), 0); // no handshake inside the wait
+        QCOMPARE(uploads, 1);         // not sent again on a link it was not sent on
+        QCOMPARE(ex.SeqNo, quint16(seqBefore + 1));
+        QCOMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
+        QCOMPARE(rig.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
+        // Once the request has ended the device is reopened and greeted again.
+        QTRY_COMPARE(handled.count(), 1);
+        QTRY_VERIFY(!rig.session->Connection().Busy);
+        QVERIFY(ex.Connected);
+        QCOMPARE(ex.TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QCOMPARE(rig.view.ConnectionLabel, QStringLiteral("Connection: USB"));
+        // The operator's retry now goes through on the reopened link.
+        ex.TimeoutT.setInterval(200);
+        QCOMPARE(ex.SendAndWait(ex.BuildMessage(381, QStringLiteral("5")), 0),
+                 acknowledgedAfterReopen);
+    }
+
+    void linesLoggedWithoutTheirLineEnd() {
+        QTemporaryDir dir;
+        UsbRig rig;
+        TrafficLog& log = rig.session->Log();
+        log.CaptureFilePath = dir.filePath(QStringLiteral("KVCapture.txt"));
+        log.SetCaptureOn(true);
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        rig.sim.SendDebugLine(QStringLiteral("GSM: registered"));
+        QTRY_COMPARE(rig.Count(QStringLiteral("DBG:  GSM: registered")), 1);
+        for (const QString& line : rig.log) {
+            QVERIFY2(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')),
+                     qPrintable(line));
+            QVERIFY2(!line.endsWith(QStringLiteral("DBG:  ")), "an empty line was logged");
+        }
+        QVERIFY(rig.log.last().endsWith(QStringLiteral("DBG:  GSM: registered")));
+        QFile capture(log.CaptureFilePath);
+        QVERIFY(capture.open(QIODevice::ReadOnly));
+        const QList<QByteArray> records = capture.readAll().split('\n');
+        QCOMPARE(records.size(), rig.log.size() + 1); // the last CR LF ends the file
+        for (qsizetype i = 0; i < rig.log.size(); ++i)
+            QVERIFY(records.at(i).endsWith(rig.log.at(i).toLatin1() + '\r'));
+    }
+
+    void everyWaitingReportIsTakenInOneTick() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        UsbPolling& usb = rig.session->Usb();
+        usb.USBCommReadT.stop();
+        FakeHid::QueueLine("one\r\n");
+        FakeHid::QueueLine(QByteArray(70, 'x') + "\r\n"); // two reports
+        FakeHid::QueueLine("three\r\n");
+        usb.USBCommReadTTimer();
+        QCOMPARE(FakeHid::PendingReports(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.Count(QStringLiteral("DBG:  ")), 3);
+        QVERIFY(rig.log.last().endsWith(QStringLiteral("DBG:  three")));
+    }
+
+    void pollsFasterWhileARequestWaits() {
+        UsbRig rig;
+        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.session->Link().Connected);
+        UsbPolling& usb = rig.session->Usb();
+        QCOMPARE(usb.USBCommReadT.interval(), usb.IdleInterval);
+        int intervalWhileWaiting = -1;
+        rig.sim.SetHandler(380, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            intervalWhileWaiting = usb.USBCommReadT.interval();
+            sim.AckAndReply(r, 379, {QStringLiteral("45")});
+        });
+        Exchange& ex = rig.session->Link();
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QCOMPARE(intervalWhileWaiting, usb.WaitingInterval);
+        QCOMPARE(usb.USBCommReadT.interval(), usb.IdleInterval);
+        QVERIFY(usb.USBCommReadT.isActive());
     }
 
     void incomingLineTooLongIsNoted() {

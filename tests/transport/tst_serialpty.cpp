@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <unistd.h>
@@ -369,22 +370,282 @@ private slots:
             QVERIFY(line.first().toString().startsWith(QStringLiteral("$$91,")));
     }
 
-    void automaticSearchEndsAtAPortThatCannotBeOpened() {
+    void automaticSearchSkipsAPortThatCannotBeOpened() {
         PtyDevice device;
         Session s;
+        const QString devicePath = device.pty.SlavePath();
         s.session->Serial().PortLister = [&] {
-            return QStringList{device.pty.SlavePath(), QStringLiteral("/dev/korvel-absent")};
+            return QStringList{devicePath, QStringLiteral("/dev/korvel-absent")};
         };
         s.session->Connection().SearchTimeout = 30;
         s.session->Connection().ConnectionT.setInterval(10);
         s.view.Auto = true;
         s.session->Connection().OpenBtnClick();
-        QTRY_COMPARE(s.dialogs.Boxes.size(), 1);
-        QTRY_VERIFY(!s.session->Connection().ConnectionT.isActive());
-        QVERIFY(!s.session->Connection().AutoSearchActive);
+        QTRY_VERIFY(s.session->Link().Connected);
+        QCOMPARE(s.session->Connection().PortName, devicePath);
+        QVERIFY(s.dialogs.Boxes.isEmpty());
+        QCOMPARE(s.Count(QStringLiteral("/dev/korvel-absent: You can not open this port")), 1);
+        // The controls show what finally connected.
+        QVERIFY(!s.view.IsEnabled(PortControl::OpenBtn));
+        QVERIFY(s.view.IsEnabled(PortControl::CloseBtn));
+        QVERIFY(s.view.Tabset);
+        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + devicePath);
+        QVERIFY(!s.session->Connection().ConnectionT.isActive());
+    }
+
+    void automaticSearchSkipsABusyPort() {
+        // Another program holds the port that sorts first; the device is on the next one.
+        PtyDevice one;
+        PtyDevice two;
+        const bool oneFirst = one.pty.SlavePath() < two.pty.SlavePath();
+        PtyDevice& busy = oneFirst ? one : two;
+        PtyDevice& device = oneFirst ? two : one;
+        const QString busyPath = busy.pty.SlavePath();
+        const QString devicePath = device.pty.SlavePath();
+        Session holder;
+        holder.OpenTyped(busyPath);
+        QVERIFY(holder.session->Link().Connected);
+        const int heldFrames = busy.sim.ReceivedFrames();
+        Session s;
+        s.session->Serial().PortLister = [&] { return QStringList{devicePath, busyPath}; };
+        s.session->Connection().SearchTimeout = 30;
+        s.session->Connection().ConnectionT.setInterval(10);
+        s.view.Auto = true;
+        s.session->Connection().OpenBtnClick();
+        QTRY_VERIFY(s.session->Link().Connected);
+        QCOMPARE(s.session->Connection().PortName, devicePath);
+        QVERIFY(s.dialogs.Boxes.isEmpty());
+        QCOMPARE(s.Count(busyPath + QStringLiteral(": You can not open this port")), 1);
+        QVERIFY(s.Index(busyPath + QStringLiteral(": ")) < s.Index(devicePath + " is opened"));
+        QCOMPARE(busy.sim.ReceivedFrames(), heldFrames);
+        QVERIFY(holder.session->Link().Connected);
+    }
+
+    void handshakeClosedUnderIt_data() {
+        QTest::addColumn<bool>("byClose");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("Close pressed") << true << false;
+        QTest::newRow("device vanishes") << false << false;
+        QTest::newRow("device vanishes during the search") << false << true;
+    }
+
+    void handshakeClosedUnderIt() {
+        // Right after the version reply, before the serial number request is answered.
+        QFETCH(bool, byClose);
+        QFETCH(bool, search);
+        PtyDevice device;
+        Session s;
+        QSignalSpy opened(&s.session->Connection(), &ConnectionManager::ConnectionOpened);
+        bool once = true;
+        QObject::connect(&s.session->Identity(), &DeviceIdentity::VersionReplyHandled, [&] {
+            if (!once)
+                return;
+            once = false;
+            if (byClose)
+                s.session->Connection().CloseBtnClick();
+            else
+                device.pty.Close();
+        });
+        if (search) {
+            PtyDevice second;
+            const QString first = device.pty.SlavePath();
+            const QString other = second.pty.SlavePath();
+            s.session->Serial().PortLister = [&] { return QStringList{first}; };
+            s.session->Connection().SearchTimeout = 200;
+            s.session->Connection().ConnectionT.setInterval(10);
+            s.view.Auto = true;
+            s.session->Connection().OpenBtnClick();
+            QTRY_VERIFY(!once);
+            QTRY_VERIFY(!s.session->Serial().Connected());
+            QVERIFY(!s.session->Link().Connected);
+            QCOMPARE(opened.count(), 0);
+            // The search goes on and finds the device on another port.
+            QVERIFY(s.session->Connection().AutoSearchActive);
+            s.session->Serial().PortLister = [&] { return QStringList{other}; };
+            QTRY_VERIFY(s.session->Link().Connected);
+            QCOMPARE(s.session->Connection().PortName, other);
+            QCOMPARE(opened.count(), 1);
+            return;
+        }
+        const QString path = device.pty.SlavePath();
+        s.OpenTyped(path);
+        QTRY_VERIFY(!s.session->Serial().Connected());
         QVERIFY(!s.session->Link().Connected);
-        QCOMPARE(device.sim.ReceivedFrames(), 0);
+        QCOMPARE(opened.count(), 0);
+        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
+        QCOMPARE(s.session->Connection().PortName, QString());
+        QTRY_VERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
+        QVERIFY(!s.view.Tabset);
+    }
+
+    void openDuringTheCloseYield() {
+        // Close pressed while a request waits (the close yields), Open pressed during it.
+        PtyDevice device;
+        Session s;
+        const QString path = device.pty.SlavePath();
+        s.OpenTyped(path);
+        QVERIFY(s.session->Link().Connected);
+        device.sim.SetHandler(380, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
+        const int framesBefore = device.sim.ReceivedFrames();
+        QTimer::singleShot(30, [&] {
+            QTimer::singleShot(15, [&] { s.session->Connection().OpenBtnClick(); });
+            s.session->Connection().CloseBtnClick();
+        });
+        Exchange& ex = s.session->Link();
+        QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QTest::qWait(50);
+        // Nothing opened inside the close; the close's state holds.
+        QCOMPARE(device.sim.ReceivedFrames(), framesBefore + 1);
+        QVERIFY(!ex.Connected);
+        QVERIFY(!s.session->Serial().Connected());
+        QCOMPARE(s.session->Connection().PortName, QString());
         QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+        // Open after the close connects as always.
+        s.session->Connection().OpenBtnClick();
+        QVERIFY(ex.Connected);
+        QCOMPARE(s.session->Connection().PortName, path);
+        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + path);
+        QCOMPARE(s.view.TrafficCaption, path);
+    }
+
+    void lateAcknowledgementLandsInTheNextAttempt() {
+        // The device handles the first attempt late: its acknowledgement and reply arrive
+        // while the tool waits for the retry (same sequence number), whose own answer follows.
+        PtyDevice device;
+        device.sim.State().Settings[379] = QStringList{QStringLiteral("45")};
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        Exchange& ex = s.session->Link();
+        ex.TimeoutT.setInterval(150);
+        device.sim.Faults().LateAcks = 1;
+        device.sim.Faults().LateAckMs = 200;
+        QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QCOMPARE(heard.count(), 2);
+        QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
+        // The late answers that follow do not break the next request.
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QTest::qWait(300);
+        QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+    }
+
+    void closeEndsAWaitingRequest() {
+        PtyDevice device;
+        Session s;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        device.sim.Faults().Silent = true;
+        Exchange& ex = s.session->Link();
+        QCOMPARE(ex.TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QTimer::singleShot(30, [&] { s.session->Connection().CloseBtnClick(); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(s.Count(QStringLiteral("\u00BB\u00BB\u00BB")), 4); // 91, 95, 97, 380 once
+        QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
+    }
+
+    void serialNumberFailureSkipsTheSimRequest() {
+        PtyDevice device;
+        device.sim.SetHandler(95, [](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            sim.SendAck(r.SeqNo); // acknowledged, never answered
+        });
+        QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
+        Session s;
+        s.session->Connection().OpenTimeout = 60;
+        s.OpenTyped(device.pty.SlavePath());
+        QVERIFY(s.session->Link().Connected);
+        QStringList commands;
+        for (const QList<QVariant>& line : heard)
+            commands.append(SplitFields(line.first().toString().mid(2)).value(0));
+        QCOMPARE(commands, (QStringList{"91", "95", "95", "95"}));
+        QCOMPARE(s.Count(QStringLiteral("Missing response - required Cmd: 94")), 1);
+        QCOMPARE(s.view.Sim, QString());
+    }
+
+    void openStartsWithAnEmptyPacketBuffer() {
+        // Half a line left from before: the first reply after the next open must not be
+        // glued to it.
+        PtyDevice device;
+        Session s;
+        const QString path = device.pty.SlavePath();
+        s.OpenTyped(path);
+        QVERIFY(s.session->Link().Connected);
+        SerialLink& serial = s.session->Serial();
+        const quint64 seen = serial.ReceivedBytes();
+        device.pty.Write("$$90,17,HALF A LI");
+        QTRY_COMPARE(serial.ReceivedBytes(), seen + 17);
+        QTest::qWait(20); // the bytes reach the packet collector
+        s.session->Connection().CloseBtnClick();
+        const int before = device.sim.ReceivedFrames();
+        s.session->Connection().OpenBtnClick();
+        QVERIFY(s.session->Link().Connected);
+        QCOMPARE(device.sim.ReceivedFrames(), before + 3); // 91, 95, 97 each answered at once
+        QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
+    }
+
+    void lostDeviceIsNoticedEveryTime_data() {
+        // Qt reports the end of file of a hung-up port by whatever system error an unrelated
+        // earlier call left behind; a window leaves all sorts there.
+        QTest::addColumn<bool>("searching");
+        QTest::newRow("COM") << false;
+        QTest::newRow("Auto") << true;
+    }
+
+    void lostDeviceIsNoticedEveryTime() {
+        QFETCH(bool, searching);
+        const int leftBehind[] = {0, EAGAIN, EIO, ENOENT, EINVAL, ENOTTY, EINTR, EACCES};
+        int run = 0;
+        for (int error : leftBehind) {
+            for (bool waiting : {false, true}) {
+                ++run;
+                PtyDevice device;
+                Session s;
+                const QString path = device.pty.SlavePath();
+                if (searching) {
+                    s.session->Serial().PortLister = [path] { return QStringList{path}; };
+                    s.session->Connection().SearchTimeout = 200;
+                    s.session->Connection().ConnectionT.setInterval(10);
+                    s.view.Auto = true;
+                    s.session->Connection().OpenBtnClick();
+                    QTRY_VERIFY(s.session->Link().Connected);
+                } else {
+                    s.OpenTyped(path);
+                    QVERIFY(s.session->Link().Connected);
+                }
+                Exchange& ex = s.session->Link();
+                if (waiting) {
+                    device.sim.SetHandler(
+                        380, [&device, error](DeviceSimulator&, const DeviceSimulator::Request&) {
+                            device.pty.Close();
+                            errno = error;
+                        });
+                    QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
+                } else {
+                    device.pty.Close();
+                    errno = error;
+                }
+                QTRY_VERIFY2(!ex.Connected, qPrintable(QStringLiteral("run %1").arg(run)));
+                QVERIFY(!s.session->Serial().Connected());
+                QCOMPARE(s.Count(path + QStringLiteral(": Device lost: ")), 1);
+                QCOMPARE(s.Count(path + QStringLiteral(" is closed.")), 1);
+                QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
+                if (searching) {
+                    // Searching again: the controls stay opened.
+                    QVERIFY(s.session->Connection().AutoSearchActive);
+                    QVERIFY(s.session->Connection().ConnectionT.isActive() ||
+                            s.session->Connection().Busy);
+                    QVERIFY(s.view.IsEnabled(PortControl::CloseBtn));
+                } else {
+                    QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+                    QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
+                    QVERIFY(!s.view.Tabset);
+                }
+            }
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 // The traffic view: lines from the traffic log, Clear, capture switch, hiding keys, caption.
 
+#include "common/OffscreenScreen.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
@@ -9,10 +10,12 @@
 #include <QCheckBox>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 class TestTrafficView : public QObject {
@@ -33,6 +36,9 @@ private slots:
     void dockModeNotifiesOwner();
     void captionIsPortName();
     void textsFromStringTable();
+    void keepsTheNewestLines_data();
+    void keepsTheNewestLines();
+    void longLineShownCutCaptureKeepsIt();
 
 private:
     QTemporaryDir m_dir;
@@ -201,7 +207,8 @@ void TestTrafficView::ctrlDInsideDockedViewActsThere() {
     auto* view = new TTransferViewM(log, &owner);
     owner.addDockWidget(Qt::RightDockWidgetArea, view);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(MakeActive(&owner));
     view->TransferView->setFocus();
     QTest::keyClick(view->TransferView, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(view->isHidden());
@@ -297,6 +304,66 @@ void TestTrafficView::textsFromStringTable() {
     view.Relabel();
     QCOMPARE(view.CaptureToFileMI->text(), QStringLiteral("Запиши във файл"));
     QCOMPARE(view.ClearMI->text(), QStringLiteral("Изтрий"));
+}
+
+void TestTrafficView::keepsTheNewestLines_data() {
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("flushEach");
+    QTest::newRow("one batch over the cap") << 5 << 12 << false;
+    QTest::newRow("line by line over the cap") << 5 << 12 << true;
+    QTest::newRow("exactly the cap") << 5 << 5 << false;
+    QTest::newRow("under the cap") << 5 << 3 << true;
+    QTest::newRow("a share dropped at once, batch") << 500 << 1250 << false;
+    QTest::newRow("a share dropped at once, line by line") << 500 << 1250 << true;
+}
+
+void TestTrafficView::keepsTheNewestLines() {
+    QFETCH(int, cap);
+    QFETCH(int, count);
+    QFETCH(bool, flushEach);
+    TrafficLog log;
+    TTransferViewM view(log);
+    QCOMPARE(view.MaxLines(), TTransferViewM::DefaultMaxLines);
+    view.SetMaxLines(cap);
+    for (int i = 1; i <= count; ++i) {
+        view.AppendLine(QStringLiteral("line %1").arg(i));
+        if (flushEach)
+            view.FlushPending();
+    }
+    QVERIFY(view.LineCount() <= cap);
+    view.FlushPending();
+    // Never more than the cap; past it, at least the newest 49 fiftieths of it.
+    const int kept = view.LineCount();
+    QVERIFY(kept <= cap);
+    QVERIFY(kept >= std::min(count, cap - cap / 50));
+    QTextDocument* doc = view.TransferView->document();
+    QCOMPARE(doc->blockCount(), kept);
+    for (int i = 0; i < kept; ++i) // the newest lines, in order, none lost between them
+        QCOMPARE(doc->findBlockByNumber(i).text(),
+                 QStringLiteral("line %1").arg(count - kept + 1 + i));
+}
+
+void TestTrafficView::longLineShownCutCaptureKeepsIt() {
+    TrafficLog log;
+    log.CaptureFilePath = CaptureFilePath();
+    TTransferViewM view(log);
+    view.CaptureToFileMI->trigger();
+    const QString garbage(1 << 20, QLatin1Char('x')); // 1 MB without a line end
+    log.LogTraffic(garbage, TrafficPrefix::Debug(), true);
+    view.FlushPending();
+
+    const QString shown = view.TransferView->document()->firstBlock().text();
+    QVERIFY(shown.size() < TTransferViewM::MaxLineLength + 200);
+    QVERIFY(shown.contains(QString(1000, QLatin1Char('x'))));
+    // The note tells the whole line's length.
+    const QRegularExpressionMatch note =
+        QRegularExpression(QStringLiteral("\\[(\\d+) characters")).match(shown);
+    QVERIFY2(note.hasMatch(), qPrintable(shown.right(100)));
+    QVERIFY(note.captured(1).toLongLong() >= garbage.size());
+    QFile capture(log.CaptureFilePath);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    QVERIFY(capture.readAll().contains(garbage.toLatin1()));
 }
 
 QTEST_MAIN(TestTrafficView)

@@ -60,6 +60,8 @@ private slots:
     void missingFilesLeaveDefaults();
     void badValuesAreIgnored();
     void fileIsWrittenAnew();
+    void stayOnTopRestoredAsOne_data();
+    void stayOnTopRestoredAsOne();
     void pathPrefixes_data();
     void pathPrefixes();
 
@@ -122,10 +124,11 @@ void TestWindowPersistence::roundTrip() {
              QStringList({"DockCB/Checked", "KVServMainF/Height", "KVServMainF/Left",
                           "KVServMainF/Top", "KVServMainF/Width", "LanguageCBox/ItemIndex",
                           "MainP/Width", "TransferViewVisibleCB/Checked"}));
-    QCOMPARE(KeysOf(TrafficSettingsFilePath()),
-             QStringList({"DockModeCB/Checked", "StayOnTopCB/Checked", "TransferViewM/DragKind",
-                          "TransferViewM/FormStyle", "TransferViewM/Height", "TransferViewM/Left",
-                          "TransferViewM/Top", "TransferViewM/Width"}));
+    QCOMPARE(
+        KeysOf(TrafficSettingsFilePath()),
+        QStringList({"DockModeCB/Checked", "StayOnTopCB/Checked", "TransferViewM/DockedWidth",
+                     "TransferViewM/DragKind", "TransferViewM/FormStyle", "TransferViewM/Height",
+                     "TransferViewM/Left", "TransferViewM/Top", "TransferViewM/Width"}));
 
     // The next run.
     StandInWindow main;
@@ -215,6 +218,41 @@ void TestWindowPersistence::pathPrefixes() {
     for (QString& p : prefixes)
         p = QDir::toNativeSeparators(p);
     QCOMPARE(SettingsPathPrefixes(path), prefixes);
+}
+
+void TestWindowPersistence::stayOnTopRestoredAsOne_data() {
+    QTest::addColumn<QString>("box");       // StayOnTopCB/Checked; empty: missing
+    QTest::addColumn<QString>("formStyle"); // TransferViewM/FormStyle; empty: missing
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("box off, window on top") << "false"
+                                            << "StayOnTop" << false;
+    QTest::newRow("box on, window normal") << "true"
+                                           << "Normal" << true;
+    QTest::newRow("both on") << "true"
+                             << "StayOnTop" << true;
+    QTest::newRow("box missing, window on top") << ""
+                                                << "StayOnTop" << true;
+    QTest::newRow("box unreadable, window normal") << "perhaps"
+                                                   << "Normal" << false;
+}
+
+void TestWindowPersistence::stayOnTopRestoredAsOne() {
+    QFETCH(QString, box);
+    QFETCH(QString, formStyle);
+    QFETCH(bool, onTop);
+    EnsureSettingsFolder();
+    {
+        QSettings ini(TrafficSettingsFilePath(), QSettings::IniFormat);
+        ini.setValue("DockModeCB/Checked", false);
+        if (!box.isEmpty())
+            ini.setValue("StayOnTopCB/Checked", box);
+        if (!formStyle.isEmpty())
+            ini.setValue("TransferViewM/FormStyle", formStyle);
+    }
+    TrafficLog log;
+    TTransferViewM view(log);
+    QCOMPARE(view.StayOnTopCB->isChecked(), onTop);
+    QCOMPARE(view.StayOnTop(), onTop);
 }
 
 QTEST_MAIN(TestWindowPersistence)

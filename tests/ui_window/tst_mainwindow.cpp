@@ -1,7 +1,9 @@
 // The main window without a device: start-up defaults, enabling rules, language switch and
 // the language coming back at the next start.
 
+#include "common/OffscreenScreen.h"
 #include "common/ScriptedDialogs.h"
+#include "common/WindowControls.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
@@ -26,11 +28,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -66,6 +73,14 @@ private slots:
     void fileFilters();
     void languageComesBackCaptureDoesNot();
     void mainPanelWidthComesBack();
+    void everyRuleButton_data();
+    void everyRuleButton();
+    void floatButtonDoesNotDockWithoutDockMode();
+    void deviceErrorsShareOneBox();
+    void dockedWidthIsRemembered();
+    void grownWindowStaysOnScreen();
+    void setupPageOpensAtItsTop();
+    void closingDockedViewGivesRoomBack();
 
 private:
     std::unique_ptr<TKVServMainF> MakeWindow();
@@ -96,51 +111,61 @@ std::unique_ptr<TKVServMainF> TestMainWindow::MakeWindow() {
 void TestMainWindow::startUpDefaults() {
     auto w = MakeWindow();
     QCOMPARE(UiLanguage(), quint16(LangEnglish));
-    QCOMPARE(w->LanguageCBox->currentText(), QStringLiteral("ENG"));
-    QCOMPARE(w->LanguageCBox->count(), 2);
-    QCOMPARE(w->LanguageCBox->itemText(0), QStringLiteral("BG"));
-    QVERIFY(!w->LanguageCBox->itemIcon(0).isNull());
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->currentText(), QStringLiteral("ENG"));
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->count(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->itemText(0), QStringLiteral("BG"));
+    QVERIFY(!Ctl<QComboBox>(*w, "LanguageCBox")->itemIcon(0).isNull());
     QCOMPARE(w->windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0"));
-    QVERIFY(w->width() >= w->MainP->minimumWidth()); // nothing cut off at the right
+    QVERIFY(w->width() >=
+            Ctl<QWidget>(*w, "MainP")->minimumWidth()); // nothing cut off at the right
 
-    QVERIFY(!w->TransferViewM->isFloating());
-    QVERIFY(w->TransferViewM->isHidden());
-    QCOMPARE(w->dockWidgetArea(w->TransferViewM), Qt::RightDockWidgetArea);
-    QVERIFY(w->DockCB->isChecked());
-    QVERIFY(!w->TransferViewVisibleCB->isChecked());
-    QVERIFY(w->DockCB->isHidden() && w->TransferViewVisibleCB->isHidden());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QCOMPARE(w->dockWidgetArea(Ctl<TTransferViewM>(*w, "TransferViewM")), Qt::RightDockWidgetArea);
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isHidden() &&
+            Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isHidden());
 
-    QVERIFY(w->AutoCommCB->isChecked() && w->AutoCommCB->isEnabled());
-    QCOMPARE(w->AutoCommCB->text(), QStringLiteral("Auto"));
-    QVERIFY(!w->USBPortRB->isEnabled() && !w->COMPortRB->isEnabled());
-    QVERIFY(!w->ComCBox->isEnabled());
-    QCOMPARE(w->ComCBox->currentIndex(), -1);
-    QVERIFY(!w->RefreshBtn->isEnabled());
-    QVERIFY(w->OpenBtn->isEnabled());
-    QVERIFY(!w->CloseBtn->isEnabled());
-    QCOMPARE(w->ConnectionL->text(), QStringLiteral("Connection: "));
-    QVERIFY(w->PrgImg->isHidden());
+    QVERIFY(Ctl<QCheckBox>(*w, "AutoCommCB")->isChecked() &&
+            Ctl<QCheckBox>(*w, "AutoCommCB")->isEnabled());
+    QCOMPARE(Ctl<QCheckBox>(*w, "AutoCommCB")->text(), QStringLiteral("Auto"));
+    QVERIFY(!Ctl<QRadioButton>(*w, "USBPortRB")->isEnabled() &&
+            !Ctl<QRadioButton>(*w, "COMPortRB")->isEnabled());
+    QVERIFY(!Ctl<QComboBox>(*w, "ComCBox")->isEnabled());
+    QCOMPARE(Ctl<QComboBox>(*w, "ComCBox")->currentIndex(), -1);
+    QVERIFY(!Ctl<QPushButton>(*w, "RefreshBtn")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "OpenBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "CloseBtn")->isEnabled());
+    QCOMPARE(Ctl<QLabel>(*w, "ConnectionL")->text(), QStringLiteral("Connection: "));
+    QVERIFY(Ctl<QProgressBar>(*w, "PrgImg")->isHidden());
 
-    QVERIFY(!w->Tabset->isEnabled());
-    QCOMPARE(w->Tabset->currentWidget(), w->SetupTab);
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isEnabled());
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->currentWidget(), Ctl<QWidget>(*w, "SetupTab"));
     for (QPushButton* b :
-         {w->RestartBtn, w->FactorySettingsBtn, w->ReadFromFileBtn, w->SaveToFileBtn, w->FWUpdBtn})
+         {Ctl<QPushButton>(*w, "RestartBtn"), Ctl<QPushButton>(*w, "FactorySettingsBtn"),
+          Ctl<QPushButton>(*w, "ReadFromFileBtn"), Ctl<QPushButton>(*w, "SaveToFileBtn"),
+          Ctl<QPushButton>(*w, "FWUpdBtn")})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 
-    QCOMPARE(w->Out1NumModeCBox->currentText(), QStringLiteral("Trigger"));
-    QCOMPARE(w->Out1NumModeCBox->count(), 2);
-    QCOMPARE(w->Out2NumModeCBox->currentText(), QStringLiteral("LED"));
-    QCOMPARE(w->AcknowledgeSMSCBox->currentText(), QStringLiteral("On"));
-    QCOMPARE(w->DialingModeCBox->currentText(), QStringLiteral("Single response"));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->currentText(), QStringLiteral("Trigger"));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->count(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentText(), QStringLiteral("LED"));
+    QCOMPARE(Ctl<QComboBox>(*w, "AcknowledgeSMSCBox")->currentText(), QStringLiteral("On"));
+    QCOMPARE(Ctl<QComboBox>(*w, "DialingModeCBox")->currentText(),
+             QStringLiteral("Single response"));
     for (QWidget* hidden : std::initializer_list<QWidget*>{
-             w->ExtraParamsGB, w->InTxtLbl, w->In1TxtEdit, w->In2RestoreCB, w->UploadIn2RestoreBtn})
+             Ctl<QGroupBox>(*w, "ExtraParamsGB"), Ctl<QLabel>(*w, "InTxtLbl"),
+             Ctl<QLineEdit>(*w, "In1TxtEdit"), Ctl<QCheckBox>(*w, "In2RestoreCB"),
+             Ctl<QPushButton>(*w, "UploadIn2RestoreBtn")})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
-    for (QFrame* p : {w->StatusIn1P, w->StatusIn2P, w->StatusOut1P, w->StatusOut2P})
+    for (QFrame* p : {Ctl<QFrame>(*w, "StatusIn1P"), Ctl<QFrame>(*w, "StatusIn2P"),
+                      Ctl<QFrame>(*w, "StatusOut1P"), Ctl<QFrame>(*w, "StatusOut2P")})
         QCOMPARE(PanelColourOf(p), PanelColour::Inactive());
-    QCOMPARE(w->SetActionOut1Btn->text(), QStringLiteral("SET"));
-    QCOMPARE(w->IncomingCallMT->rowCount(), 8);
-    QCOMPARE(w->ActionInsMT->rowCount(), 4);
-    QCOMPARE(w->FWProgressL->text(), QStringLiteral("0 / 0"));
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut1Btn")->text(), QStringLiteral("SET"));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "IncomingCallMT")->rowCount(), 8);
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "ActionInsMT")->rowCount(), 4);
+    QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("0 / 0"));
 }
 
 void TestMainWindow::spinLimitsAndFormats_data() {
@@ -188,63 +213,76 @@ void TestMainWindow::pageLocksDeviceButtons() {
     QFETCH(int, page);
     QFETCH(bool, locked);
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
-    w->Tabset->setCurrentIndex(page == 0 ? 1 : 0); // a change happens for every row
-    w->Tabset->setCurrentIndex(page);
-    for (QPushButton* b : {w->ReadSetupBtn, w->UploadInBtn, w->ReadStatusBtn, w->ReadDevNameBtn,
-                           w->UploadIn2RestoreBtn, w->SetActionOut2Btn, w->ReadAllNumsBtnClick})
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")
+        ->setCurrentIndex(page == 0 ? 1 : 0); // a change happens for every row
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentIndex(page);
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ReadSetupBtn"), Ctl<QPushButton>(*w, "UploadInBtn"),
+          Ctl<QPushButton>(*w, "ReadStatusBtn"), Ctl<QPushButton>(*w, "ReadDevNameBtn"),
+          Ctl<QPushButton>(*w, "UploadIn2RestoreBtn"), Ctl<QPushButton>(*w, "SetActionOut2Btn"),
+          Ctl<QPushButton>(*w, "ReadAllNumsBtnClick")})
         QVERIFY2(b->isEnabled() == !locked, qPrintable(b->objectName()));
     // Files, script sending and the device buttons stay usable on every page while idle.
-    for (QPushButton* b : {w->ReadFromFileBtn, w->SaveToFileBtn, w->ScriptUploadBtn, w->RestartBtn,
-                           w->FactorySettingsBtn})
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ReadFromFileBtn"), Ctl<QPushButton>(*w, "SaveToFileBtn"),
+          Ctl<QPushButton>(*w, "ScriptUploadBtn"), Ctl<QPushButton>(*w, "RestartBtn"),
+          Ctl<QPushButton>(*w, "FactorySettingsBtn")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->Session().Connection().Busy = true;
     w->SetDeviceControls(false);
-    w->Tabset->setCurrentWidget(w->ScriptTabSheet);
-    QVERIFY(!w->ReadFromFileBtn->isEnabled());
-    QVERIFY(!w->ScriptUploadBtn->isEnabled());
-    w->Tabset->setCurrentWidget(w->InTab);
-    QVERIFY(!w->ReadInBtn->isEnabled());
-    QVERIFY(!w->RestartBtn->isEnabled());
-    QVERIFY(w->ReadFromFileBtn->isEnabled()); // the page rule alone decides these two
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "ScriptTabSheet"));
+    QVERIFY(!Ctl<QPushButton>(*w, "ReadFromFileBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "ScriptUploadBtn")->isEnabled());
+    Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "InTab"));
+    QVERIFY(!Ctl<QPushButton>(*w, "ReadInBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(*w, "RestartBtn")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "ReadFromFileBtn")
+                ->isEnabled()); // the page rule alone decides these two
 
     w->Session().Connection().Busy = false;
     w->SetDeviceControls(true);
-    QVERIFY(w->ReadInBtn->isEnabled());
+    QVERIFY(Ctl<QPushButton>(*w, "ReadInBtn")->isEnabled());
 }
 
 void TestMainWindow::deviceControlsOffLeavesOthersAlone() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->SetDeviceControls(true);
-    w->ReadFirstFiveBtn->setEnabled(true);
-    w->LoadBtn->setEnabled(true);
-    w->FWUpdBtn->setEnabled(true);
+    Ctl<QPushButton>(*w, "ReadFirstFiveBtn")->setEnabled(true);
+    Ctl<QPushButton>(*w, "LoadBtn")->setEnabled(true);
+    Ctl<QPushButton>(*w, "FWUpdBtn")->setEnabled(true);
     w->SetDeviceControls(false);
-    for (QPushButton* b : {w->ScriptUploadBtn, w->RestartBtn, w->FactorySettingsBtn,
-                           w->ReadFromFileBtn, w->SaveToFileBtn, w->UploadAllNumsBtn})
+    for (QPushButton* b :
+         {Ctl<QPushButton>(*w, "ScriptUploadBtn"), Ctl<QPushButton>(*w, "RestartBtn"),
+          Ctl<QPushButton>(*w, "FactorySettingsBtn"), Ctl<QPushButton>(*w, "ReadFromFileBtn"),
+          Ctl<QPushButton>(*w, "SaveToFileBtn"), Ctl<QPushButton>(*w, "UploadAllNumsBtn")})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-    for (QPushButton* b : {w->ReadFirstFiveBtn, w->LoadBtn, w->FWUpdBtn})
+    for (QPushButton* b : {Ctl<QPushButton>(*w, "ReadFirstFiveBtn"),
+                           Ctl<QPushButton>(*w, "LoadBtn"), Ctl<QPushButton>(*w, "FWUpdBtn")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void TestMainWindow::updateModeShowsFirmwarePage() {
     auto w = MakeWindow();
-    w->Tabset->setEnabled(true);
+    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
     w->SetDeviceControls(false);
     w->SetUpdateMode(true);
-    QVERIFY(!w->Tabset->isTabEnabled(0));
-    QVERIFY(!w->Tabset->isTabEnabled(1));
-    QVERIFY(w->Tabset->isTabEnabled(2) && w->Tabset->isTabEnabled(3));
-    QCOMPARE(w->Tabset->currentWidget(), w->FirmwareUpdaterTab);
-    QVERIFY(w->ScriptUploadBtn->isEnabled());
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(0));
+    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(1));
+    QVERIFY(Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(2) &&
+            Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(3));
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->currentWidget(),
+             Ctl<QWidget>(*w, "FirmwareUpdaterTab"));
+    QVERIFY(Ctl<QPushButton>(*w, "ScriptUploadBtn")->isEnabled());
     w->SetUpdateMode(false);
-    QVERIFY(w->Tabset->isTabEnabled(0) && w->Tabset->isTabEnabled(1));
+    QVERIFY(Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(0) &&
+            Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(1));
 }
 
 void TestMainWindow::tabCaptions_data() {
@@ -262,17 +300,20 @@ void TestMainWindow::tabCaptions() {
     QFETCH(int, item);
     QFETCH(QStringList, captions);
     auto w = MakeWindow();
-    w->LanguageCBox->setCurrentIndex(item == 1 ? 0 : 1); // start from the other language
-    w->LanguageCBox->setCurrentIndex(item);
+    Ctl<QComboBox>(*w, "LanguageCBox")
+        ->setCurrentIndex(item == 1 ? 0 : 1); // start from the other language
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(w->Tabset->tabText(i), captions.at(i));
-    QCOMPARE(w->ConnectionL->text(), LoadText(46));
-    QCOMPARE(w->TransferViewM->DockModeCB->text(), LoadText(700));
-    QCOMPARE(w->AutoCommCB->text(), LoadText(702));
-    QCOMPARE(w->DurationOfConversationSE->suffix(), LoadText(154).mid(1));
-    QCOMPARE(w->IncomingCallMT->item(1, 1)->text(), LoadText(501));
-    QCOMPARE(w->IncomingCallMT->headerData(1, Qt::Horizontal).toString(), LoadText(26));
-    QCOMPARE(w->ActionInsMT->item(2, 1)->text(), LoadText(510));
+        QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->tabText(i), captions.at(i));
+    QCOMPARE(Ctl<QLabel>(*w, "ConnectionL")->text(), LoadText(46));
+    QCOMPARE(Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->text(), LoadText(700));
+    QCOMPARE(Ctl<QCheckBox>(*w, "AutoCommCB")->text(), LoadText(702));
+    QCOMPARE(Ctl<QSpinBox>(*w, "DurationOfConversationSE")->suffix(), LoadText(154).mid(1));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "IncomingCallMT")->item(1, 1)->text(), LoadText(501));
+    QCOMPARE(
+        Ctl<QStandardItemModel>(*w, "IncomingCallMT")->headerData(1, Qt::Horizontal).toString(),
+        LoadText(26));
+    QCOMPARE(Ctl<QStandardItemModel>(*w, "ActionInsMT")->item(2, 1)->text(), LoadText(510));
 }
 
 void TestMainWindow::switchCaptionFollowsPanel_data() {
@@ -294,15 +335,16 @@ void TestMainWindow::switchCaptionFollowsPanel() {
     QFETCH(QString, out1Caption);
     QFETCH(QString, out2Caption);
     auto w = MakeWindow();
-    SetPanelColour(w->StatusOut1P, out1On ? PanelColour::Active() : PanelColour::Inactive());
-    SetPanelColour(w->StatusIn2P, PanelColour::Active());
-    w->LanguageCBox->setCurrentIndex(item == 1 ? 0 : 1);
-    w->LanguageCBox->setCurrentIndex(item);
-    QCOMPARE(w->SetActionOut1Btn->text(), out1Caption);
-    QCOMPARE(w->SetActionOut2Btn->text(), out2Caption);
-    QCOMPARE(w->StatusOut1P->toolTip(), LoadText(out1On ? 618 : 619));
-    QCOMPARE(w->StatusIn2P->toolTip(), LoadText(616));
-    QCOMPARE(w->StatusIn1P->toolTip(), LoadText(617));
+    SetPanelColour(Ctl<QFrame>(*w, "StatusOut1P"),
+                   out1On ? PanelColour::Active() : PanelColour::Inactive());
+    SetPanelColour(Ctl<QFrame>(*w, "StatusIn2P"), PanelColour::Active());
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item == 1 ? 0 : 1);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(item);
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut1Btn")->text(), out1Caption);
+    QCOMPARE(Ctl<QPushButton>(*w, "SetActionOut2Btn")->text(), out2Caption);
+    QCOMPARE(Ctl<QFrame>(*w, "StatusOut1P")->toolTip(), LoadText(out1On ? 618 : 619));
+    QCOMPARE(Ctl<QFrame>(*w, "StatusIn2P")->toolTip(), LoadText(616));
+    QCOMPARE(Ctl<QFrame>(*w, "StatusIn1P")->toolTip(), LoadText(617));
 }
 
 void TestMainWindow::acknowledgeLabelByVersion_data() {
@@ -323,36 +365,37 @@ void TestMainWindow::acknowledgeLabelByVersion() {
     QFETCH(QString, caption);
     auto w = MakeWindow();
     w->Session().Identity().FwVersion = fwVersion;
-    w->LanguageCBox->setCurrentIndex(0);
-    w->LanguageCBox->setCurrentIndex(1);
-    QCOMPARE(w->AcknowledgeSMSLbl->text(), caption);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(1);
+    QCOMPARE(Ctl<QLabel>(*w, "AcknowledgeSMSLbl")->text(), caption);
 }
 
 void TestMainWindow::ledKeptInOut2() {
     auto w = MakeWindow();
-    QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
-    w->Out1NumModeCBox->setCurrentIndex(1);
-    QSignalSpy modeChanges(w->Out1NumModeCBox, &QComboBox::currentIndexChanged);
-    w->LanguageCBox->setCurrentIndex(0);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentData().toInt(), 3);
+    Ctl<QComboBox>(*w, "Out1NumModeCBox")->setCurrentIndex(1);
+    QSignalSpy modeChanges(Ctl<QComboBox>(*w, "Out1NumModeCBox"), &QComboBox::currentIndexChanged);
+    Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
     QCOMPARE(modeChanges.count(), 0); // new texts, same selection: no mode change
-    QCOMPARE(w->Out2NumModeCBox->currentData().toInt(), 3);
-    QCOMPARE(w->Out2NumModeCBox->currentText(), LoadText(514));
-    QCOMPARE(w->Out1NumModeCBox->currentData().toInt(), 2);
-    QCOMPARE(w->Out1NumModeCBox->findData(3), -1);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentData().toInt(), 3);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out2NumModeCBox")->currentText(), LoadText(514));
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->currentData().toInt(), 2);
+    QCOMPARE(Ctl<QComboBox>(*w, "Out1NumModeCBox")->findData(3), -1);
 }
 
 void TestMainWindow::ctrlDTogglesTrafficView() {
     auto w = MakeWindow();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    const int mainWidth = w->MainP->width();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(MakeActive(w.get()));
+    const int mainWidth = Ctl<QWidget>(*w, "MainP")->width();
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QVERIFY(!w->TransferViewM->isHidden());
-    QVERIFY(w->TransferViewVisibleCB->isChecked());
-    QCOMPARE(w->width(), mainWidth + TKVServMainF::DockedViewWidth);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QVERIFY(Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QCOMPARE(w->width(), mainWidth + TTransferViewM::DefaultDockedWidth);
     QTest::keyClick(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QVERIFY(w->TransferViewM->isHidden());
-    QTRY_VERIFY(!w->TransferViewVisibleCB->isChecked());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QTRY_VERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
 }
 
 void TestMainWindow::dockModeFloatsAndDocksView() {
@@ -360,36 +403,39 @@ void TestMainWindow::dockModeFloatsAndDocksView() {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->FormKeyPress();
-    QVERIFY(!w->TransferViewM->isHidden());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
 
-    w->TransferViewM->DockModeCB->setChecked(false);
-    QVERIFY(w->TransferViewM->isFloating());
-    QVERIFY(!w->DockCB->isChecked());
-    QVERIFY(w->TransferViewM->StayOnTopCB->isEnabled());
+    Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->setChecked(false);
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(!Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
 
-    w->TransferViewM->StayOnTopCB->setChecked(true);
-    w->TransferViewM->DockModeCB->setChecked(true);
-    QVERIFY(!w->TransferViewM->isFloating());
-    QCOMPARE(w->dockWidgetArea(w->TransferViewM), Qt::RightDockWidgetArea);
-    QVERIFY(w->DockCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
+    Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->setChecked(true);
+    Ctl<TTransferViewM>(*w, "TransferViewM")->DockModeCB->setChecked(true);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QCOMPARE(w->dockWidgetArea(Ctl<TTransferViewM>(*w, "TransferViewM")), Qt::RightDockWidgetArea);
+    QVERIFY(Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
 }
 
 void TestMainWindow::dockedViewKeepsMainPanelWidth() {
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const int wide = w->MainP->minimumWidth() + 90;
+    const int wide = PanelWidthThatFits(*w, Ctl<QWidget>(*w, "MainP")->minimumWidth() + 90,
+                                        Ctl<QWidget>(*w, "MainP")->minimumWidth(),
+                                        TTransferViewM::DefaultDockedWidth);
     w->resize(wide, w->height());
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 
     w->FormKeyPress(); // shown docked: the view's area is added beside the main panel
-    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QCOMPARE(w->width(), wide + TTransferViewM::DefaultDockedWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 
-    w->TransferViewM->DockModeCB->setChecked(false); // floated: the area goes again
-    QVERIFY(w->TransferViewM->isFloating());
+    Ctl<TTransferViewM>(*w, "TransferViewM")
+        ->DockModeCB->setChecked(false); // floated: the area goes again
+    QVERIFY(Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
     QCOMPARE(w->width(), wide);
 }
 
@@ -411,10 +457,10 @@ void TestMainWindow::dockedViewNeverOnTopAtStart() {
         main.setValue(QStringLiteral("DockCB/Checked"), true);
     }
     auto w = MakeWindow();
-    QVERIFY(!w->TransferViewM->isFloating());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isChecked());
-    QVERIFY(!w->TransferViewM->StayOnTopCB->isEnabled());
-    QVERIFY(!w->TransferViewM->StayOnTop());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isFloating());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isChecked());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTopCB->isEnabled());
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->StayOnTop());
 }
 
 void TestMainWindow::nonBlockingBoxGoesAwayByItself_data() {
@@ -464,39 +510,273 @@ void TestMainWindow::fileFilters() {
 void TestMainWindow::languageComesBackCaptureDoesNot() {
     {
         auto w = MakeWindow();
-        w->LanguageCBox->setCurrentIndex(0);
-        w->TransferViewM->CaptureToFileMI->trigger();
+        Ctl<QComboBox>(*w, "LanguageCBox")->setCurrentIndex(0);
+        Ctl<TTransferViewM>(*w, "TransferViewM")->CaptureToFileMI->trigger();
         QVERIFY(w->Session().Log().CaptureOn());
         w->close();
     }
     SetUiLanguage(LangEnglish);
     auto w = MakeWindow();
-    QCOMPARE(w->LanguageCBox->currentIndex(), 0);
+    QCOMPARE(Ctl<QComboBox>(*w, "LanguageCBox")->currentIndex(), 0);
     QCOMPARE(UiLanguage(), quint16(LangBulgarian));
-    QCOMPARE(w->Tabset->tabText(0), QStringLiteral("Общи настройки"));
-    QVERIFY(!w->TransferViewM->CaptureToFileMI->isChecked());
+    QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->tabText(0), QStringLiteral("Общи настройки"));
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->CaptureToFileMI->isChecked());
     QVERIFY(!w->Session().Log().CaptureOn());
 }
 
 void TestMainWindow::mainPanelWidthComesBack() {
-    const int wide = 800;
+    int wide = 800;
     {
         auto w = MakeWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        wide = PanelWidthThatFits(*w, wide, Ctl<QWidget>(*w, "MainP")->minimumWidth(),
+                                  TTransferViewM::DefaultDockedWidth);
         w->resize(wide, w->height());
-        QTRY_COMPARE(w->MainP->width(), wide);
+        QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
         w->FormKeyPress(); // the docked view beside the main panel
-        QTRY_COMPARE(w->MainP->width(), wide);
+        QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
         w->close();
     }
     auto w = MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QVERIFY(!w->TransferViewM->isHidden());
-    QCOMPARE(w->width(), wide + TKVServMainF::DockedViewWidth);
-    QTRY_COMPARE(w->MainP->width(), wide);
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QCOMPARE(w->width(), wide + TTransferViewM::DefaultDockedWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), wide);
 }
 
-QTEST_MAIN(TestMainWindow)
+void TestMainWindow::everyRuleButton_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pageLocks"); // off on the Script and Firmware Updater pages
+    // The 41 device buttons: on the two file buttons the configuration rule has the last word.
+    const char* const device[] = {"ReadSetupBtn",
+                                  "UploadSetupBtn",
+                                  "ReadInBtn",
+                                  "UploadInBtn",
+                                  "ReadStatusBtn",
+                                  "SetActionOut1Btn",
+                                  "SetActionOut2Btn",
+                                  "ReadAllNumsBtnClick",
+                                  "UploadAllNumsBtn",
+                                  "ReadDevNameBtn",
+                                  "UploadDevNameBtn",
+                                  "ReadDurationOfConversBtn",
+                                  "UploadDurationOfConversBtn",
+                                  "ReadAttemptsForCallBtn",
+                                  "UploadAttemptsForCallBtn",
+                                  "ReadAutomaticReportBtn",
+                                  "UploadAutomaticReportBtn",
+                                  "ReadDialingModeBtn",
+                                  "UploadDialingModeBtn",
+                                  "ReadSendSMSBtn",
+                                  "UploadSendSMSBtn",
+                                  "ReadAcknowledgeSMSBtn",
+                                  "UploadAcknowledgeSMSBtn",
+                                  "ReadOut1Btn",
+                                  "UploadOut1Btn",
+                                  "ReadOut2Btn",
+                                  "UploadOut2Btn",
+                                  "ReadIn1Btn",
+                                  "UploadIn1Btn",
+                                  "ReadIn2Btn",
+                                  "UploadIn2Btn",
+                                  "ReadIn1TxtBtn",
+                                  "UploadIn1TxtBtn",
+                                  "ReadIn2TxtBtn",
+                                  "UploadIn2TxtBtn",
+                                  "ReadIn1RestoreBtn",
+                                  "UploadIn1RestoreBtn",
+                                  "ReadIn2RestoreBtn",
+                                  "UploadIn2RestoreBtn"};
+    static_assert(std::size(device) == 39);
+    for (const char* name : device)
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    for (const char* name : {"ReadFromFileBtn", "SaveToFileBtn", "ScriptUploadBtn", "RestartBtn",
+                             "FactorySettingsBtn"})
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+}
+
+void TestMainWindow::everyRuleButton() {
+    QFETCH(QString, name);
+    QFETCH(bool, pageLocks);
+    auto w = MakeWindow();
+    auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
+    tabs->setEnabled(true);
+    auto* button = w->findChild<QPushButton*>(name);
+    QVERIFY(button);
+    for (int page = 0; page < 4; ++page) {
+        tabs->setCurrentIndex(page);
+        const bool locked = page >= 2;
+        for (bool enable : {false, true, false}) {
+            w->SetDeviceControls(enable);
+            QVERIFY2(button->isEnabled() == (enable && !(pageLocks && locked)),
+                     qPrintable(QStringLiteral("page %1, enable %2").arg(page).arg(enable)));
+        }
+    }
+}
+
+void TestMainWindow::floatButtonDoesNotDockWithoutDockMode() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+    w->FormKeyPress(); // shown docked
+    view->DockModeCB->setChecked(false);
+    QVERIFY(view->isFloating());
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    QCOMPARE(w->width(), panelWidth);
+
+    // The title bar's float button: the toolkit docks the view, the window floats it again.
+    auto* floatButton =
+        view->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"));
+    QVERIFY(floatButton);
+    floatButton->click();
+    QTRY_VERIFY(view->isFloating());
+    QTest::qWait(20);
+    QVERIFY(view->isFloating());
+    QVERIFY(!view->DockModeCB->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(*w, "DockCB")->isChecked());
+    QCOMPARE(w->width(), panelWidth);
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth); // nothing covers the panel
+
+    // Dock mode docks it, and the window grows by the dock.
+    view->DockModeCB->setChecked(true);
+    QVERIFY(!view->isFloating());
+    QCOMPARE(w->width(), panelWidth + view->DockedWidth());
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth);
+}
+
+void TestMainWindow::deviceErrorsShareOneBox() {
+    auto w = MakeWindow();
+    TWidgetDialogs dialogs(w.get());
+    auto openBoxes = [&w] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* box : w->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                open.append(box);
+        return open;
+    };
+    // Stacked boxes would never end by themselves: an operator who answers every box keeps
+    // the test going, and the most boxes open at one time is noted.
+    int mostOpen = 0;
+    QTimer operatorHand;
+    operatorHand.setInterval(100);
+    connect(&operatorHand, &QTimer::timeout, w.get(), [&] {
+        const QList<QMessageBox*> open = openBoxes();
+        mostOpen = std::max(mostOpen, int(open.size()));
+        if (!open.isEmpty())
+            open.last()->button(QMessageBox::Ok)->click();
+    });
+    operatorHand.start();
+
+    int boxesSeen = 0;
+    QString informative;
+    // Twenty reports in a burst: the first box is open while the other nineteen arrive.
+    QTimer::singleShot(0, w.get(), [&] {
+        for (int i = 2; i <= 20; ++i)
+            dialogs.DeviceError(QStringLiteral("error %1").arg(i));
+        const QList<QMessageBox*> open = openBoxes();
+        boxesSeen = int(open.size());
+        mostOpen = std::max(mostOpen, boxesSeen);
+        if (!open.isEmpty()) {
+            informative = open.first()->informativeText();
+            QCOMPARE(open.first()->text(), QStringLiteral("error 1"));
+            open.first()->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialogs.DeviceError(QStringLiteral("error 1"));
+    QCOMPARE(mostOpen, 1);
+    QCOMPARE(boxesSeen, 1);
+    QVERIFY2(informative.contains(QStringLiteral("19")), qPrintable(informative));
+    QTRY_VERIFY(openBoxes().isEmpty());
+
+    // The next report after the box closed opens a box of its own again.
+    QTimer::singleShot(0, w.get(), [&] {
+        const QList<QMessageBox*> open = openBoxes();
+        boxesSeen = int(open.size());
+        if (!open.isEmpty()) {
+            informative = open.first()->informativeText();
+            open.first()->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialogs.DeviceError(QStringLiteral("error 21"));
+    QCOMPARE(boxesSeen, 1);
+    QVERIFY(informative.isEmpty());
+}
+
+void TestMainWindow::dockedWidthIsRemembered() {
+    const int chosen = 430;
+    {
+        auto w = MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+        QCOMPARE(view->DockedWidth(), TTransferViewM::DefaultDockedWidth);
+        w->FormKeyPress();
+        // The operator drags the separator.
+        const int separator = w->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        w->resizeDocks({view}, {chosen - separator}, Qt::Horizontal);
+        QTRY_COMPARE(view->width(), chosen - separator);
+        w->FormKeyPress(); // hidden
+        QCOMPARE(view->DockedWidth(), chosen);
+        w->close();
+    }
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + chosen);
+}
+
+void TestMainWindow::grownWindowStaysOnScreen() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect screen = w->screen()->availableGeometry();
+    w->move(screen.right() - w->frameGeometry().width() - 5, 100); // near the right edge
+    QTRY_VERIFY(w->frameGeometry().right() <= screen.right());
+    w->FormKeyPress();
+    QVERIFY(!Ctl<TTransferViewM>(*w, "TransferViewM")->isHidden());
+    QTRY_VERIFY2(screen.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
+}
+
+void TestMainWindow::setupPageOpensAtItsTop() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* scroll = Ctl<QScrollArea>(*w, "SetupScroll");
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    // At the default size the device's identity is in sight without scrolling.
+    for (const char* name : {"DevInfoCaptionLbl", "SerialNumEdit", "SIMEdit"}) {
+        QWidget* field = Ctl<QWidget>(*w, name);
+        const QRect inViewport(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inViewport), name);
+    }
+}
+
+void TestMainWindow::closingDockedViewGivesRoomBack() {
+    auto w = MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const int panelWidth = Ctl<QWidget>(*w, "MainP")->width();
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + TTransferViewM::DefaultDockedWidth);
+    auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+    QTRY_COMPARE(Ctl<QWidget>(*w, "MainP")->width(), panelWidth); // the dock laid out
+    view->close(); // its title bar's close button, or Esc: hidden
+    QTRY_VERIFY(!Ctl<QCheckBox>(*w, "TransferViewVisibleCB")->isChecked());
+    QTRY_COMPARE(w->width(), panelWidth);
+    QVERIFY(view->DockModeCB->isChecked()); // still docked, only hidden
+    w->FormKeyPress();
+    QCOMPARE(w->width(), panelWidth + TTransferViewM::DefaultDockedWidth);
+}
+
+KORVEL_TEST_MAIN_WITH_SCREEN(TestMainWindow, 1920, 1080)
 #include "tst_mainwindow.moc"

@@ -2,6 +2,7 @@
 // the connection, the device info and the caption with the version; Close undoes it.
 
 #include "common/ScriptedDialogs.h"
+#include "common/WindowControls.h"
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -34,6 +35,7 @@ private slots:
     void cleanup();
     void openTypedPathThenClose();
     void closingTheWindowClosesThePort();
+    void portOptionOpensThePath();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -61,41 +63,52 @@ void TestWindowConnect::openTypedPathThenClose() {
 
     TKVServMainF w;
     w.SetDialogs(&m_dialogs);
-    w.AutoCommCB->click(); // untick: the radio buttons and the port list become usable
-    QVERIFY(w.COMPortRB->isEnabled() && w.COMPortRB->isChecked());
-    QVERIFY(w.ComCBox->isEnabled() && w.ComCBox->isEditable());
-    w.ComCBox->setEditText(path);
-    w.OpenBtn->click();
+    Ctl<QCheckBox>(w, "AutoCommCB")
+        ->click(); // untick: the radio buttons and the port list become usable
+    QVERIFY(Ctl<QRadioButton>(w, "COMPortRB")->isEnabled() &&
+            Ctl<QRadioButton>(w, "COMPortRB")->isChecked());
+    QVERIFY(Ctl<QComboBox>(w, "ComCBox")->isEnabled() &&
+            Ctl<QComboBox>(w, "ComCBox")->isEditable());
+    Ctl<QComboBox>(w, "ComCBox")->setEditText(path);
+    Ctl<QPushButton>(w, "OpenBtn")->click();
 
     QVERIFY2(m_dialogs.Boxes.isEmpty(), qPrintable(m_dialogs.Boxes.value(0).text));
-    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: ") + path);
+    QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), QStringLiteral("Connection: ") + path);
     const QString version = w.Session().Identity().DeviceVersionText;
     QVERIFY(!version.isEmpty());
-    QCOMPARE(w.DevInfoCaptionLbl->text(), version);
+    QCOMPARE(Ctl<QLabel>(w, "DevInfoCaptionLbl")->text(), version);
     QCOMPARE(w.windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0 - ") + version);
-    QCOMPARE(w.SerialNumEdit->text(), sim.State().SerialNumber);
-    QCOMPARE(w.SIMEdit->text(), sim.State().SimId);
-    QCOMPARE(w.TransferViewM->PortName(), path);
-    QVERIFY(!w.ExtraParamsGB->isHidden()); // the simulator reports firmware 2.12
-    QVERIFY(!w.In1RestoreCB->isHidden());
-    QCOMPARE(w.AcknowledgeSMSLbl->text(), QStringLiteral("Disable unauthorized SMS replies"));
-    QVERIFY(w.ComLed1->IsLit());
-    QVERIFY(w.Tabset->isEnabled());
-    QVERIFY(!w.OpenBtn->isEnabled() && w.CloseBtn->isEnabled());
-    QVERIFY(!w.AutoCommCB->isEnabled() && !w.ComCBox->isEnabled());
-    QVERIFY(w.ReadSetupBtn->isEnabled() && w.RestartBtn->isEnabled());
+    QCOMPARE(Ctl<QLineEdit>(w, "SerialNumEdit")->text(), sim.State().SerialNumber);
+    QCOMPARE(Ctl<QLineEdit>(w, "SIMEdit")->text(), sim.State().SimId);
+    QCOMPARE(Ctl<TTransferViewM>(w, "TransferViewM")->PortName(), path);
+    QVERIFY(!Ctl<QGroupBox>(w, "ExtraParamsGB")->isHidden()); // the simulator reports firmware 2.12
+    QVERIFY(!Ctl<QCheckBox>(w, "In1RestoreCB")->isHidden());
+    QCOMPARE(Ctl<QLabel>(w, "AcknowledgeSMSLbl")->text(),
+             QStringLiteral("Disable unauthorized SMS replies"));
+    QVERIFY(Ctl<TLed>(w, "ComLed1")->IsLit());
+    QVERIFY(Ctl<QTabWidget>(w, "Tabset")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(w, "OpenBtn")->isEnabled() &&
+            Ctl<QPushButton>(w, "CloseBtn")->isEnabled());
+    QVERIFY(!Ctl<QCheckBox>(w, "AutoCommCB")->isEnabled() &&
+            !Ctl<QComboBox>(w, "ComCBox")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(w, "ReadSetupBtn")->isEnabled() &&
+            Ctl<QPushButton>(w, "RestartBtn")->isEnabled());
 
-    w.CloseBtn->click();
-    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: "));
+    Ctl<QPushButton>(w, "CloseBtn")->click();
+    QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), QStringLiteral("Connection: "));
     QCOMPARE(w.windowTitle(), QStringLiteral("Korvel Service Module v.1.0.0.0"));
-    QVERIFY(w.DevInfoCaptionLbl->text().isEmpty());
-    QVERIFY(w.SerialNumEdit->text().isEmpty() && w.SIMEdit->text().isEmpty());
-    QVERIFY(w.TransferViewM->PortName().isEmpty());
-    QVERIFY(!w.ComLed1->IsLit());
-    QVERIFY(!w.Tabset->isEnabled());
-    QVERIFY(w.OpenBtn->isEnabled() && !w.CloseBtn->isEnabled());
-    QVERIFY(w.AutoCommCB->isEnabled() && w.COMPortRB->isEnabled() && w.ComCBox->isEnabled());
-    QVERIFY(!w.RestartBtn->isEnabled());
+    QVERIFY(Ctl<QLabel>(w, "DevInfoCaptionLbl")->text().isEmpty());
+    QVERIFY(Ctl<QLineEdit>(w, "SerialNumEdit")->text().isEmpty() &&
+            Ctl<QLineEdit>(w, "SIMEdit")->text().isEmpty());
+    QVERIFY(Ctl<TTransferViewM>(w, "TransferViewM")->PortName().isEmpty());
+    QVERIFY(!Ctl<TLed>(w, "ComLed1")->IsLit());
+    QVERIFY(!Ctl<QTabWidget>(w, "Tabset")->isEnabled());
+    QVERIFY(Ctl<QPushButton>(w, "OpenBtn")->isEnabled() &&
+            !Ctl<QPushButton>(w, "CloseBtn")->isEnabled());
+    QVERIFY(Ctl<QCheckBox>(w, "AutoCommCB")->isEnabled() &&
+            Ctl<QRadioButton>(w, "COMPortRB")->isEnabled() &&
+            Ctl<QComboBox>(w, "ComCBox")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(w, "RestartBtn")->isEnabled());
     QVERIFY(m_dialogs.Boxes.isEmpty());
 }
 
@@ -107,13 +120,40 @@ void TestWindowConnect::closingTheWindowClosesThePort() {
 
     TKVServMainF w;
     w.SetDialogs(&m_dialogs);
-    w.AutoCommCB->click();
-    w.ComCBox->setEditText(pty.SlavePath());
-    w.OpenBtn->click();
+    Ctl<QCheckBox>(w, "AutoCommCB")->click();
+    Ctl<QComboBox>(w, "ComCBox")->setEditText(pty.SlavePath());
+    Ctl<QPushButton>(w, "OpenBtn")->click();
     QVERIFY(w.Session().Serial().Connected());
     QVERIFY(w.close());
     QVERIFY(!w.Session().Serial().Connected());
-    QCOMPARE(w.ConnectionL->text(), QStringLiteral("Connection: "));
+    QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), QStringLiteral("Connection: "));
+}
+
+void TestWindowConnect::portOptionOpensThePath() {
+    DeviceSimulator sim;
+    PtyPort pty;
+    QVERIFY(pty.Open());
+    pty.Attach(&sim);
+
+    // What --port PATH does once the window is up: the operator's clicks, without the operator.
+    TKVServMainF w;
+    w.SetDialogs(&m_dialogs);
+    w.OpenPortAtStart(QStringLiteral("  ") + pty.SlavePath() + QStringLiteral(" "));
+    QVERIFY2(m_dialogs.Boxes.isEmpty(), qPrintable(m_dialogs.Boxes.value(0).text));
+    QVERIFY(w.Session().Serial().Connected());
+    QVERIFY(!Ctl<QCheckBox>(w, "AutoCommCB")->isChecked());
+    QVERIFY(Ctl<QRadioButton>(w, "COMPortRB")->isChecked());
+    QCOMPARE(Ctl<QComboBox>(w, "ComCBox")->currentText(), pty.SlavePath());
+    QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(),
+             QStringLiteral("Connection: ") + pty.SlavePath());
+    QVERIFY(!w.Session().Identity().DeviceVersionText.isEmpty());
+
+    // An empty option opens nothing.
+    TKVServMainF idle;
+    idle.SetDialogs(&m_dialogs);
+    idle.OpenPortAtStart(QString());
+    QVERIFY(Ctl<QPushButton>(idle, "OpenBtn")->isEnabled());
+    QVERIFY(!Ctl<QPushButton>(idle, "CloseBtn")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowConnect)

@@ -1,5 +1,7 @@
 #include "DeviceSimulator.h"
 
+#include "SimFrameReader.h"
+
 #include "protocol/Cp1251.h"
 #include "protocol/Frame.h"
 
@@ -74,15 +76,9 @@ void DeviceSimulator::HandleLine(const QByteArray& raw) {
     emit LineReceived(line);
     if (m_faults.Silent || m_restarting)
         return;
-    if (!line.startsWith(QLatin1String("$$")) || !CheckCrcTrailer(line))
-        return;
-    const QStringList fields = SplitFields(line.mid(2));
-    qint32 command = 0;
-    qint32 seq = 0;
-    // Command, sequence number and the trailer field at least.
-    if (fields.size() < 3 || !ParseDecimal(fields.at(0), &command) ||
-        !ParseDecimal(fields.at(1), &seq) || command < 0 || command > 0xFFFF || seq < 0 ||
-        seq > 0xFFFF)
+    // The device's own strict reading: a frame the tool forms wrongly is not answered.
+    SimFrame frame;
+    if (!ReadSimFrame(line, &frame))
         return;
 
     ++m_receivedFrames;
@@ -97,10 +93,19 @@ void DeviceSimulator::HandleLine(const QByteArray& raw) {
     }
 
     Request request;
-    request.Command = command;
-    request.SeqNo = quint16(seq);
-    request.Payload = fields.mid(2, fields.size() - 3);
+    request.Command = frame.Command;
+    request.SeqNo = frame.SeqNo;
+    request.Payload = frame.Payload;
     request.Line = line;
+    // A busy device: this request is handled (acknowledged, answered) only after a while, so
+    // its acknowledgement can reach the tool during its next attempt.
+    int delay = m_faults.AnswerDelayMs;
+    if (TakeFault(m_faults.LateAcks))
+        delay += m_faults.LateAckMs;
+    if (delay > 0) {
+        QTimer::singleShot(delay, this, [this, request] { Dispatch(request); });
+        return;
+    }
     Dispatch(request);
 }
 

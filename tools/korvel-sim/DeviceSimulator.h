@@ -7,6 +7,7 @@
 #include "SimFirmware.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -103,6 +104,7 @@ private:
     QByteArray m_rxBuffer;
     int m_receivedFrames = 0;
     bool m_restarting = false;
+    QElapsedTimer m_lastRestart; // the last restart request that was carried out
     QList<QByteArray> m_paced;
     QTimer m_paceTimer;
 };

@@ -17,6 +17,9 @@ QString SimConsole::Usage() {
         "  corrupt-crc N         send the next N frames with a wrong checksum\n"
         "  reply-first N         send the next N replies before their acknowledgement\n"
         "  disconnect-after N    drop the link when frame N+1 arrives\n"
+        "  answer-delay MS       handle every request MS milliseconds after it arrived\n"
+        "  late-acks N           handle the next N requests late (-1 = all)\n"
+        "  late-ack-ms MS        how late those are handled\n"
         "  baud N                pace the output at N baud (0 = no pacing)\n"
         "  inputs N | outputs N  status fields (bit clear = active / on)\n"
         "  signal N | supply V | battery V\n"
@@ -54,9 +57,10 @@ QString SimConsole::Execute(const QString& line) {
         return QStringLiteral("silent %1").arg(argument);
     }
     if (command == QLatin1String("state")) {
-        return QStringLiteral("inputs %1 outputs %2 signal %3 supply %4 battery %5 | silent %6 "
-                              "drop-acks %7 wrong-acks %8 corrupt-crc %9 reply-first %10 "
-                              "disconnect-after %11 baud %12")
+        return QStringLiteral(
+                   "inputs %1 outputs %2 signal %3 supply %4 battery %5 | silent %6 "
+                   "drop-acks %7 wrong-acks %8 corrupt-crc %9 reply-first %10 "
+                   "disconnect-after %11 baud %12 answer-delay %13 late-acks %14 late-ack-ms %15")
             .arg(s.Inputs)
             .arg(s.Outputs)
             .arg(s.SignalLevel)
@@ -68,7 +72,10 @@ QString SimConsole::Execute(const QString& line) {
             .arg(f.CorruptCrcs)
             .arg(f.ReplyBeforeAck)
             .arg(f.DisconnectAfterFrames)
-            .arg(m_port.BaudRate());
+            .arg(m_port.BaudRate())
+            .arg(f.AnswerDelayMs)
+            .arg(f.LateAcks)
+            .arg(f.LateAckMs);
     }
     if (command == QLatin1String("supply") || command == QLatin1String("battery")) {
         const double volts = argument.toDouble(&ok);
@@ -88,6 +95,9 @@ QString SimConsole::Execute(const QString& line) {
         {"corrupt-crc", &f.CorruptCrcs, -1},
         {"reply-first", &f.ReplyBeforeAck, -1},
         {"disconnect-after", &f.DisconnectAfterFrames, -1},
+        {"answer-delay", &f.AnswerDelayMs, 0},
+        {"late-acks", &f.LateAcks, -1},
+        {"late-ack-ms", &f.LateAckMs, 0},
         {"inputs", &s.Inputs, 0},
         {"outputs", &s.Outputs, 0},
         {"signal", &s.SignalLevel, 0},

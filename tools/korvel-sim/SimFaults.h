@@ -16,6 +16,12 @@ struct SimFaults {
     // After this many received frames the next one is not answered and the link goes away
     // (signal Disconnected); negative = never. One shot: it is negative again afterwards.
     int DisconnectAfterFrames = -1;
+    // Every request is handled this many ms after it arrived (the device's own reaction time).
+    int AnswerDelayMs = 0;
+    // Requests handled late, by LateAckMs more: their acknowledgement (and reply) arrives
+    // while the tool already waits for its next attempt.
+    int LateAcks = 0;
+    int LateAckMs = 0;
     // Output pacing in the simulator itself: lines are handed out after their wire time at this
     // baud rate (10 bits per byte); 0 = at once.
     int BaudRate = 0;

@@ -2,12 +2,15 @@
 // inputs/outputs/status, restart and factory reset.
 
 #include "DeviceSimulator.h"
+#include "SimFrameReader.h"
 
-#include "protocol/Frame.h"
+#include <QElapsedTimer>
 
 namespace {
 
 using Request = DeviceSimulator::Request;
+
+constexpr qint64 kRestartGuardMs = 1000;
 
 bool IsTextSetting(int reply) {
     return reply == 100 || reply == 261 || reply == 264;
@@ -19,7 +22,7 @@ bool ReadInts(const QStringList& fields, qsizetype from, qsizetype count, QVecto
     out->clear();
     for (qsizetype i = from; i < from + count; ++i) {
         qint32 v = 0;
-        if (!ParseDecimal(fields.at(i), &v))
+        if (!ReadSimNumber(fields.at(i), &v))
             return false;
         out->append(v);
     }
@@ -171,8 +174,13 @@ void DeviceSimulator::RegisterInOuts() {
 }
 
 void DeviceSimulator::RegisterDeviceOperations() {
-    // A restarting device does not acknowledge; it starts again after a while.
+    // A restarting device does not acknowledge; it starts again after a while. A second
+    // restart request within a second of the first does not start it twice.
     m_builtIn[52] = [](DeviceSimulator& sim, const Request&) {
+        if (sim.m_restarting ||
+            (sim.m_lastRestart.isValid() && sim.m_lastRestart.elapsed() < kRestartGuardMs))
+            return;
+        sim.m_lastRestart.start();
         sim.m_restarting = true;
         sim.m_rxBuffer.clear();
         QTimer::singleShot(sim.m_timing.RestartMs, &sim, [&sim] {

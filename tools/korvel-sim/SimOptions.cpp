@@ -4,6 +4,9 @@
 
 namespace {
 
+// Past the tool's 5000 ms time-out: the acknowledgement lands in the next attempt.
+constexpr int kDefaultLateAckMs = 6000;
+
 struct IntOption {
     const char* Name;
     int* Target;
@@ -56,6 +59,16 @@ void DeclareSimOptions(QCommandLineParser& parser) {
          QStringLiteral(
              "Fault: answer N frames, then drop the link when the next one arrives and exit."),
          QStringLiteral("N")},
+        {QStringLiteral("answer-delay"),
+         QStringLiteral("Fault: handle every request this many milliseconds after it arrived."),
+         QStringLiteral("ms")},
+        {QStringLiteral("late-acks"),
+         QStringLiteral("Fault: handle the next N requests late, by --late-ack-ms more (-1 = "
+                        "always), so their acknowledgement arrives during the next attempt."),
+         QStringLiteral("N")},
+        {QStringLiteral("late-ack-ms"),
+         QStringLiteral("How late --late-acks requests are handled (default 6000 ms)."),
+         QStringLiteral("ms")},
         {QStringLiteral("baud"),
          QStringLiteral("Pace the output at this baud rate, 10 bits per byte (default 115200, 0 = "
                         "no pacing)."),
@@ -78,6 +91,7 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
     s.UseSgTag = parser.isSet(QStringLiteral("sg"));
     f.Silent = parser.isSet(QStringLiteral("silent"));
     options->Verbose = parser.isSet(QStringLiteral("verbose"));
+    f.LateAckMs = kDefaultLateAckMs;
 
     const struct {
         const char* Name;
@@ -100,6 +114,9 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
         {"corrupt-crc", &f.CorruptCrcs, -1},
         {"reply-first", &f.ReplyBeforeAck, -1},
         {"disconnect-after", &f.DisconnectAfterFrames, 0},
+        {"answer-delay", &f.AnswerDelayMs, 0},
+        {"late-acks", &f.LateAcks, -1},
+        {"late-ack-ms", &f.LateAckMs, 0},
         {"baud", &options->BaudRate, 0},
         {"restart-delay", &options->RestartMs, 0},
     };

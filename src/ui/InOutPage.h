@@ -1,0 +1,134 @@
+#pragma once
+// The "In/Out" page: the two inputs, the two outputs, the live status and the page's bottom
+// bar. The page owns its controls; the settings and in/out status models bind through the
+// operations below.
+
+#include "firmware/IdentityView.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class TInOutPage : public QWidget {
+    Q_OBJECT
+public:
+    // The single settings of the page, each with its read and upload button.
+    enum class Setting {
+        In1Filter,  // In1FilterSE
+        In2Filter,  // In2FilterSE
+        In1Text,    // In1TxtEdit: text
+        In2Text,    // In2TxtEdit: text
+        In1Restore, // In1RestoreCB: bool
+        In2Restore, // In2RestoreCB: bool
+        Out1,       // Out1NumModeCBox (value of the selected item); period Out1TimeSE
+        Out2,       // Out2NumModeCBox; period Out2TimeSE
+    };
+    static constexpr int SettingCount = 8;
+
+    explicit TInOutPage(QWidget* parent = nullptr);
+
+    // Bind points of the settings values model. An output's value is its mode; its period
+    // is OutputPeriod / SetOutputPeriod.
+    QVariant Value(Setting setting) const;
+    void SetValue(Setting setting, const QVariant& value); // announces no edit
+    int OutputPeriod(int output) const;                    // output 1 or 2
+    void SetOutputPeriod(int output, int seconds);
+    void SetOutputPeriodEnabled(int output, bool enabled);
+
+    // Live state: red panels while active; the switch captions and hints follow them.
+    void ShowInputActive(int input, bool active);
+    void ShowOutputActive(int output, bool active);
+    bool OutputActive(int output) const;
+    void ShowSupply(double supplyVolts, double batteryVolts, int signalPercent);
+
+    void FillModeCombos(bool keepSelection);
+    void SelectStartValues();
+    void Relabel();
+    void ShowVersionFeatures(const VersionFeatures& features);
+
+signals:
+    void ValueEdited(TInOutPage::Setting setting);
+    void OutputPeriodEdited(int output);
+    void ReadClicked(TInOutPage::Setting setting);
+    void UploadClicked(TInOutPage::Setting setting);
+    void SwitchOutputClicked(int output); // SetActionOut1Btn / SetActionOut2Btn
+    void ReadStatusClicked();
+    void ReadPageClicked();   // ReadInBtn
+    void UploadPageClicked(); // UploadInBtn
+
+private:
+    struct Row {
+        QWidget* field;
+        QPushButton* read;
+        QPushButton* upload;
+    };
+    Row RowOf(Setting setting) const;
+    void BuildInputs();
+    void BuildOutputs();
+    void RelabelSwitches();
+
+    QGroupBox* InputsGB = nullptr;
+    QLabel* InputStatusLbl = nullptr;
+    QLabel* InputFilterLbl = nullptr;
+    QLabel* InTxtLbl = nullptr;
+    QLabel* InformAtRestoreL = nullptr;
+    QLabel* In1Lbl = nullptr;
+    QLabel* In2Lbl = nullptr;
+    QFrame* StatusIn1P = nullptr;
+    QFrame* StatusIn2P = nullptr;
+    QSpinBox* In1FilterSE = nullptr;
+    QSpinBox* In2FilterSE = nullptr;
+    QPushButton* ReadIn1Btn = nullptr;
+    QPushButton* UploadIn1Btn = nullptr;
+    QPushButton* ReadIn2Btn = nullptr;
+    QPushButton* UploadIn2Btn = nullptr;
+    QLineEdit* In1TxtEdit = nullptr;
+    QLineEdit* In2TxtEdit = nullptr;
+    QPushButton* ReadIn1TxtBtn = nullptr;
+    QPushButton* UploadIn1TxtBtn = nullptr;
+    QPushButton* ReadIn2TxtBtn = nullptr;
+    QPushButton* UploadIn2TxtBtn = nullptr;
+    QCheckBox* In1RestoreCB = nullptr;
+    QCheckBox* In2RestoreCB = nullptr;
+    QPushButton* ReadIn1RestoreBtn = nullptr;
+    QPushButton* UploadIn1RestoreBtn = nullptr;
+    QPushButton* ReadIn2RestoreBtn = nullptr;
+    QPushButton* UploadIn2RestoreBtn = nullptr;
+    QGroupBox* OutputsGB = nullptr;
+    QLabel* OutputStatusLbl = nullptr;
+    QLabel* NumOutModeLbl = nullptr;
+    QLabel* NumOutTimeLbl = nullptr;
+    QLabel* OutputActionLbl = nullptr;
+    QLabel* Out1Lbl = nullptr;
+    QLabel* Out2Lbl = nullptr;
+    QFrame* StatusOut1P = nullptr;
+    QFrame* StatusOut2P = nullptr;
+    QComboBox* Out1NumModeCBox = nullptr;
+    QComboBox* Out2NumModeCBox = nullptr;
+    QSpinBox* Out1TimeSE = nullptr;
+    QSpinBox* Out2TimeSE = nullptr;
+    QPushButton* ReadOut1Btn = nullptr;
+    QPushButton* UploadOut1Btn = nullptr;
+    QPushButton* ReadOut2Btn = nullptr;
+    QPushButton* UploadOut2Btn = nullptr;
+    QPushButton* SetActionOut1Btn = nullptr;
+    QPushButton* SetActionOut2Btn = nullptr;
+    QLabel* PowerSupplyLbl = nullptr;
+    QDoubleSpinBox* PowerSupplySE = nullptr;
+    QLabel* BattVoltageLbl = nullptr;
+    QDoubleSpinBox* BattVoltageSE = nullptr;
+    QLabel* SignalLevelLbl = nullptr;
+    QSpinBox* SignalLevelSE = nullptr;
+    QPushButton* ReadStatusBtn = nullptr;
+    QPushButton* ReadInBtn = nullptr;
+    QPushButton* UploadInBtn = nullptr;
+};

@@ -1,0 +1,128 @@
+// What connection management and the identity see of the window, and the enabling rules:
+// each call is handed to the room that owns the controls.
+
+#include "ui/ConfigBar.h"
+#include "ui/EnablingRules.h"
+#include "ui/FirmwarePage.h"
+#include "ui/InOutPage.h"
+#include "ui/MainWindow.h"
+#include "ui/ScriptPage.h"
+#include "ui/SetupPage.h"
+#include "ui/TopArea.h"
+#include "ui/TransferView.h"
+
+#include <QTabWidget>
+
+void TKVServMainF::SetDeviceControls(bool enable) {
+    const QWidget* page = Tabset->currentWidget();
+    const bool pageLocked = page == m_firmware || page == m_script;
+    m_rules->SetDeviceControls(enable, pageLocked);
+}
+
+void TKVServMainF::SetConfigButtons(bool enable) {
+    m_rules->SetConfigButtons(enable);
+}
+
+void TKVServMainF::SetUpdateMode(bool on) {
+    Tabset->setTabEnabled(Tabset->indexOf(m_setup), !on);
+    Tabset->setTabEnabled(Tabset->indexOf(m_inOut), !on);
+    if (on) {
+        Tabset->setTabEnabled(Tabset->indexOf(m_firmware), true);
+        Tabset->setTabEnabled(Tabset->indexOf(m_script), true);
+        m_script->SetUploadEnabled(true);
+        Tabset->setCurrentWidget(m_firmware);
+    }
+}
+
+void TKVServMainF::TabsetChange() {
+    const QWidget* page = Tabset->currentWidget();
+    m_rules->SetFileButtons(page != m_firmware && page != m_script);
+    if (!IsBusy())
+        SetDeviceControls(true);
+}
+
+bool TKVServMainF::AutoChecked() const {
+    return m_top->AutoChecked();
+}
+
+PortChoice TKVServMainF::SelectedPort() const {
+    return m_top->SelectedPort();
+}
+
+void TKVServMainF::SelectPort(PortChoice choice) {
+    m_top->SelectPort(choice);
+}
+
+QString TKVServMainF::PortText() const {
+    return m_top->PortText();
+}
+
+void TKVServMainF::FillPortList(const QStringList& names) {
+    m_top->FillPortList(names);
+}
+
+void TKVServMainF::SelectPortIndex(int index) {
+    m_top->SelectPortIndex(index);
+}
+
+void TKVServMainF::SetPortControlEnabled(PortControl control, bool enabled) {
+    m_top->SetPortControlEnabled(control, enabled);
+}
+
+void TKVServMainF::SetComLedLit(bool lit) {
+    m_top->SetComLedLit(lit);
+}
+
+void TKVServMainF::FocusOpenButton() {
+    m_top->FocusOpenButton();
+}
+
+void TKVServMainF::SetBusyIndicatorVisible(bool visible) {
+    m_top->SetBusyIndicatorVisible(visible);
+}
+
+void TKVServMainF::SetConnectionLabel(const QString& text) {
+    m_top->SetConnectionLabel(text);
+}
+
+void TKVServMainF::SetTrafficViewCaption(const QString& caption) {
+    if (m_view)
+        m_view->SetPortName(caption);
+}
+
+void TKVServMainF::ShowPlainCaption() {
+    setWindowTitle(StartCaption());
+}
+
+void TKVServMainF::SetFWUpdBtnEnabled(bool enabled) {
+    m_firmware->SetUpdateEnabled(enabled);
+}
+
+void TKVServMainF::SetStopUpdBtnEnabled(bool enabled) {
+    m_firmware->SetStopEnabled(enabled);
+}
+
+void TKVServMainF::SetTabsetEnabled(bool enabled) {
+    Tabset->setEnabled(enabled);
+}
+
+void TKVServMainF::ShowDeviceCaption(const QString& versionText) {
+    setWindowTitle(StartCaption() + QStringLiteral(" - ") + versionText);
+}
+
+void TKVServMainF::ShowDevInfoCaption(const QString& text) {
+    m_setup->ShowDevInfoCaption(text);
+}
+
+void TKVServMainF::ShowSerialNumber(const QString& text) {
+    m_setup->ShowSerialNumber(text);
+}
+
+void TKVServMainF::ShowSimId(const QString& text) {
+    m_setup->ShowSimId(text);
+}
+
+void TKVServMainF::ShowVersionDependentControls(const VersionFeatures& features) {
+    m_setup->ShowVersionFeatures(features);
+    m_inOut->ShowVersionFeatures(features);
+}

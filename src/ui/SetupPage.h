@@ -1,0 +1,129 @@
+#pragma once
+// The "Device Setup" page: the device identity, extra parameters, single settings and the
+// authorized numbers grid, in a scrolling area above the page's bottom bar. The page owns its
+// controls; the settings and numbers models bind through the operations below.
+
+#include "firmware/IdentityView.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QStandardItemModel;
+class QTableView;
+
+class TSetupPage : public QWidget {
+    Q_OBJECT
+public:
+    // The single settings of the page, each with its read and upload button.
+    enum class Setting {
+        DialingMode,       // DialingModeCBox: value of the selected item
+        PowerSupplyFilter, // PowerSupplyFilterSE
+        AcknowledgeSms,    // AcknowledgeSMSCBox: value of the selected item
+        CallDuration,      // DurationOfConversationSE
+        CallAttempts,      // AttemptsForCallSE
+        AutomaticReport,   // AutomaticReportSE
+        DeviceName,        // DeviceNameEdit: text
+    };
+    static constexpr int SettingCount = 7;
+
+    explicit TSetupPage(QWidget* parent = nullptr);
+
+    // Bind points of the settings values model.
+    QVariant Value(Setting setting) const;
+    void SetValue(Setting setting, const QVariant& value); // announces no edit
+
+    // The grid the numbers table model goes into, and its lookup tables (fields ID, MODE).
+    QTableView* NumbersGridView() const { return NumbersGrid; }
+    QStandardItemModel* IncomingCallTable() const { return IncomingCallMT; }
+    QStandardItemModel* ActionInsTable() const { return ActionInsMT; }
+
+    // Start values and texts.
+    void FillModeCombos(bool keepSelection);
+    void SelectStartValues();
+    void FillLookupTables();
+    void Relabel(bool unauthorizedSmsDisable);
+    void RelabelLookupTables();
+
+    // Identity of the connected device.
+    void ShowDevInfoCaption(const QString& text);
+    void ShowSerialNumber(const QString& text);
+    void ShowSimId(const QString& text);
+    void ShowVersionFeatures(const VersionFeatures& features);
+
+    // The page opens at its top, where the device info is.
+    void ScrollToTop();
+
+signals:
+    void ValueEdited(TSetupPage::Setting setting);
+    void ReadClicked(TSetupPage::Setting setting);
+    void UploadClicked(TSetupPage::Setting setting);
+    void ReadAllNumbersClicked();
+    void UploadNumbersClicked();
+    void ReadFirstFiveClicked();
+    void ReadPageClicked();   // ReadSetupBtn
+    void UploadPageClicked(); // UploadSetupBtn
+
+private:
+    struct Row {
+        QWidget* field;
+        QPushButton* read;
+        QPushButton* upload;
+    };
+    Row RowOf(Setting setting) const;
+    QWidget* BuildContent();
+
+    QScrollArea* SetupScroll = nullptr;
+    QGroupBox* ExtraParamsGB = nullptr;
+    QLabel* DialingModeLbl = nullptr;
+    QComboBox* DialingModeCBox = nullptr;
+    QPushButton* ReadDialingModeBtn = nullptr;
+    QPushButton* UploadDialingModeBtn = nullptr;
+    QLabel* SendSMSOnLossExtPowerLbl = nullptr;
+    QSpinBox* PowerSupplyFilterSE = nullptr;
+    QPushButton* ReadSendSMSBtn = nullptr;
+    QPushButton* UploadSendSMSBtn = nullptr;
+    QLabel* AcknowledgeSMSLbl = nullptr;
+    QComboBox* AcknowledgeSMSCBox = nullptr;
+    QPushButton* ReadAcknowledgeSMSBtn = nullptr;
+    QPushButton* UploadAcknowledgeSMSBtn = nullptr;
+    QGroupBox* SettingsGB = nullptr;
+    QLabel* DurationCallLbl = nullptr;
+    QSpinBox* DurationOfConversationSE = nullptr;
+    QPushButton* ReadDurationOfConversBtn = nullptr;
+    QPushButton* UploadDurationOfConversBtn = nullptr;
+    QLabel* CallAttemptsLbl = nullptr;
+    QSpinBox* AttemptsForCallSE = nullptr;
+    QPushButton* ReadAttemptsForCallBtn = nullptr;
+    QPushButton* UploadAttemptsForCallBtn = nullptr;
+    QLabel* AutomaticReportLbl = nullptr;
+    QSpinBox* AutomaticReportSE = nullptr;
+    QPushButton* ReadAutomaticReportBtn = nullptr;
+    QPushButton* UploadAutomaticReportBtn = nullptr;
+    QGroupBox* PhoneNumberGB = nullptr;
+    QTableView* NumbersGrid = nullptr;
+    QPushButton* ReadAllNumsBtnClick = nullptr;
+    QPushButton* UploadAllNumsBtn = nullptr;
+    QPushButton* ReadFirstFiveBtn = nullptr;
+    QGroupBox* DeviceNameGB = nullptr;
+    QLabel* DevInfoLbl = nullptr;
+    QLabel* DevInfoCaptionLbl = nullptr;
+    QLabel* DeviceNameL = nullptr;
+    QLineEdit* DeviceNameEdit = nullptr;
+    QPushButton* ReadDevNameBtn = nullptr;
+    QPushButton* UploadDevNameBtn = nullptr;
+    QLabel* SerialNumL = nullptr;
+    QLineEdit* SerialNumEdit = nullptr;
+    QLabel* SIMLbl = nullptr;
+    QLineEdit* SIMEdit = nullptr;
+    QPushButton* ReadSetupBtn = nullptr;
+    QPushButton* UploadSetupBtn = nullptr;
+    QStandardItemModel* IncomingCallMT = nullptr;
+    QStandardItemModel* ActionInsMT = nullptr;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The top area: the port group (link choice, port list, open/close, lamp), the connection line
+// with the busy indicator, and the language selector. It answers connection management's view
+// of the port group; only the operator's own actions reach connection management.
+
+#include "transport/ConnectionView.h"
+
+#include <QWidget>
+
+class ConnectionManager;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class TLed;
+
+class TTopArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTopArea(QWidget* parent = nullptr);
+
+    // The operator's clicks go to connection management.
+    void ConnectTo(ConnectionManager& connection);
+
+    // Port group as connection management sees it.
+    bool AutoChecked() const;
+    PortChoice SelectedPort() const;
+    void SelectPort(PortChoice choice);
+    QString PortText() const;
+    void SetPortText(const QString& text);
+    void FillPortList(const QStringList& names);
+    void SelectPortIndex(int index);
+    void SetPortControlEnabled(PortControl control, bool enabled);
+    void SetComLedLit(bool lit);
+    void FocusOpenButton();
+    void SetBusyIndicatorVisible(bool visible);
+    void SetConnectionLabel(const QString& text);
+    // What the operator's clicks do, for the start-up options: untick or tick Auto, pick a
+    // radio button, press Open.
+    void ClickAuto(bool checked);
+    void ClickPort(PortChoice choice);
+    void ClickOpen();
+
+    // Language selector: item 0 "BG", item 1 "ENG"; -1 when no item is selected.
+    int LanguageIndex() const;
+    void SetLanguageIndex(int index);
+    void Relabel(const QString& portName);
+    void RelabelAuto(); // the last step of the language switch
+
+signals:
+    void LanguageChosen();
+
+private:
+    QGroupBox* PortGB = nullptr;
+    QCheckBox* AutoCommCB = nullptr;
+    QRadioButton* COMPortRB = nullptr;
+    QRadioButton* USBPortRB = nullptr;
+    QComboBox* ComCBox = nullptr;
+    QPushButton* RefreshBtn = nullptr;
+    QPushButton* OpenBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    TLed* ComLed1 = nullptr;
+    QGroupBox* LangGB = nullptr;
+    QComboBox* LanguageCBox = nullptr;
+    QLabel* ConnectionL = nullptr;
+    QProgressBar* PrgImg = nullptr;
+};
