@@ -4,6 +4,7 @@
 
 #include "ui/MainWindow.h"
 
+#include "firmware/FirmwareUpdate.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
@@ -83,9 +84,11 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
     Tabset->setCurrentWidget(m_setup);
 
+    m_update = std::make_unique<FirmwareUpdate>(*m_session);
     SetDialogs(nullptr);
     m_session->SetView(this);
     m_top->ConnectTo(m_session->Connection());
+    WireFirmwareUpdate();
     SelectPortIndex(-1);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
@@ -109,6 +112,7 @@ TKVServMainF::~TKVServMainF() {
     // Nothing may call back into a window that is going away.
     m_session->SetView(nullptr);
     m_session->SetDialogs(nullptr);
+    m_update.reset(); // leaves the session's dispatch before the session goes
     m_session.reset();
 }
 
@@ -213,6 +217,8 @@ void TKVServMainF::FormDestroy() {
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
+    if (m_update)
+        m_update->SetDialogs(m_dialogs);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {

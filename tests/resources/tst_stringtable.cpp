@@ -90,9 +90,10 @@ private slots:
     void everyIdHasBothTexts() {
         const std::vector<quint16> ids = StringTableIds();
         // 151 texts of the tool, the two access-rights notes of the Linux links, the two notes
-        // of a lost serial device, and the window's five: the cut-line note, the device error
-        // count, the start-up options.
-        QCOMPARE(ids.size(), std::size_t(160));
+        // of a lost serial device, the window's five (the cut-line note, the device error
+        // count, the start-up options) and the firmware updater's five (file filter, dialog
+        // title, three reasons a file or key cannot be used).
+        QCOMPARE(ids.size(), std::size_t(165));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
