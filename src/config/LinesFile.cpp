@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr quint16 kCannotSave = 360;
-constexpr quint16 kCannotRead = 361;
-constexpr quint16 kTooLarge = 362;
-constexpr quint16 kBinaryData = 363;
+constexpr quint16 kCannotSave = 365;
+constexpr quint16 kCannotRead = 366;
+constexpr quint16 kTooLarge = 367;
+constexpr quint16 kBinaryData = 368;
 
 QString Decode(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);

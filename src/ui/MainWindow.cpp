@@ -4,6 +4,7 @@
 
 #include "ui/MainWindow.h"
 
+#include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "protocol/TrafficLog.h"
@@ -86,9 +87,11 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     Tabset->setCurrentWidget(m_setup);
 
     WireScript();
+    m_update = std::make_unique<FirmwareUpdate>(*m_session);
     SetDialogs(nullptr);
     m_session->SetView(this);
     m_top->ConnectTo(m_session->Connection());
+    WireFirmwareUpdate();
     SelectPortIndex(-1);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
@@ -112,6 +115,7 @@ TKVServMainF::~TKVServMainF() {
     // Nothing may call back into a window that is going away.
     m_session->SetView(nullptr);
     m_session->SetDialogs(nullptr);
+    m_update.reset(); // leaves the session's dispatch before the session goes
     m_session.reset();
 }
 
@@ -218,6 +222,8 @@ void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
     m_scriptOps->SetDialogs(m_dialogs);
+    if (m_update)
+        m_update->SetDialogs(m_dialogs);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {

@@ -14,6 +14,7 @@
 
 class QTabWidget;
 class DeviceSession;
+class FirmwareUpdate;
 class OperatorDialogs;
 class ScriptDocument;
 class ScriptTransfer;
@@ -41,6 +42,8 @@ public:
     QString StartCaption() const;
 
     DeviceSession& Session() { return *m_session; }
+    // The firmware update the "Firmware Updater" page drives.
+    FirmwareUpdate& Update() { return *m_update; }
     // The dialogs every message box goes through; nullptr restores the window's own.
     void SetDialogs(OperatorDialogs* dialogs);
     OperatorDialogs& Dialogs();
@@ -124,9 +127,11 @@ private:
     void FormCreate();
     void FormShow();
     void ApplyStoredPanelWidth();
-    void WireScript();
+    void WireScript();         // ScriptWiring.cpp
+    void WireFirmwareUpdate(); // FirmwareWiring.cpp
 
     std::unique_ptr<DeviceSession> m_session;
+    std::unique_ptr<FirmwareUpdate> m_update;
     std::unique_ptr<TWidgetDialogs> m_widgetDialogs;
     OperatorDialogs* m_dialogs = nullptr;
 
