@@ -4,11 +4,13 @@
 
 #include "ui/MainWindow.h"
 
+#include "config/NumbersMT.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
 #include "ui/ConfigBar.h"
+#include "ui/DeviceConfigBinding.h"
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
@@ -87,6 +89,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_session->SetView(this);
     m_top->ConnectTo(m_session->Connection());
     SelectPortIndex(-1);
+    BindDeviceConfig();
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;
@@ -94,6 +97,18 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_storedViewShown = stored.transferViewVisible;
 
     FormCreate();
+    // The settings values are the store: the controls show them from the start.
+    m_deviceConfig->ShowAllValues();
+}
+
+void TKVServMainF::BindDeviceConfig() {
+    m_deviceConfig =
+        std::make_unique<TDeviceConfigBinding>(*m_setup, *m_inOut, *m_config, *m_session);
+    m_deviceConfig->MayRun = [this] { return !IsBusy(); };
+    m_deviceConfig->ShowProgress = [this](int done, int total) {
+        m_top->ShowProgress(done, total);
+    };
+    RelabelNumberNames = [this] { m_session->Numbers().RelabelNumberNames(); };
 }
 
 TKVServMainF::~TKVServMainF() {
@@ -107,6 +122,8 @@ TKVServMainF::~TKVServMainF() {
     if (ReadOnlyCleared)
         RestoreReadOnlyAlongSettingsPath();
     // Nothing may call back into a window that is going away.
+    RelabelNumberNames = nullptr;
+    m_deviceConfig.reset();
     m_session->SetView(nullptr);
     m_session->SetDialogs(nullptr);
     m_session.reset();

@@ -16,6 +16,7 @@ class QTabWidget;
 class DeviceSession;
 class OperatorDialogs;
 class TConfigBar;
+class TDeviceConfigBinding;
 class TEnablingRules;
 class TFirmwarePage;
 class TInOutPage;
@@ -112,6 +113,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BindDeviceConfig();
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -134,6 +136,7 @@ private:
     TTransferViewM* m_view = nullptr;
     TTrafficDocking* m_docking = nullptr;
     std::unique_ptr<TEnablingRules> m_rules;
+    std::unique_ptr<TDeviceConfigBinding> m_deviceConfig;
 
     bool m_storedDocked = true;
     bool m_storedViewShown = false;
