@@ -3,7 +3,8 @@
 //   serial: the simulator on a pseudo-terminal in a thread of its own, both directions of
 //           the line paced at 115200 baud (10 bits per byte); prints the time over the wire
 //           time of every byte exchanged.
-//   USB:    the simulator behind the fake hidapi; the link is polled every 20 ms.
+//   USB:    the simulator behind the fake hidapi; the link is polled (20 ms idle, faster while
+//           a request waits), so the time is bounded by the polling, not by the wire.
 // Usage: bench_read_setup [runs]   (default 3 serial runs; the best and the mean are shown)
 
 #include "FakeHid.h"
@@ -124,9 +125,10 @@ void RunUsb() {
     clock.start();
     const bool ok = session.Operations().ReadSetupBtnClick();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("USB (polled every %d ms): %s in %.2f s, %.1f ms per exchange\n",
-                session.Usb().USBCommReadT.interval(), ok ? "read" : "FAILED", seconds,
-                1000.0 * seconds / 511);
+    std::printf("USB (polled every %d ms, %d ms while a request waits): %s in %.2f s, "
+                "%.1f ms per exchange\n",
+                session.Usb().IdleInterval, session.Usb().WaitingInterval, ok ? "read" : "FAILED",
+                seconds, 1000.0 * seconds / 511);
     session.Connection().CloseConnection();
 }
 
