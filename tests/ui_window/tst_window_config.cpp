@@ -200,6 +200,8 @@ private slots:
 
         // Bulgarian: captions and hints follow the panels; row 1's label follows the language.
         b.w->ChooseLanguage(0);
+        QCOMPARE(UiLanguage(), quint16(LangBulgarian));
+        QVERIFY(LoadText(119) != QStringLiteral("SET"));
         QCOMPARE(b.C<QPushButton>("SetActionOut1Btn")->text(), LoadText(119));
         QCOMPARE(b.C<QFrame>("StatusIn2P")->toolTip(), LoadText(616));
         QCOMPARE(
@@ -207,7 +209,8 @@ private slots:
             QStringLiteral("1 ") + LoadText(20));
     }
 
-    // Row buttons in the grid: Read asks the device for that row.
+    // Row buttons in the grid: Read asks the device for that row; Upload sends it. The lookup
+    // editor stores the code and marks the row changed.
     void gridRowButtons() {
         Bench b;
         b.sim.State().Row(7)->Number = QStringLiteral("777");
@@ -222,6 +225,23 @@ private slots:
         QTRY_COMPARE(grid->model()->index(6, NumbersMT::ColNumber).data().toString(),
                      QStringLiteral("777"));
         QVERIFY(b.received.first().startsWith(QStringLiteral("$$154,")));
+
+        const QModelIndex incoming = grid->model()->index(6, NumbersMT::ColIncomingCall);
+        grid->setCurrentIndex(incoming);
+        grid->edit(incoming);
+        auto* box = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(box);
+        QCOMPARE(box->count(), 8);
+        SelectItem(box, 5);
+        QCOMPARE(incoming.data(Qt::EditRole).toInt(), 5);
+        QCOMPARE(incoming.data().toString(), QStringLiteral("Voice+Out 2 toggle"));
+        QCOMPARE(b.w->Session().Numbers().Row(7)->REC_IS_CHANGED, 1);
+        b.received.clear();
+        const QModelIndex upload = grid->model()->index(6, NumbersMT::ColUploadBtn);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(upload).center());
+        QTRY_COMPARE(b.sim.State().Row(7)->IncomingCall, 5);
+        QVERIFY(b.received.first().startsWith(QStringLiteral("$$155,")));
+        QCOMPARE(b.w->Session().Numbers().Row(7)->REC_IS_CHANGED, 1); // kept for the list upload
     }
 
     // The window goes while a whole-tab read waits: the read ends, nothing is shown, no crash.
