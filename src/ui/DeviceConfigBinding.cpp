@@ -67,7 +67,7 @@ int OutputOf(Setting s) {
 TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
                                            TConfigBar& configBar, DeviceSession& session,
                                            QObject* parent)
-    : QObject(parent), m_setup(setup), m_inOut(inOut), m_configBar(configBar), m_session(session) {
+    : QObject(parent), m_setup(setup), m_inOut(inOut), m_session(session) {
     SettingsValues& values = session.Values();
     SettingsCatalogue& settings = session.Settings();
     DeviceOperations& ops = session.Operations();

@@ -43,7 +43,6 @@ private:
 
     TSetupPage& m_setup;
     TInOutPage& m_inOut;
-    TConfigBar& m_configBar;
     DeviceSession& m_session;
     TNumbersGridBinding* m_grid = nullptr;
 };
