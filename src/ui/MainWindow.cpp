@@ -5,6 +5,8 @@
 #include "ui/MainWindow.h"
 
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
@@ -84,6 +86,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
     Tabset->setCurrentWidget(m_setup);
 
+    WireScript();
     m_update = std::make_unique<FirmwareUpdate>(*m_session);
     SetDialogs(nullptr);
     m_session->SetView(this);
@@ -200,6 +203,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
+    m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
@@ -217,6 +221,7 @@ void TKVServMainF::FormDestroy() {
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
+    m_scriptOps->SetDialogs(m_dialogs);
     if (m_update)
         m_update->SetDialogs(m_dialogs);
 }

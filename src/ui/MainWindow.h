@@ -16,6 +16,8 @@ class QTabWidget;
 class DeviceSession;
 class FirmwareUpdate;
 class OperatorDialogs;
+class ScriptDocument;
+class ScriptTransfer;
 class TConfigBar;
 class TEnablingRules;
 class TFirmwarePage;
@@ -55,6 +57,10 @@ public:
     TConfigBar& ConfigBar() { return *m_config; }
     TTransferViewM& TrafficView() { return *m_view; }
     TTrafficDocking& Docking() { return *m_docking; }
+
+    // The script on the "Script" page and its operations (load, save, send).
+    ScriptDocument& Script() { return *m_scriptDoc; }
+    ScriptTransfer& ScriptOps() { return *m_scriptOps; }
 
     // Start-up options: the language item (0 "BG", 1 "ENG") and the port to open once the
     // window is up: "auto" (Auto ticked), "usb", or a serial port's name or path.
@@ -121,6 +127,7 @@ private:
     void FormCreate();
     void FormShow();
     void ApplyStoredPanelWidth();
+    void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
 
     std::unique_ptr<DeviceSession> m_session;
@@ -139,6 +146,8 @@ private:
     TTransferViewM* m_view = nullptr;
     TTrafficDocking* m_docking = nullptr;
     std::unique_ptr<TEnablingRules> m_rules;
+    std::unique_ptr<ScriptDocument> m_scriptDoc;
+    std::unique_ptr<ScriptTransfer> m_scriptOps;
 
     bool m_storedDocked = true;
     bool m_storedViewShown = false;
