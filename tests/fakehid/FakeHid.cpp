@@ -80,6 +80,10 @@ void QueueReport(const QByteArray& data) {
     Dev().input.append(report);
 }
 
+void QueueRawReport(const QByteArray& data) {
+    Dev().input.append(data.left(DataBytes + 1));
+}
+
 void QueueLine(const QByteArray& line) {
     for (qsizetype at = 0; at < line.size(); at += DataBytes)
         QueueReport(line.mid(at, DataBytes));
