@@ -249,13 +249,22 @@ private slots:
         QVERIFY(!cell.rig.session->Connection().Busy);
         QVERIFY(!cell.rig.session->Link().InProgress());
 
+        // The cell's outcome in the test's output, for the record of the matrix.
+        QStringList shown;
+        for (const auto& box : cell.rig.dialogs.Boxes)
+            if (box.kind != QLatin1String("open") && box.kind != QLatin1String("okcancel"))
+                shown << box.text.section(QLatin1Char('\n'), 0, 0);
+        qInfo("outcome: %lld ms, %lld frames to the device, boxes: [%s]",
+              static_cast<long long>(elapsed), static_cast<long long>(cell.rig.deviceGot.size()),
+              qPrintable(shown.join(QStringLiteral(" | "))));
+
         const QString success = SuccessText(op);
         int successes = 0;
         for (const auto& box : cell.rig.dialogs.Boxes)
             successes += box.text == success ? 1 : 0;
         const QString joined = cell.rig.log.join(QLatin1Char('\n'));
         if (outcome == Outcome::Succeeds) {
-            QCOMPARE(successes, 1);
+            QVERIFY2(successes == 1, qPrintable(joined));
             const bool retried =
                 (fault == Fault::DropAcks || fault == Fault::WrongAcks ||
                  fault == Fault::CorruptCrcs ||
