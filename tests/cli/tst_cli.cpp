@@ -1,0 +1,192 @@
+// korvel-cli as a technician runs it: its own process, the simulator on a pseudo-terminal.
+
+#include "CliRig.h"
+
+#include "resources/StringTable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString TextIn(quint16 language, quint16 id) {
+    const quint16 before = UiLanguage();
+    SetUiLanguage(language);
+    const QString text = LoadText(id);
+    SetUiLanguage(before);
+    return text;
+}
+
+QString Why(const CliResult& r) {
+    return QStringLiteral("exit %1 after %2 ms\nstdout:\n%3\nstderr:\n%4")
+        .arg(r.ExitCode)
+        .arg(r.ElapsedMs)
+        .arg(r.Out, r.Err);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void info_data();
+    void info();
+    void silentDeviceFailsWithinTheBudget();
+    void badUsageSendsNothing_data();
+    void badUsageSendsNothing();
+    void portThatCannotBeOpened();
+    void searchWithoutADeviceGivesUp();
+    void verboseAndCapture();
+    void helpAndVersion();
+};
+
+void TestCli::info_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<quint16>("language");
+    QTest::newRow("English") << QStringLiteral("en") << quint16(LangEnglish);
+    QTest::newRow("Bulgarian") << QStringLiteral("bg") << quint16(LangBulgarian);
+}
+
+void TestCli::info() {
+    QFETCH(QString, lang);
+    QFETCH(quint16, language);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().FwVersion = 217;
+    rig.Sim.State().HwVersion = 305;
+    rig.Sim.State().SerialNumber = QStringLiteral("2412000777");
+    rig.Sim.State().SimId = QStringLiteral("8935901990099999999");
+    const CliResult r = rig.Run({QStringLiteral("--lang"), lang, QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QStringList lines = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), TextIn(language, 11) + QStringLiteral(" KORVEL FW: 2.17 HW: 3.05"));
+    QCOMPARE(lines.at(1), TextIn(language, 766) + QStringLiteral(": 2.17"));
+    QCOMPARE(lines.at(2), TextIn(language, 767) + QStringLiteral(": 3.05"));
+    QCOMPARE(lines.at(3), TextIn(language, 12) + QStringLiteral(" 2412000777"));
+    QCOMPARE(lines.at(4), TextIn(language, 768) + QStringLiteral(": 8935901990099999999"));
+    QVERIFY2(r.Err.isEmpty(), qPrintable(r.Err));
+    // The handshake and nothing else: version, serial number, SIM identity.
+    QCOMPARE(rig.Sim.ReceivedFrames(), 3);
+}
+
+void TestCli::silentDeviceFailsWithinTheBudget() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.Faults().Silent = true;
+    const CliResult r = rig.Run({QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
+    // The traffic log's notes say why.
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 331)), qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 329) + QLatin1Char('1')), qPrintable(r.Err));
+    // Three attempts of the version request with the shortened time-out: far from the 15 s
+    // that the default time-out would take.
+    QVERIFY2(r.ElapsedMs < 10000, qPrintable(Why(r)));
+}
+
+void TestCli::badUsageSendsNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString info = QStringLiteral("info");
+    QTest::newRow("no command") << QStringList{} << TextIn(LangEnglish, 762);
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("reboot")}
+                                     << TextIn(LangEnglish, 760).arg(QStringLiteral("reboot"));
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), info}
+                                    << TextIn(LangEnglish, 758).arg(QStringLiteral("--fast"));
+    QTest::newRow("value on a switch") << QStringList{QStringLiteral("--yes=no"), info}
+                                       << TextIn(LangEnglish, 758).arg(QStringLiteral("--yes=no"));
+    QTest::newRow("argument too many")
+        << QStringList{info, QStringLiteral("more")} << TextIn(LangEnglish, 761).arg(info, info);
+    QTest::newRow("port without value") << QStringList{info, QStringLiteral("--port")}
+                                        << TextIn(LangEnglish, 759).arg(QStringLiteral("--port"));
+    QTest::newRow("empty port") << QStringList{QStringLiteral("--port= "), info}
+                                << TextIn(LangEnglish, 759).arg(QStringLiteral("--port"));
+    QTest::newRow("capture without value")
+        << QStringList{info, QStringLiteral("--capture")}
+        << TextIn(LangEnglish, 759).arg(QStringLiteral("--capture"));
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang=de"), info}
+                                      << TextIn(LangEnglish, 707).arg(QStringLiteral("de"));
+    QTest::newRow("message in the language asked for")
+        << QStringList{QStringLiteral("bogus"), QStringLiteral("--lang"), QStringLiteral("bg")}
+        << TextIn(LangBulgarian, 760).arg(QStringLiteral("bogus"));
+}
+
+void TestCli::badUsageSendsNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    // The simulator's port is named first, so a bad option cannot be mistaken for no port.
+    arguments.prepend(QStringLiteral("--port=") + rig.Path());
+    if (QTest::currentDataTag() == QLatin1String("port without value") ||
+        QTest::currentDataTag() == QLatin1String("empty port"))
+        arguments.removeFirst();
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(message), qPrintable(Why(r)));
+    QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
+    QTest::qWait(50);
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::portThatCannotBeOpened() {
+    CliRig rig;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-such-port"));
+    const CliResult r = rig.Run({QStringLiteral("--port"), missing, QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 334)), qPrintable(Why(r)));
+}
+
+void TestCli::searchWithoutADeviceGivesUp() {
+    // Pseudo-terminals are not among the ports the search tries, and there is no USB device:
+    // the search finds nothing and ends at its time limit.
+    CliRig rig;
+    rig.Environment.insert(QStringLiteral("KORVEL_CLI_SEARCH_MS"), QStringLiteral("500"));
+    const CliResult r = rig.Run({QStringLiteral("--port=AUTO"), QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 769)), qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::verboseAndCapture() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("traffic.txt"));
+    const CliResult r = rig.Run({QStringLiteral("--verbose"), QStringLiteral("--capture"), capture,
+                                 QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    // Every frame of the handshake both ways, with the log's prefixes.
+    for (const QString& frame :
+         {QStringLiteral("$$91,1,*45941"), QStringLiteral("$$95,"), QStringLiteral("$$97,")}) {
+        QVERIFY2(r.Err.contains(frame), qPrintable(r.Err));
+    }
+    QVERIFY2(r.Err.contains(QStringLiteral("$$90,")), qPrintable(r.Err));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString captured = QString::fromLatin1(file.readAll());
+    QVERIFY2(captured.contains(QStringLiteral("$$91,1,*45941")), qPrintable(captured));
+    QVERIFY2(captured.contains(QStringLiteral("$$96,")), qPrintable(captured));
+    QVERIFY2(captured.contains(rig.Path() + TextIn(LangEnglish, 328)), qPrintable(captured));
+}
+
+void TestCli::helpAndVersion() {
+    CliRig rig;
+    const CliResult help = rig.Run({QStringLiteral("--help")});
+    QVERIFY2(help.Finished && help.ExitCode == 0, qPrintable(Why(help)));
+    for (quint16 id :
+         {quint16(750), quint16(770), quint16(771), quint16(753), quint16(754), quint16(755)})
+        QVERIFY2(help.Out.contains(TextIn(LangEnglish, id)), qPrintable(help.Out));
+    const CliResult bg = rig.Run({QStringLiteral("--help"), QStringLiteral("--lang=bg")});
+    QVERIFY2(bg.Out.contains(TextIn(LangBulgarian, 770)), qPrintable(bg.Out));
+    const CliResult version = rig.Run({QStringLiteral("--version")});
+    QVERIFY2(version.Finished && version.ExitCode == 0, qPrintable(Why(version)));
+    QCOMPARE(version.Out.trimmed(),
+             QStringLiteral("korvel-cli ") + QStringLiteral(KORVEL_VERSION_TEXT));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

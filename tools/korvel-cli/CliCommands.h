@@ -1,0 +1,26 @@
+#pragma once
+// The commands korvel-cli knows: name, arguments, help text, and the runner's step for it.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+class CliRunner;
+
+struct CliCommand {
+    const char* Name;
+    const char* ArgumentsText; // shown in the help, e.g. "FILE"
+    int MinArguments;
+    int MaxArguments;
+    quint16 DescriptionId;
+    int (CliRunner::*Run)(); // runs on an open connection; returns the exit code
+};
+
+const std::vector<CliCommand>& CliCommands();
+// nullptr when no command has that name.
+const CliCommand* FindCliCommand(const QString& name);
+// "name ARGUMENTS" as the help and the usage messages show it.
+QString CliCommandUsage(const CliCommand& command);
+// The whole --help text in the current language.
+QString CliHelpText();

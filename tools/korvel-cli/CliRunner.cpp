@@ -1,0 +1,160 @@
+#include "CliRunner.h"
+
+#include "CliCommands.h"
+#include "CliExit.h"
+#include "CliTexts.h"
+#include "firmware/DeviceIdentity.h"
+#include "protocol/Exchange.h"
+#include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/PortOption.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+int PositiveFromEnvironment(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+bool IsTrafficRecord(const QString& line) {
+    return line.startsWith(TrafficPrefix::Sent()) || line.startsWith(TrafficPrefix::Received()) ||
+           line.startsWith(TrafficPrefix::Debug()) || line.startsWith(TrafficPrefix::BadCrc());
+}
+
+} // namespace
+
+CliTimeouts CliTimeouts::FromEnvironment() {
+    CliTimeouts t;
+    t.WaitMs = PositiveFromEnvironment("KORVEL_CLI_TIMEOUT_MS", 0);
+    t.SearchMs = PositiveFromEnvironment("KORVEL_CLI_SEARCH_MS", DefaultSearchMs);
+    return t;
+}
+
+CliRunner::CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts timeouts)
+    : m_options(options), m_io(streams), m_timeouts(timeouts),
+      m_dialogs(streams.Err, streams.Answers, options.AssumeYes),
+      m_progress(streams.Err, streams.ErrIsTerminal) {
+    m_dialogs.SetBeforeMessage([this] { m_progress.End(); });
+}
+
+CliRunner::~CliRunner() = default;
+
+void CliRunner::OnTrafficLine(const QString& line) {
+    if (m_options.Verbose) {
+        m_progress.End();
+        m_io.Err << line << Qt::endl;
+    } else if (!IsTrafficRecord(line)) {
+        // A note about the link: its text without the time stamp.
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        m_notes.append(tab >= 0 ? line.mid(tab + 1) : line.trimmed());
+    }
+}
+
+int CliRunner::Run() {
+    const CliCommand* command = FindCliCommand(m_options.Command);
+    if (!command)
+        return CliExit::Usage;
+    try {
+        m_session = std::make_unique<DeviceSession>();
+    } catch (const std::exception& e) {
+        m_io.Err << QString::fromLocal8Bit(e.what()) << Qt::endl;
+        return CliExit::Failed;
+    }
+    m_session->SetDialogs(&m_dialogs);
+    m_session->SetView(&m_view);
+    TrafficLog& log = m_session->Log();
+    log.AttachView([this](const QString& line) { OnTrafficLine(line); });
+    if (!m_options.CapturePath.isEmpty()) {
+        log.CaptureFilePath = QFileInfo(m_options.CapturePath).absoluteFilePath();
+        log.SetCaptureOn(true);
+    }
+    int result = CliExit::Failed;
+    if (Connect()) {
+        result = (this->*(command->Run))();
+        // A question answered No ends the command whatever it returned.
+        if (result != CliExit::Usage && m_dialogs.Declined())
+            result = CliExit::Declined;
+    }
+    m_progress.End();
+    Close();
+    return result;
+}
+
+bool CliRunner::Connect() {
+    ConnectionManager& connection = m_session->Connection();
+    if (m_timeouts.WaitMs > 0) {
+        connection.OpenTimeout = m_timeouts.WaitMs;
+        connection.SearchTimeout = m_timeouts.WaitMs;
+    }
+    const PortOption port = ParsePortOption(m_options.Port);
+    m_view.Auto = port.What == PortOption::Auto;
+    m_view.Choice = port.What == PortOption::Usb      ? PortChoice::Usb
+                    : port.What == PortOption::Serial ? PortChoice::Com
+                                                      : PortChoice::None;
+    m_view.Path = port.Path;
+    m_notes.clear();
+    connection.OpenBtnClick();
+    if (m_view.Auto) {
+        // The window's search, from its first tick at once, for a limited time.
+        QEventLoop loop;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&connection, &ConnectionManager::ConnectionOpened, &loop,
+                         &QEventLoop::quit);
+        giveUp.start(m_timeouts.SearchMs);
+        QTimer::singleShot(0, &connection, [&connection] {
+            if (connection.AutoSearchActive && !connection.Connected())
+                connection.ConnectionTTimer();
+        });
+        if (!connection.Connected())
+            loop.exec();
+        if (!connection.Connected()) {
+            connection.CloseBtnClick();
+            m_io.Err << LoadText(CliText::NoDeviceFound) << Qt::endl;
+            return false;
+        }
+    }
+    if (!connection.Connected()) {
+        if (!m_options.Verbose) {
+            for (const QString& note : m_notes)
+                m_io.Err << note.trimmed() << Qt::endl;
+        }
+        if (!m_dialogs.ErrorShown() && m_notes.isEmpty())
+            m_io.Err << LoadText(CliText::NotResponding) << Qt::endl;
+        return false;
+    }
+    if (m_timeouts.WaitMs > 0)
+        m_session->Link().TimeoutT.setInterval(m_timeouts.WaitMs);
+    return true;
+}
+
+void CliRunner::Close() {
+    if (m_session && m_session->Connection().Connected())
+        m_session->Connection().CloseBtnClick();
+}
+
+QString CliRunner::Version(int hundredths) const {
+    return QString::number(hundredths / 100.0, 'f', 2);
+}
+
+int CliRunner::Info() {
+    const DeviceIdentity& id = m_session->Identity();
+    QTextStream& out = m_io.Out;
+    out << LoadText(CliText::DeviceInfo) << ' ' << id.DeviceVersionText << '\n';
+    out << LoadText(CliText::FirmwareVersion) << ": " << Version(id.FwVersion) << '\n';
+    out << LoadText(CliText::HardwareVersion) << ": " << Version(id.HwVersion) << '\n';
+    out << LoadText(CliText::SerialNumber) << ' ' << id.SerialNumber << '\n';
+    out << LoadText(CliText::SimId) << ": " << id.SimId << Qt::endl;
+    return CliExit::Ok;
+}
