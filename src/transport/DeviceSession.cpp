@@ -1,5 +1,11 @@
 #include "transport/DeviceSession.h"
 
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/DeviceStatus.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
@@ -19,7 +25,14 @@ DeviceSession::DeviceSession(QObject* parent)
                                       HIDComm::KorvelBufferSize)),
       m_usb(std::make_unique<UsbPolling>(*m_hid, *m_log)), m_serial(std::make_unique<SerialLink>()),
       m_connection(std::make_unique<ConnectionManager>(*m_exchange, *m_log, *m_identity, *m_hid,
-                                                       *m_usb, *m_serial)) {
+                                                       *m_usb, *m_serial)),
+      m_values(std::make_unique<SettingsValues>()),
+      m_settings(std::make_unique<SettingsCatalogue>(*m_exchange, *m_identity, *m_values)),
+      m_numbersTable(std::make_unique<NumbersMT>()),
+      m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
+      m_status(std::make_unique<DeviceStatus>(*m_exchange)),
+      m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
+                                                      *m_numbers, *m_status)) {
     Wire();
 }
 
@@ -37,10 +50,17 @@ DeviceSession::~DeviceSession() {
 void DeviceSession::SetDialogs(OperatorDialogs* dialogs) {
     m_dispatcher->SetDialogs(dialogs);
     m_connection->SetDialogs(dialogs);
+    m_settings->SetDialogs(dialogs);
+    m_numbers->SetDialogs(dialogs);
+    m_operations->SetDialogs(dialogs);
 }
 
 void DeviceSession::SetView(ConnectionView* view) {
     m_view = view;
+    m_operations->SetDeviceControls = [this](bool enable) {
+        if (m_view)
+            m_view->SetDeviceControls(enable);
+    };
     m_identity->SetView(view);
     m_connection->SetView(view);
     // The port list fills itself when it comes into being.
@@ -62,17 +82,27 @@ void DeviceSession::Wire() {
     m_exchange->AutoSearchActive = [this] { return m_connection->AutoSearchActive; };
 
     m_identity->RegisterHandlers(*m_dispatcher);
+    m_settings->RegisterHandlers(*m_dispatcher);
+    m_numbers->RegisterHandlers(*m_dispatcher);
+    m_status->RegisterHandlers(*m_dispatcher);
     m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
     m_identity->EmptyNumbersTable = [this] {
+        m_numbersTable->EmptyTable();
         if (EmptyNumbersTable)
             EmptyNumbersTable();
     };
-    m_dispatcher->SystemStartedNotice = [this] {
-        if (m_view)
-            m_view->SetUpdateMode(false);
-        if (m_identity->BootloaderMode && RebuildNumbersTable)
+    const auto rebuild = [this] {
+        m_numbersTable->RebuildNumbersTable(*m_identity);
+        if (RebuildNumbersTable)
             RebuildNumbersTable();
     };
+    m_dispatcher->SystemStartedNotice = [this, rebuild] {
+        if (m_view)
+            m_view->SetUpdateMode(false);
+        if (m_identity->BootloaderMode)
+            rebuild();
+    };
+    m_operations->SetBusy = [this](bool busy) { m_connection->Busy = busy; };
 
     const auto toDispatcher = [this](const QString& line) {
         m_dispatcher->HandleIncomingLine(line);
@@ -90,8 +120,5 @@ void DeviceSession::Wire() {
             &UsbPolling::SetRequestWaiting);
 
     m_connection->EmptyNumbersTable = m_identity->EmptyNumbersTable;
-    m_connection->RebuildNumbersTable = [this] {
-        if (RebuildNumbersTable)
-            RebuildNumbersTable();
-    };
+    m_connection->RebuildNumbersTable = rebuild;
 }

@@ -1,21 +1,28 @@
 #pragma once
 // Everything one run needs to talk to a device, created and wired together: traffic log,
-// exchange, dispatcher, identity, USB link and its polling, serial link and connection
-// management. The window owns one; tests and other front ends do the same.
+// exchange, dispatcher, identity, USB link and its polling, serial link, connection
+// management, and the device's settings, numbers, status and whole-tab operations. The window owns
+// one; tests and other front ends do the same.
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
 
+class AuthorizedNumbers;
 class ConnectionManager;
 class ConnectionView;
 class DeviceIdentity;
+class DeviceOperations;
+class DeviceStatus;
 class Dispatcher;
 class Exchange;
 class HIDComm;
+class NumbersMT;
 class OperatorDialogs;
 class SerialLink;
+class SettingsCatalogue;
+class SettingsValues;
 class TrafficLog;
 class UsbPolling;
 
@@ -39,8 +46,14 @@ public:
     UsbPolling& Usb() { return *m_usb; }
     SerialLink& Serial() { return *m_serial; }
     ConnectionManager& Connection() { return *m_connection; }
+    SettingsValues& Values() { return *m_values; }
+    SettingsCatalogue& Settings() { return *m_settings; }
+    NumbersMT& Numbers() { return *m_numbersTable; }
+    AuthorizedNumbers& NumberRows() { return *m_numbers; }
+    DeviceStatus& Status() { return *m_status; }
+    DeviceOperations& Operations() { return *m_operations; }
 
-    // The numbers table arrives later; empty hooks do nothing.
+    // Told after the numbers table was emptied or rebuilt; empty hooks do nothing.
     std::function<void()> EmptyNumbersTable;
     std::function<void()> RebuildNumbersTable;
 
@@ -56,4 +69,10 @@ private:
     std::unique_ptr<UsbPolling> m_usb;
     std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<ConnectionManager> m_connection;
+    std::unique_ptr<SettingsValues> m_values;
+    std::unique_ptr<SettingsCatalogue> m_settings;
+    std::unique_ptr<NumbersMT> m_numbersTable;
+    std::unique_ptr<AuthorizedNumbers> m_numbers;
+    std::unique_ptr<DeviceStatus> m_status;
+    std::unique_ptr<DeviceOperations> m_operations;
 };

@@ -1,0 +1,160 @@
+// A full "Read from device" of a device with the extended numbers list (firmware 2.12,
+// hardware 2.20: 511 exchanges), through the tool's core as the window runs it.
+//   serial: the simulator on a pseudo-terminal in a thread of its own, both directions of
+//           the line paced at 115200 baud (10 bits per byte); prints the time over the wire
+//           time of every byte exchanged.
+//   USB:    the simulator behind the fake hidapi; the link is polled every 20 ms.
+// Usage: bench_read_setup [runs]   (default 3 serial runs; the best and the mean are shown)
+
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
+#include "config/DeviceOperations.h"
+#include "config/NumbersMT.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "korvel-sim/WirePacer.h"
+#include "protocol/Exchange.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/UsbPolling.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kBaud = 115200;
+
+void FillNumbers(DeviceState& state) {
+    for (int id = 1; id <= DeviceState::kNumberRows; ++id) {
+        SimNumberRow& row = *state.Row(id);
+        row.Number = QStringLiteral("+35988%1").arg(id, 7, 10, QLatin1Char('0'));
+        row.IncomingCall = id % 8;
+    }
+}
+
+struct SerialResult {
+    bool Ok = false;
+    int Frames = 0;
+    double Seconds = 0;
+    double WireSeconds = 0;
+};
+
+// The device side, living in its own thread.
+struct DeviceSide {
+    explicit DeviceSide(int baud) : Pacer(baud) {}
+    DeviceSimulator Sim;
+    PtyPort Pty;
+    WirePacer Pacer;
+};
+
+SerialResult RunSerial(int baud) {
+    SerialResult result;
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    DeviceSide* device = nullptr;
+    QString path;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            device = new DeviceSide(baud);
+            FillNumbers(device->Sim.State());
+            QString error;
+            if (device->Pty.Open(&error)) {
+                device->Pacer.Attach(&device->Pty, &device->Sim);
+                path = device->Pty.SlavePath();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!path.isEmpty()) {
+        DeviceSession session;
+        if (session.Connection().OpenComLink(path, 5000)) {
+            qint64 bytesBefore = 0;
+            QMetaObject::invokeMethod(
+                &context,
+                [&] { bytesBefore = device->Pacer.BytesToDevice() + device->Pacer.BytesToTool(); },
+                Qt::BlockingQueuedConnection);
+            int frames = 0;
+            QObject::connect(&device->Sim, &DeviceSimulator::LineReceived, &context,
+                             [&frames](const QString&) { ++frames; });
+            QElapsedTimer clock;
+            clock.start();
+            result.Ok = session.Operations().ReadSetupBtnClick();
+            result.Seconds = clock.nsecsElapsed() / 1e9;
+            // Let the last line's accounting settle on the device thread.
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    const qint64 bytes =
+                        device->Pacer.BytesToDevice() + device->Pacer.BytesToTool() - bytesBefore;
+                    result.WireSeconds = double(bytes) * 10.0 / kBaud;
+                    result.Frames = frames;
+                },
+                Qt::BlockingQueuedConnection);
+            result.Ok = result.Ok && session.Numbers().rowCount() == 500 &&
+                        session.Numbers().Row(500)->NUMBER == device->Sim.State().Row(500)->Number;
+            session.Connection().CloseConnection();
+        }
+    }
+    QMetaObject::invokeMethod(
+        &context, [&] { delete device; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return result;
+}
+
+void RunUsb() {
+    FakeHid::Reset();
+    FakeHid::Plug();
+    DeviceSimulator sim;
+    FillNumbers(sim.State());
+    ConnectFakeHidToSimulator(sim);
+    DeviceSession session;
+    if (!session.Connection().OpenUsbLink(QStringLiteral("USB"), 5000, false, false)) {
+        std::printf("USB: the handshake failed\n");
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = session.Operations().ReadSetupBtnClick();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("USB (polled every %d ms): %s in %.2f s, %.1f ms per exchange\n",
+                session.Usb().USBCommReadT.interval(), ok ? "read" : "FAILED", seconds,
+                1000.0 * seconds / 511);
+    session.Connection().CloseConnection();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    double best = 0;
+    double sum = 0;
+    for (int i = 0; i < runs; ++i) {
+        const SerialResult r = RunSerial(kBaud);
+        if (!r.Ok || r.WireSeconds <= 0) {
+            std::printf("serial run %d FAILED (%d frames)\n", i + 1, r.Frames);
+            return 1;
+        }
+        const double ratio = r.Seconds / r.WireSeconds;
+        std::printf("serial run %d: %d exchanges in %.3f s, wire time %.3f s, ratio %.3f\n", i + 1,
+                    r.Frames, r.Seconds, r.WireSeconds, ratio);
+        best = i == 0 ? ratio : std::min(best, ratio);
+        sum += ratio;
+    }
+    std::printf("serial at %d baud: ratio to wire time best %.3f, mean %.3f (goal <= 1.10)\n",
+                kBaud, best, sum / runs);
+    // The same read with the line not paced at all: what the tool and the simulator cost.
+    const SerialResult unpaced = RunSerial(0);
+    std::printf("serial unpaced: %s in %.3f s, %.3f ms per exchange\n",
+                unpaced.Ok ? "read" : "FAILED", unpaced.Seconds, 1000.0 * unpaced.Seconds / 511);
+    RunUsb();
+    return 0;
+}

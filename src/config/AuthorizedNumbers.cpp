@@ -1,0 +1,190 @@
+#include "config/AuthorizedNumbers.h"
+
+#include "config/NumbersMT.h"
+#include "firmware/DeviceIdentity.h"
+#include "protocol/Cp1251.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/OperatorDialogs.h"
+#include "resources/StringTable.h"
+
+#include <QIODevice>
+
+namespace {
+
+constexpr quint16 kInvalidNumber = 326;
+
+} // namespace
+
+AuthorizedNumbers::AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity, NumbersMT& table,
+                                     QObject* parent)
+    : QObject(parent), m_exchange(exchange), m_identity(identity), m_table(table) {}
+
+void AuthorizedNumbers::RegisterHandlers(Dispatcher& dispatcher) {
+    for (int id = 1; id <= NumbersMT::MainRows; ++id) {
+        const auto handler = [this, id](const FrameFields& f) {
+            const QString number = f.Text(2);
+            const int incoming = f.Integer(3);
+            const int in1 = f.Integer(4);
+            const int in2 = f.Integer(5);
+            const int sms1 = f.Integer(6) != 0 ? 1 : 0;
+            const int sms2 = f.Integer(7) != 0 ? 1 : 0;
+            m_table.StoreNumberRow(id, number, incoming, in1, in2, sms1, sms2);
+        };
+        dispatcher.RegisterHandler(MainReply(id), handler);
+        dispatcher.RegisterHandler(qint16(MainReply(id) + 2), handler);
+    }
+    const auto extended = [this](const FrameFields& f) {
+        const QString number = f.Text(2);
+        const int incoming = f.Integer(3);
+        const int index = f.Integer(4);
+        // Only indexes of the extended rows: 0 or less would land on a main row.
+        if (index < 1 || index > ExtendedIndexes)
+            return;
+        m_table.StoreNumberRow(index + NumbersMT::MainRows, number, incoming, 0, 0, 0, 0);
+    };
+    dispatcher.RegisterHandler(ExtendedReply, extended);
+    dispatcher.RegisterHandler(ExtendedReply + 2, extended);
+}
+
+bool AuthorizedNumbers::IsValidPhoneNumber(const QString& text) {
+    for (const QChar c : text) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+'))
+            return false;
+    }
+    return true;
+}
+
+void AuthorizedNumbers::ReportInvalid(const QString& number) {
+    if (m_dialogs)
+        m_dialogs->Error(LoadText(kInvalidNumber) + number + QLatin1Char('\''));
+}
+
+bool AuthorizedNumbers::ValidateAllNumbers() {
+    const QVector<NumberRow>& rows = m_table.Rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!IsValidPhoneNumber(rows.at(i).NUMBER)) {
+            emit m_table.CurrentRowRequested(i);
+            ReportInvalid(rows.at(i).NUMBER);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString AuthorizedNumbers::FormatNumberUpload(int id, UploadTarget target, QIODevice* file) {
+    const NumberRow* row = m_table.Row(id);
+    if (!row)
+        return QString();
+    // A free slot carries no actions, whatever the row still holds.
+    const bool blank = row->NUMBER.trimmed().isEmpty();
+    const auto code = [blank](int v) { return QString::number(blank ? 0 : v); };
+    const quint16 seq = m_exchange.TakeSeqNo();
+    QString text;
+    if (id <= NumbersMT::MainRows) {
+        text = QStringLiteral("$$%1,%2,").arg(MainReply(id) + 2).arg(seq) + row->NUMBER +
+               QLatin1Char(',') + code(row->INCOMING_CALL) + QLatin1Char(',') +
+               code(row->ACTION_IN1) + QLatin1Char(',') + code(row->ACTION_IN2) + QLatin1Char(',') +
+               code(row->SMS_OUT1) + QLatin1Char(',') + code(row->SMS_OUT2);
+    } else {
+        text = QStringLiteral("$$%1,%2,").arg(ExtendedReply + 2).arg(seq) + row->NUMBER +
+               QLatin1Char(',') + code(row->INCOMING_CALL) + QLatin1Char(',') +
+               QString::number(row->ID_IN_CMD);
+    }
+    if (target == UploadTarget::File) {
+        if (file)
+            file->write(ToCp1251(text + QStringLiteral("\r\n")));
+        return text;
+    }
+    return AddCrcTrailer(text + QLatin1Char(','));
+}
+
+bool AuthorizedNumbers::RequestNumberRow(int id) {
+    const NumberRow* row = m_table.Row(id);
+    if (!row)
+        return false;
+    if (id <= NumbersMT::MainRows) {
+        const qint16 reply = MainReply(id);
+        return m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply);
+    }
+    return m_exchange.SendAndWait(
+        m_exchange.BuildMessage(ExtendedReply + 1, QString::number(row->ID_IN_CMD)), ExtendedReply);
+}
+
+bool AuthorizedNumbers::ReadMainNumbers(bool withVersion) {
+    if (withVersion) {
+        const bool ok = m_exchange.SendAndWait(
+            m_exchange.BuildMessage(DeviceIdentity::VersionRequest, QString()),
+            DeviceIdentity::VersionReply);
+        emit StepDone();
+        if (!ok)
+            return false;
+    }
+    for (int id = 1; id <= NumbersMT::MainRows; ++id) {
+        const qint16 reply = MainReply(id);
+        const bool ok =
+            m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply);
+        emit StepDone();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool AuthorizedNumbers::ReadAllNumbers(bool withVersion) {
+    if (!ReadMainNumbers(withVersion))
+        return false;
+    if (!m_identity.SupportsExtendedNumbers())
+        return true;
+    for (int index = 1; index <= ExtendedIndexes; ++index) {
+        const bool ok = m_exchange.SendAndWait(
+            m_exchange.BuildMessage(ExtendedReply + 1, QString::number(index)), ExtendedReply);
+        emit StepDone();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int AuthorizedNumbers::ReadAllSteps(bool withVersion) const {
+    return (withVersion ? 1 : 0) + NumbersMT::MainRows +
+           (m_identity.SupportsExtendedNumbers() ? ExtendedIndexes : 0);
+}
+
+int AuthorizedNumbers::ChangedRows() const {
+    return m_table.ChangedCount();
+}
+
+bool AuthorizedNumbers::UploadNumbers(UploadTarget target, QIODevice* file) {
+    if (!ValidateAllNumbers())
+        return false;
+    if (!m_table.Rows().isEmpty())
+        emit m_table.CurrentRowRequested(0);
+    // Rows are looked up by ID after every wait: the table may have been emptied meanwhile.
+    for (int id = 1; const NumberRow* row = m_table.Row(id); ++id) {
+        if (target == UploadTarget::File) {
+            FormatNumberUpload(id, UploadTarget::File, file);
+            continue;
+        }
+        if (row->REC_IS_CHANGED == 0)
+            continue;
+        const bool ok = m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0);
+        emit StepDone();
+        if (!ok)
+            return false;
+        m_table.SetRecIsChanged(id, false);
+    }
+    return true;
+}
+
+bool AuthorizedNumbers::UploadNumberRow(int id) {
+    const NumberRow* row = m_table.Row(id);
+    if (!row)
+        return false;
+    if (!IsValidPhoneNumber(row->NUMBER)) {
+        ReportInvalid(row->NUMBER);
+        return false;
+    }
+    return m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0);
+}

@@ -1,0 +1,160 @@
+#include "ui/NumbersGrid.h"
+
+#include "config/AuthorizedNumbers.h"
+#include "config/NumbersMT.h"
+#include "resources/StringTable.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTableView>
+
+namespace {
+
+constexpr quint16 kReadCaption = 600;
+constexpr quint16 kUploadCaption = 601;
+
+} // namespace
+
+QVariant TNumbersGridColours::data(const QModelIndex& index, int role) const {
+    if (role == Qt::BackgroundRole) {
+        const QVariant rgb = QIdentityProxyModel::data(index, NumbersMT::BackgroundRgbRole);
+        if (rgb.isValid())
+            return QBrush(QColor::fromRgb(QRgb(rgb.toUInt())));
+        return {};
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+TNumbersLookupDelegate::TNumbersLookupDelegate(QAbstractItemModel* lookup, QObject* parent)
+    : QStyledItemDelegate(parent), m_lookup(lookup) {}
+
+QWidget* TNumbersLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                              const QModelIndex&) const {
+    auto* box = new QComboBox(parent);
+    for (int r = 0; m_lookup && r < m_lookup->rowCount(); ++r)
+        box->addItem(m_lookup->index(r, 1).data().toString(), m_lookup->index(r, 0).data());
+    // A choice is posted at once, as the operator expects of a list in a grid.
+    auto* self = const_cast<TNumbersLookupDelegate*>(this);
+    connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+    return box;
+}
+
+void TNumbersLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* box = static_cast<QComboBox*>(editor);
+    box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
+}
+
+void TNumbersLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                          const QModelIndex& index) const {
+    auto* box = static_cast<QComboBox*>(editor);
+    if (box->currentIndex() >= 0)
+        model->setData(index, box->currentData().toInt(), Qt::EditRole);
+}
+
+QWidget* TNumbersNumberDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setMaxLength(NumbersMT::NumberLength);
+    return editor;
+}
+
+TNumbersButtonDelegate::TNumbersButtonDelegate(quint16 captionId, QObject* parent)
+    : QStyledItemDelegate(parent), m_captionId(captionId) {}
+
+void TNumbersButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyleOptionButton button;
+    button.rect = option.rect.adjusted(1, 1, -1, -1);
+    button.text = LoadText(m_captionId);
+    button.state = QStyle::State_Raised;
+    if (option.state & QStyle::State_Enabled)
+        button.state |= QStyle::State_Enabled;
+    if (m_pressed.isValid() && m_pressed == index)
+        button.state |= QStyle::State_Sunken;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+bool TNumbersButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                         const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) {
+    if (!(option.state & QStyle::State_Enabled))
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressed = index;
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool click = m_pressed.isValid() && m_pressed == index &&
+                           option.rect.contains(mouse->position().toPoint());
+        m_pressed = QPersistentModelIndex();
+        if (click) {
+            const int id = index.siblingAtColumn(NumbersMT::ColID).data().toInt();
+            emit Clicked(id);
+        }
+        return true;
+    }
+    return false;
+}
+
+TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
+                                         AuthorizedNumbers& numbers,
+                                         QAbstractItemModel* incomingCallLookup,
+                                         QAbstractItemModel* actionLookup, QObject* parent)
+    : QObject(parent), m_grid(grid), m_read(new TNumbersButtonDelegate(kReadCaption, this)),
+      m_upload(new TNumbersButtonDelegate(kUploadCaption, this)) {
+    auto* colours = new TNumbersGridColours(this);
+    colours->setSourceModel(&table);
+    grid->setModel(colours);
+    grid->setColumnHidden(NumbersMT::ColID, true);
+    grid->setColumnHidden(NumbersMT::ColIdInCmd, true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSortingEnabled(false);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    grid->horizontalHeader()->setSectionsMovable(false);
+    grid->setItemDelegateForColumn(NumbersMT::ColNumber, new TNumbersNumberDelegate(this));
+    auto* incoming = new TNumbersLookupDelegate(incomingCallLookup, this);
+    auto* actions = new TNumbersLookupDelegate(actionLookup, this);
+    grid->setItemDelegateForColumn(NumbersMT::ColIncomingCall, incoming);
+    grid->setItemDelegateForColumn(NumbersMT::ColActionIn1, actions);
+    grid->setItemDelegateForColumn(NumbersMT::ColActionIn2, actions);
+    grid->setItemDelegateForColumn(NumbersMT::ColReadBtn, m_read);
+    grid->setItemDelegateForColumn(NumbersMT::ColUploadBtn, m_upload);
+
+    // Queued: the exchange waits with the event loop running, which must not happen inside
+    // the view's own mouse handling (the view may even be gone when the wait ends).
+    AuthorizedNumbers* ops = &numbers;
+    connect(
+        m_read, &TNumbersButtonDelegate::Clicked, this,
+        [this, ops](int id) {
+            if (!MayRun || MayRun())
+                ops->RequestNumberRow(id);
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_upload, &TNumbersButtonDelegate::Clicked, this,
+        [this, ops](int id) {
+            if (!MayRun || MayRun())
+                ops->UploadNumberRow(id);
+        },
+        Qt::QueuedConnection);
+    QPointer<QTableView> view(grid);
+    connect(&table, &NumbersMT::CurrentRowRequested, this, [view, colours](int row) {
+        if (view)
+            view->setCurrentIndex(colours->index(row, NumbersMT::ColNumber));
+    });
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A session connected over a real pseudo-terminal to a simulated device, with scripted
+// operator answers and a record of every frame the device received.
+
+#include "../transport/RecordingView.h"
+#include "common/ScriptedDialogs.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+struct SimSession {
+    DeviceSimulator sim;
+    PtyPort pty;
+    RecordingView view;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
+    QStringList received; // frames as the device got them, in order
+    QStringList log;
+
+    // fw/hw in hundredths; 0 keeps the simulator's defaults (2.12 / 2.20).
+    explicit SimSession(int fw = 0, int hw = 0) {
+        if (fw)
+            sim.State().FwVersion = fw;
+        if (hw)
+            sim.State().HwVersion = hw;
+        QString error;
+        if (!pty.Open(&error))
+            qFatal("pseudo-terminal: %s", qPrintable(error));
+        pty.Attach(&sim);
+        QObject::connect(&sim, &DeviceSimulator::LineReceived,
+                         [this](const QString& line) { received.append(line); });
+        session->SetView(&view);
+        session->SetDialogs(&dialogs);
+        session->Log().AttachView([this](const QString& line) { log.append(line); });
+    }
+
+    bool Open() {
+        view.Auto = false;
+        view.Choice = PortChoice::Com;
+        view.TypedPort = pty.SlavePath();
+        session->Connection().OpenTimeout = 2000;
+        session->Connection().OpenBtnClick();
+        // A silent device then costs milliseconds, not seconds.
+        session->Link().TimeoutT.setInterval(300);
+        received.clear();
+        return session->Link().Connected;
+    }
+
+    // Commands of the frames the device received since the last call.
+    QList<int> TakeCommands() {
+        QList<int> out;
+        for (const QString& line : received) {
+            const QStringList f = SplitFields(line.mid(2));
+            out.append(f.value(0).toInt());
+        }
+        received.clear();
+        return out;
+    }
+
+    QStringList BoxTexts(const QString& kind) const {
+        QStringList out;
+        for (const auto& b : dialogs.Boxes)
+            if (b.kind == kind)
+                out.append(b.text);
+        return out;
+    }
+};
