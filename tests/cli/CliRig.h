@@ -29,6 +29,10 @@ public:
         m_ready = Port.Open(&m_error);
         if (m_ready)
             Port.Attach(&Sim);
+        QObject::connect(&Sim, &DeviceSimulator::LineReceived, &Sim, [this](const QString& line) {
+            // "$$" command "," ...: the command of every line the device received.
+            Commands.append(line.mid(2).section(QLatin1Char(','), 0, 0).toInt());
+        });
         Environment.insert(QStringLiteral("KORVEL_CLI_TIMEOUT_MS"),
                            QString::number(ShortTimeoutMs));
         Environment.insert(QStringLiteral("KORVEL_CLI_SEARCH_MS"), QStringLiteral("1500"));
@@ -77,8 +81,17 @@ public:
         return result;
     }
 
+    // Commands beyond the connect handshake (91, 95, 97) that the device received.
+    QList<int> CommandsAfterHandshake() const {
+        QList<int> rest = Commands;
+        for (int handshake : {91, 95, 97})
+            rest.removeOne(handshake);
+        return rest;
+    }
+
     DeviceSimulator Sim;
     PtyPort Port;
+    QList<int> Commands; // every line the device received, by command
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 
 private:

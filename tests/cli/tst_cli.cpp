@@ -38,6 +38,11 @@ private slots:
     void searchWithoutADeviceGivesUp();
     void verboseAndCapture();
     void helpAndVersion();
+    void status();
+    void output_data();
+    void output();
+    void questions_data();
+    void questions();
 };
 
 void TestCli::info_data() {
@@ -186,6 +191,106 @@ void TestCli::helpAndVersion() {
     QCOMPARE(version.Out.trimmed(),
              QStringLiteral("korvel-cli ") + QStringLiteral(KORVEL_VERSION_TEXT));
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::status() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Inputs = 2;  // In 1 active
+    s.Outputs = 1; // Out 2 on
+    s.SignalLevel = 71;
+    s.SupplyVoltage = 11.85;
+    s.BatteryVoltage = 3.9;
+    const CliResult r = rig.Run({QStringLiteral("status")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const auto en = [](quint16 id) { return TextIn(LangEnglish, id) + QStringLiteral(": "); };
+    const QStringList expected{
+        en(14) + TextIn(LangEnglish, 616),  en(15) + TextIn(LangEnglish, 617),
+        en(18) + TextIn(LangEnglish, 619),  en(19) + TextIn(LangEnglish, 618),
+        en(16) + QStringLiteral("11.85 V"), en(34) + QStringLiteral("3.90 V"),
+        en(17) + QStringLiteral("71 %")};
+    QCOMPARE(r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{41});
+}
+
+void TestCli::output_data() {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("outputsBefore"); // a clear bit is an output that is on
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("outputsAfter");
+    QTest::addColumn<quint16>("shown");
+    const QString set = QStringLiteral("set");
+    const QString restore = QStringLiteral("restore");
+    QTest::newRow("set Out 1") << QStringLiteral("1") << set << 3 << QList<int>{41, 393, 41} << 2
+                               << quint16(618);
+    QTest::newRow("restore Out 1")
+        << QStringLiteral("1") << restore << 2 << QList<int>{41, 396, 41} << 3 << quint16(619);
+    QTest::newRow("set Out 2") << QStringLiteral("2") << set << 3 << QList<int>{41, 399, 41} << 1
+                               << quint16(618);
+    QTest::newRow("restore Out 2")
+        << QStringLiteral("2") << restore << 0 << QList<int>{41, 402, 41} << 2 << quint16(619);
+    QTest::newRow("Out 1 already set")
+        << QStringLiteral("1") << set << 0 << QList<int>{41} << 0 << quint16(618);
+    QTest::newRow("Out 2 already restored")
+        << QStringLiteral("2") << restore << 3 << QList<int>{41} << 3 << quint16(619);
+}
+
+void TestCli::output() {
+    QFETCH(QString, output);
+    QFETCH(QString, action);
+    QFETCH(int, outputsBefore);
+    QFETCH(quint16, shown);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().Outputs = outputsBefore;
+    const CliResult r = rig.Run({QStringLiteral("output"), output, action});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QTEST(rig.CommandsAfterHandshake(), "sent");
+    QTEST(rig.Sim.State().Outputs, "outputsAfter");
+    QCOMPARE(r.Out.trimmed(), TextIn(LangEnglish, output == QLatin1String("1") ? 18 : 19) +
+                                  QStringLiteral(": ") + TextIn(LangEnglish, shown));
+}
+
+void TestCli::questions_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("sentWhenYes");
+    QTest::addColumn<quint16>("question");
+    QTest::addColumn<quint16>("doneMessage"); // 0: none
+    QTest::newRow("restart") << QStringLiteral("restart") << 52 << quint16(302) << quint16(0);
+    QTest::newRow("factory-reset")
+        << QStringLiteral("factory-reset") << 62 << quint16(322) << quint16(343);
+}
+
+void TestCli::questions() {
+    QFETCH(QString, command);
+    QFETCH(int, sentWhenYes);
+    QFETCH(quint16, question);
+    QFETCH(quint16, doneMessage);
+    {
+        // No terminal, no --yes: No, nothing of the command sent, exit 3.
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        const CliResult r = rig.Run({command}, "y\n");
+        QVERIFY2(r.Finished && r.ExitCode == 3, qPrintable(Why(r)));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 765)), qPrintable(r.Err));
+        QTest::qWait(100);
+        QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{});
+        QCOMPARE(rig.Sim.Restarting(), false);
+    }
+    {
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        rig.Sim.Delays().FactoryResetMs = 20;
+        const CliResult r = rig.Run({QStringLiteral("--yes"), command});
+        QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+        QVERIFY2(!r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
+        if (doneMessage)
+            QVERIFY2(r.Err.contains(TextIn(LangEnglish, doneMessage)), qPrintable(Why(r)));
+        QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{sentWhenYes});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

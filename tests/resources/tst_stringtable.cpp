@@ -91,8 +91,8 @@ private slots:
         const std::vector<quint16> ids = StringTableIds();
         // 151 texts of the tool, the two access-rights notes of the Linux links, the two notes
         // of a lost serial device, and the window's five: the cut-line note, the device error
-        // count, the start-up options; korvel-cli's 22.
-        QCOMPARE(ids.size(), std::size_t(182));
+        // count, the start-up options; korvel-cli's 26.
+        QCOMPARE(ids.size(), std::size_t(186));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

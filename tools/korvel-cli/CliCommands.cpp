@@ -34,7 +34,17 @@ void AddRow(QString* text, const QString& name, const QString& description) {
 
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands{
-        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info},
+        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
+        {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
+        {"output",
+         "1|2 set|restore",
+         2,
+         2,
+         CliText::OutputCommand,
+         &CliRunner::Output,
+         {"1|2", "set|restore"}},
+        {"restart", "", 0, 0, CliText::RestartCommand, &CliRunner::Restart, {}},
+        {"factory-reset", "", 0, 0, CliText::FactoryResetCommand, &CliRunner::FactoryReset, {}},
     };
     return commands;
 }
@@ -45,6 +55,20 @@ const CliCommand* FindCliCommand(const QString& name) {
             return &c;
     }
     return nullptr;
+}
+
+bool CliArgumentsFit(const CliCommand& command, const QStringList& arguments) {
+    const int count = int(arguments.size());
+    if (count < command.MinArguments || count > command.MaxArguments)
+        return false;
+    for (int i = 0; i < count && i < 2; ++i) {
+        const char* choices = command.Choices[i];
+        if (!choices || !*choices)
+            continue;
+        if (!QString::fromLatin1(choices).split(QLatin1Char('|')).contains(arguments.at(i)))
+            return false;
+    }
+    return true;
 }
 
 QString CliCommandUsage(const CliCommand& command) {

@@ -2,6 +2,7 @@
 // The commands korvel-cli knows: name, arguments, help text, and the runner's step for it.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -15,11 +16,15 @@ struct CliCommand {
     int MaxArguments;
     quint16 DescriptionId;
     int (CliRunner::*Run)(); // runs on an open connection; returns the exit code
+    // Words the arguments must be, in order ("1|2"); nullptr or "" takes any text.
+    const char* Choices[2] = {nullptr, nullptr};
 };
 
 const std::vector<CliCommand>& CliCommands();
 // nullptr when no command has that name.
 const CliCommand* FindCliCommand(const QString& name);
+// The number of arguments and the words they must be; checked before anything is opened.
+bool CliArgumentsFit(const CliCommand& command, const QStringList& arguments);
 // "name ARGUMENTS" as the help and the usage messages show it.
 QString CliCommandUsage(const CliCommand& command);
 // The whole --help text in the current language.

@@ -3,6 +3,8 @@
 #include "CliCommands.h"
 #include "CliExit.h"
 #include "CliTexts.h"
+#include "config/DeviceOperations.h"
+#include "config/DeviceStatus.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
@@ -156,5 +158,97 @@ int CliRunner::Info() {
     out << LoadText(CliText::HardwareVersion) << ": " << Version(id.HwVersion) << '\n';
     out << LoadText(CliText::SerialNumber) << ' ' << id.SerialNumber << '\n';
     out << LoadText(CliText::SimId) << ": " << id.SimId << Qt::endl;
+    return CliExit::Ok;
+}
+
+void CliRunner::FollowProgress(const QString& label) {
+    QObject::connect(&m_session->Operations(), &DeviceOperations::Progress,
+                     &m_session->Operations(),
+                     [this, label](int done, int total) { m_progress.Show(label, done, total); });
+    QObject::connect(&m_session->Operations(), &DeviceOperations::Finished,
+                     &m_session->Operations(), [this](bool) { m_progress.End(); });
+}
+
+bool CliRunner::ReadStatus() {
+    return m_session->Operations().ReadStatusBtnClick();
+}
+
+void CliRunner::PrintStatus(int output) {
+    const DeviceStatus& s = m_session->Status();
+    QTextStream& out = m_io.Out;
+    const auto line = [&out](quint16 label, const QString& value) {
+        out << LoadText(label) << ": " << value << '\n';
+    };
+    if (output == 0) {
+        line(CliText::In1, DeviceStatus::InputHint(s.In1Active));
+        line(CliText::In2, DeviceStatus::InputHint(s.In2Active));
+    }
+    if (output != 2)
+        line(CliText::Out1, DeviceStatus::OutputHint(s.Out1On));
+    if (output != 1)
+        line(CliText::Out2, DeviceStatus::OutputHint(s.Out2On));
+    if (output == 0) {
+        line(CliText::PowerSupply, QString::number(s.SupplyVoltage, 'f', 2) + QStringLiteral(" V"));
+        line(CliText::BatteryVoltage,
+             QString::number(s.BatteryVoltage, 'f', 2) + QStringLiteral(" V"));
+        line(CliText::SignalLevel, QString::number(s.SignalLevel) + QStringLiteral(" %"));
+    }
+    out.flush();
+}
+
+int CliRunner::Status() {
+    if (!ReadStatus())
+        return CliExit::Failed;
+    PrintStatus();
+    return CliExit::Ok;
+}
+
+int CliRunner::Output() {
+    // The arguments were checked before connecting.
+    const int output = m_options.Arguments.at(0).toInt();
+    const bool set = m_options.Arguments.at(1) == QLatin1String("set");
+    // The switch offers SET while the output is off and RESTORE while it is on: the state
+    // decides which one the device gets, as the window's button does.
+    if (!ReadStatus())
+        return CliExit::Failed;
+    const bool on = m_session->Status().OutputOn(output);
+    if (on != set) {
+        if (!m_session->Status().SendOutputAction(output))
+            return CliExit::Failed;
+        if (!m_session->Connection().Connected() || !ReadStatus())
+            return CliExit::Failed;
+    }
+    PrintStatus(output);
+    return CliExit::Ok;
+}
+
+int CliRunner::Restart() {
+    return m_session->Operations().RestartBtnClick() ? CliExit::Ok : CliExit::Failed;
+}
+
+void CliRunner::WaitForNotice(quint16 textId) {
+    const QString text = LoadText(textId);
+    QEventLoop loop;
+    QTimer enough;
+    enough.setSingleShot(true);
+    QObject::connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QMetaObject::Connection shown = QObject::connect(
+        &m_session->Connection(), &ConnectionManager::ConnectionClosed, &loop, &QEventLoop::quit);
+    m_dialogs.SetOnMessage([&loop, text](const QString& message) {
+        if (message == text)
+            loop.quit();
+    });
+    enough.start(m_session->Link().TimeoutT.interval());
+    if (m_session->Connection().Connected())
+        loop.exec();
+    m_dialogs.SetOnMessage(nullptr);
+    QObject::disconnect(shown);
+}
+
+int CliRunner::FactoryReset() {
+    if (!m_session->Operations().FactorySettingsBtnClick())
+        return CliExit::Failed;
+    // The device confirms with a notice of its own once it has reset.
+    WaitForNotice(CliText::FactoryResetDone);
     return CliExit::Ok;
 }

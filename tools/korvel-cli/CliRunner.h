@@ -42,12 +42,23 @@ public:
 
     // Commands.
     int Info();
+    int Status();
+    int Output();
+    int Restart();
+    int FactoryReset();
 
 private:
     bool Connect();
     void Close();
     void OnTrafficLine(const QString& line);
     QString Version(int hundredths) const;
+    // The status request as "Read status" sends it; false when it went unanswered.
+    bool ReadStatus();
+    void PrintStatus(int output = 0); // 0: everything, 1/2: that output's line only
+    // Shows an operation's progress while it runs (on a terminal).
+    void FollowProgress(const QString& label);
+    // Lets the device's notices that follow an acknowledged request arrive (one time-out).
+    void WaitForNotice(quint16 textId);
 
     CliOptions m_options;
     CliStreams m_io;

@@ -10,6 +10,16 @@ constexpr quint16 BadLang = 707;
 constexpr quint16 DeviceInfo = 11;     // "Device info:"
 constexpr quint16 SerialNumber = 12;   // "SN №"
 constexpr quint16 NotResponding = 331; // "ERROR!!! Device not responding!"
+constexpr quint16 FactoryResetDone = 343;
+constexpr quint16 DeviceSetupTab = 1; // "Device Setup"
+constexpr quint16 InOutTab = 2;       // "In/Out"
+constexpr quint16 In1 = 14;
+constexpr quint16 In2 = 15;
+constexpr quint16 PowerSupply = 16;
+constexpr quint16 SignalLevel = 17;
+constexpr quint16 Out1 = 18;
+constexpr quint16 Out2 = 19;
+constexpr quint16 BatteryVoltage = 34;
 
 constexpr quint16 Usage = 750;
 constexpr quint16 CommandsHeading = 751;
@@ -33,4 +43,8 @@ constexpr quint16 SimId = 768;
 constexpr quint16 NoDeviceFound = 769;
 constexpr quint16 InfoCommand = 770;
 constexpr quint16 CliPortOption = 771;
+constexpr quint16 StatusCommand = 772;
+constexpr quint16 OutputCommand = 773;
+constexpr quint16 RestartCommand = 774;
+constexpr quint16 FactoryResetCommand = 775;
 } // namespace CliText

@@ -24,6 +24,8 @@ void TerminalDialogs::Say(const QString& text) {
     if (m_beforeMessage)
         m_beforeMessage();
     m_messages << text << Qt::endl;
+    if (m_onMessage)
+        m_onMessage(text);
 }
 
 bool TerminalDialogs::Ask(const QString& text) {

@@ -38,6 +38,8 @@ public:
     bool ErrorShown() const { return m_errorShown; }
     // Called before each message so a progress line on the same terminal is ended first.
     void SetBeforeMessage(std::function<void()> hook) { m_beforeMessage = std::move(hook); }
+    // Told every message shown (after it was written), for a caller that waits for one.
+    void SetOnMessage(std::function<void(const QString&)> hook) { m_onMessage = std::move(hook); }
 
 private:
     void Say(const QString& text);
@@ -50,4 +52,5 @@ private:
     bool m_errorShown = false;
     QString m_chosenFile;
     std::function<void()> m_beforeMessage;
+    std::function<void(const QString&)> m_onMessage;
 };

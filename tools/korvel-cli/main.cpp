@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     const CliCommand* command = FindCliCommand(options.Command);
     if (!command)
         return UsageError(err, LoadText(CliText::UnknownCommand).arg(options.Command));
-    const int count = int(options.Arguments.size());
-    if (count < command->MinArguments || count > command->MaxArguments) {
+    if (!CliArgumentsFit(*command, options.Arguments)) {
         return UsageError(
             err, LoadText(CliText::WrongArguments).arg(options.Command, CliCommandUsage(*command)));
     }
