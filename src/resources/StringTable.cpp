@@ -145,6 +145,18 @@ constexpr Entry kEntries[] = {
      "Достъпът е отказан: този потребител няма право да отвори USB устройството. В Linux "
      "инсталирайте udev правилото 70-korvel.rules (вижте README) и включете устройството "
      "отново."},
+    // Firmware updater: the file dialog and the reasons a file or key cannot be used.
+    {360, "Binary files (*.dat)|*.dat", "Двоични файлове (*.dat)|*.dat"},
+    {361, "The firmware file cannot be read: ", "FW файлът не може да бъде прочетен: "},
+    {362,
+     "The firmware version in the file is not a number: ", "Версията на FW във файла не е число: "},
+    {363, "The firmware key file cannot be used: ", "Файлът с FW ключа не може да се използва: "},
+    {364, "Open firmware file", "Отваряне на FW файл"},
+    // Settings and script files that cannot be written or read: the file and the reason.
+    {365, "The file %1 could not be saved.\n%2", "Файлът %1 не може да бъде записан.\n%2"},
+    {366, "The file %1 could not be read.\n%2", "Файлът %1 не може да бъде прочетен.\n%2"},
+    {367, "The file is larger than %1 bytes.", "Файлът е по-голям от %1 байта."},
+    {368, "The file holds binary data, not text.", "Файлът съдържа двоични данни, а не текст."},
     // Notes of the traffic log about the link.
     {370, "Device lost: ", "Устройството е изгубено: "},
     {371, "hang-up on the port", "прекъсване на връзката с порта"},

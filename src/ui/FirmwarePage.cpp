@@ -1,5 +1,6 @@
 #include "ui/FirmwarePage.h"
 
+#include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
 #include "ui/LayoutTexts.h"
 #include "ui/WidgetNaming.h"
@@ -56,9 +57,22 @@ void TFirmwarePage::SetStopEnabled(bool enabled) {
 }
 
 void TFirmwarePage::ShowProgress(int done, int total) {
-    PrgBar->setRange(0, std::max(total, 1));
-    PrgBar->setValue(std::clamp(done, 0, std::max(total, 1)));
+    const int percent = total > 0 ? int(qint64(std::clamp(done, 0, total)) * 100 / total) : 0;
+    PrgBar->setValue(percent);
     FWProgressL->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
+}
+
+void TFirmwarePage::ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen) {
+    // The click runs the whole sequence; its waits keep the window serviced.
+    connect(this, &TFirmwarePage::UpdateClicked, &update, &FirmwareUpdate::FWUpdBtnClick);
+    connect(this, &TFirmwarePage::StopClicked, &update, &FirmwareUpdate::StopUpdBtnClick);
+    connect(&update, &FirmwareUpdate::ChunkSent, this,
+            [this](qint32 p, qint32 count) { ShowProgress(p, count); });
+    connect(&update, &FirmwareUpdate::RunningChanged, this,
+            [this, linkOpen = std::move(linkOpen)](bool running) {
+                SetStopEnabled(running);
+                SetUpdateEnabled(!running && linkOpen && linkOpen());
+            });
 }
 
 void TFirmwarePage::Relabel() {

@@ -3,6 +3,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class FirmwareUpdate;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -14,9 +17,14 @@ public:
 
     void SetUpdateEnabled(bool enabled); // FWUpdBtn "UPDATE"
     void SetStopEnabled(bool enabled);   // StopUpdBtn "STOP UPDATE"
-    // The bar and the "done / total" text; total 0 shows "0 / 0" and an empty bar.
+    // The bar (done * 100 / total, whole percent) and the "done / total" text; total 0 shows
+    // "0 / 0" and an empty bar.
     void ShowProgress(int done, int total);
     void Relabel();
+
+    // The page's behaviour: "UPDATE" runs the update, "STOP UPDATE" stops it, the buttons and
+    // the progress follow it. linkOpen tells whether "UPDATE" may be enabled when it ends.
+    void ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen);
 
 signals:
     void UpdateClicked();

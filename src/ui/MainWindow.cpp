@@ -4,6 +4,9 @@
 
 #include "ui/MainWindow.h"
 
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
@@ -84,9 +87,12 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     connect(toggle, &QShortcut::activated, this, [this] { FormKeyPress(); });
     Tabset->setCurrentWidget(m_setup);
 
+    WireScript();
+    m_update = std::make_unique<FirmwareUpdate>(*m_session);
     SetDialogs(nullptr);
     m_session->SetView(this);
     m_top->ConnectTo(m_session->Connection());
+    WireFirmwareUpdate();
     SelectPortIndex(-1);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
@@ -110,6 +116,7 @@ TKVServMainF::~TKVServMainF() {
     // Nothing may call back into a window that is going away.
     m_session->SetView(nullptr);
     m_session->SetDialogs(nullptr);
+    m_update.reset(); // leaves the session's dispatch before the session goes
     m_session.reset();
 }
 
@@ -197,6 +204,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
+    m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
@@ -214,6 +222,9 @@ void TKVServMainF::FormDestroy() {
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
+    m_scriptOps->SetDialogs(m_dialogs);
+    if (m_update)
+        m_update->SetDialogs(m_dialogs);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {

@@ -14,7 +14,10 @@
 
 class QTabWidget;
 class DeviceSession;
+class FirmwareUpdate;
 class OperatorDialogs;
+class ScriptDocument;
+class ScriptTransfer;
 class TConfigBar;
 class TEnablingRules;
 class TFirmwarePage;
@@ -39,6 +42,8 @@ public:
     QString StartCaption() const;
 
     DeviceSession& Session() { return *m_session; }
+    // The firmware update the "Firmware Updater" page drives.
+    FirmwareUpdate& Update() { return *m_update; }
     // The dialogs every message box goes through; nullptr restores the window's own.
     void SetDialogs(OperatorDialogs* dialogs);
     OperatorDialogs& Dialogs();
@@ -52,6 +57,10 @@ public:
     TConfigBar& ConfigBar() { return *m_config; }
     TTransferViewM& TrafficView() { return *m_view; }
     TTrafficDocking& Docking() { return *m_docking; }
+
+    // The script on the "Script" page and its operations (load, save, send).
+    ScriptDocument& Script() { return *m_scriptDoc; }
+    ScriptTransfer& ScriptOps() { return *m_scriptOps; }
 
     // Start-up options: the language item (0 "BG", 1 "ENG") and the port to open once the
     // window is up: "auto" (Auto ticked), "usb", or a serial port's name or path.
@@ -118,8 +127,11 @@ private:
     void FormCreate();
     void FormShow();
     void ApplyStoredPanelWidth();
+    void WireScript();         // ScriptWiring.cpp
+    void WireFirmwareUpdate(); // FirmwareWiring.cpp
 
     std::unique_ptr<DeviceSession> m_session;
+    std::unique_ptr<FirmwareUpdate> m_update;
     std::unique_ptr<TWidgetDialogs> m_widgetDialogs;
     OperatorDialogs* m_dialogs = nullptr;
 
@@ -134,6 +146,8 @@ private:
     TTransferViewM* m_view = nullptr;
     TTrafficDocking* m_docking = nullptr;
     std::unique_ptr<TEnablingRules> m_rules;
+    std::unique_ptr<ScriptDocument> m_scriptDoc;
+    std::unique_ptr<ScriptTransfer> m_scriptOps;
 
     bool m_storedDocked = true;
     bool m_storedViewShown = false;

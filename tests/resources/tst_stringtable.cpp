@@ -9,7 +9,7 @@
 namespace {
 
 QStringList Placeholders(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("%[-+ #0]*\\d*(?:\\.\\d+)?[a-zA-Z]"));
+    static const QRegularExpression re(QStringLiteral("%[-+ #0]*\\d*(?:\\.\\d+)?[a-zA-Z]|%\\d+"));
     QStringList found;
     for (auto it = re.globalMatch(text); it.hasNext();) {
         found << it.next().captured();
@@ -90,9 +90,11 @@ private slots:
     void everyIdHasBothTexts() {
         const std::vector<quint16> ids = StringTableIds();
         // 151 texts of the tool, the two access-rights notes of the Linux links, the two notes
-        // of a lost serial device, and the window's five: the cut-line note, the device error
-        // count, the start-up options; korvel-cli's 26.
-        QCOMPARE(ids.size(), std::size_t(186));
+        // of a lost serial device, the window's five (the cut-line note, the device error
+        // count, the start-up options), the firmware updater's five (file filter, dialog
+        // title, three reasons a file or key cannot be used), the four of settings and
+        // script files that cannot be read or written, and korvel-cli's 26.
+        QCOMPARE(ids.size(), std::size_t(195));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -4,6 +4,7 @@
 
 #include "DeviceState.h"
 #include "SimFaults.h"
+#include "SimFirmware.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@ public:
     const DeviceState& State() const { return m_state; }
     SimFaults& Faults() { return m_faults; }
     Timing& Delays() { return m_timing; }
+    SimFirmware& Firmware() { return m_firmware; }
 
     // Replaces (or adds) the behaviour for one command number; an empty handler restores the
     // default (acknowledge only, for commands the device does not know).
@@ -73,6 +75,9 @@ signals:
     void Disconnected();
     // Every received line (after trimming), for logging.
     void LineReceived(const QString& line);
+    // A restarting device on USB leaves the bus and comes back; a serial line just stays.
+    void WentAway();
+    void CameBack();
 
 private:
     void HandleLine(const QByteArray& raw);
@@ -85,10 +90,15 @@ private:
     void RegisterNumbers();
     void RegisterInOuts();
     void RegisterDeviceOperations();
+    void RegisterFirmware(); // SimFirmware.cpp
+    void RequestNextChunk();
+    void ReceiveChunk(const Request& request);
+    void RestartDevice(bool intoLoader, int goneAfterMs, int backAfterMs);
 
     DeviceState m_state;
     SimFaults m_faults;
     Timing m_timing;
+    SimFirmware m_firmware;
     std::map<int, Handler> m_builtIn;
     std::map<int, Handler> m_custom;
     QByteArray m_rxBuffer;

@@ -46,6 +46,7 @@ void DeviceSimulator::RegisterBuiltIns() {
     RegisterNumbers();
     RegisterInOuts();
     RegisterDeviceOperations();
+    RegisterFirmware();
 }
 
 void DeviceSimulator::RegisterIdentity() {

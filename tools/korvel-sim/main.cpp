@@ -3,6 +3,7 @@
 #include "DeviceSimulator.h"
 #include "PtyPort.h"
 #include "SimConsole.h"
+#include "SimFirmwareOptions.h"
 #include "SimOptions.h"
 
 #include <QCommandLineParser>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     DeclareSimOptions(parser);
+    DeclareFirmwareOptions(parser);
     parser.process(app);
     SimProgramOptions options;
     QString error;
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
     simulator.State() = options.State;
     simulator.Faults() = options.Faults;
     simulator.Delays().RestartMs = options.RestartMs;
+    if (!ReadFirmwareOptions(parser, &simulator.Firmware(), &error)) {
+        Print(stderr, QStringLiteral("korvel-sim: ") + error);
+        return 2;
+    }
 
     PtyPort port;
     if (!port.Open(&error)) {

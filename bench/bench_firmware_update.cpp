@@ -1,0 +1,170 @@
+// A firmware update of a 256 KiB image against the simulated device on a pseudo-terminal, the
+// line at 115200 baud in both directions (the device's answers paced by the simulator's port,
+// the tool's frames reaching the device only after their own wire time), chunk size 256 with the
+// application running. Prints the time taken against the wire time of every frame exchanged,
+// and the image bytes per second.
+
+#include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareArchive.h"
+#include "firmware/FirmwareKey.h"
+#include "firmware/FirmwareUpdate.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/OperatorDialogs.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+
+#include "FirmwareArchiveWriter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <deque>
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr int kImageSize = 256 * 1024;
+
+// Hands the tool's bytes to the device when their last bit would have arrived on the line.
+class LinePacer : public QObject {
+public:
+    LinePacer(int baud, std::function<void(const QByteArray&)> deliver)
+        : m_baud(baud), m_deliver(std::move(deliver)) {
+        m_clock.start();
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Deliver(); });
+    }
+    void Push(const QByteArray& bytes) {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_lineFreeAt = qMax(now, m_lineFreeAt) + qint64(bytes.size()) * 10 * 1000000000LL / m_baud;
+        m_queue.push_back({m_lineFreeAt, bytes});
+        Schedule();
+    }
+
+private:
+    void Schedule() {
+        if (m_queue.empty() || m_timer.isActive())
+            return;
+        const qint64 wait = m_queue.front().first - m_clock.nsecsElapsed();
+        m_timer.start(int(qMax<qint64>(0, (wait + 999999) / 1000000)));
+    }
+    void Deliver() {
+        const qint64 now = m_clock.nsecsElapsed();
+        while (!m_queue.empty() && m_queue.front().first <= now + 200000) {
+            const QByteArray bytes = m_queue.front().second;
+            m_queue.pop_front();
+            m_deliver(bytes);
+        }
+        Schedule();
+    }
+
+    int m_baud;
+    std::function<void(const QByteArray&)> m_deliver;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_lineFreeAt = 0;
+    std::deque<std::pair<qint64, QByteArray>> m_queue;
+};
+
+class BenchDialogs : public OperatorDialogs {
+public:
+    QString Path;
+    QStringList Shown;
+    void Error(const QString& t) override { Shown << t; }
+    void Information(const QString& t) override { Shown << t; }
+    void Warning(const QString& t) override { Shown << t; }
+    bool AskYesNo(const QString&) override { return true; }
+    bool AskOkCancel(const QString&) override { return true; }
+    QString OpenFile(const QString&, const QString&) override { return Path; }
+    QString SaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    void InformationNonBlocking(const QString& t) override { Shown << t; }
+    void ErrorNonBlocking(const QString& t) override { Shown << t; }
+};
+
+QByteArray MakeImage() {
+    QByteArray image(kImageSize, '\0');
+    QRandomGenerator random(42);
+    for (char& c : image)
+        c = char(random.bounded(256));
+    const QByteArray head = QByteArrayLiteral("##$$##$$:2.15\0##((##)):KORVEL_MODEM\0");
+    image.replace(64, head.size(), head);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const FirmwareKey key = FirmwareKey::BuiltIn();
+    const QByteArray image = MakeImage();
+    QTemporaryDir dir;
+    QByteArray dat;
+    QString error;
+    if (!MakeFirmwareFile(image, key, {}, &dat, &error)) {
+        std::fprintf(stderr, "firmware file: %s\n", qPrintable(error));
+        return 1;
+    }
+    BenchDialogs dialogs;
+    dialogs.Path = dir.filePath(QStringLiteral("bench.dat"));
+    QFile f(dialogs.Path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dat) != dat.size())
+        return 1;
+    f.close();
+
+    DeviceSimulator sim;
+    sim.Firmware().Key = key;
+    PtyPort pty;
+    if (!pty.Open(&error)) {
+        std::fprintf(stderr, "pseudo-terminal: %s\n", qPrintable(error));
+        return 1;
+    }
+    pty.SetBaudRate(kBaud);
+    qint64 toolBytes = 0;
+    qint64 deviceBytes = 0;
+    LinePacer toDevice(kBaud, [&sim](const QByteArray& bytes) { sim.Receive(bytes); });
+    QObject::connect(&pty, &PtyPort::BytesReceived, [&](const QByteArray& bytes) {
+        toolBytes += bytes.size();
+        toDevice.Push(bytes);
+    });
+    QObject::connect(&sim, &DeviceSimulator::Transmit, [&](const QByteArray& bytes) {
+        deviceBytes += bytes.size();
+        pty.Write(bytes);
+    });
+
+    DeviceSession session;
+    if (!session.Connection().OpenComLink(pty.SlavePath(), 5000)) {
+        std::fprintf(stderr, "handshake failed\n");
+        return 1;
+    }
+    FirmwareUpdate update(session);
+    FirmwareKeySource source;
+    source.Key = key;
+    update.SetKeySource(source);
+    update.SetDialogs(&dialogs);
+
+    toolBytes = 0;
+    deviceBytes = 0;
+    QElapsedTimer clock;
+    clock.start();
+    update.FWUpdBtnClick();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double wireSeconds = double(toolBytes + deviceBytes) * 10.0 / kBaud;
+    const bool complete = sim.Firmware().InstalledImage == image;
+    std::printf("firmware update, %d KiB image, chunk size 256, 115200 baud both ways: %s\n",
+                kImageSize / 1024, complete ? "device holds the image" : "NOT COMPLETE");
+    std::printf("  time %.2f s, wire time of the frames %.2f s (%lld bytes to the device, %lld "
+                "from it)\n",
+                seconds, wireSeconds, static_cast<long long>(toolBytes),
+                static_cast<long long>(deviceBytes));
+    std::printf("  ratio %.4f (goal <= 1.05), %.0f image bytes/s\n", seconds / wireSeconds,
+                kImageSize / seconds);
+    session.Connection().CloseConnection();
+    return complete ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Text files of message lines: settings files and scripts share the format. Files are written
+// in code page 1251 with CR LF after every line; on reading, a byte-order mark selects UTF-8 or
+// UTF-16, anything else is 1251.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class OperatorDialogs;
+
+// A settings file of a device with every number row is about 20 KB; a file past this size is
+// not something written for a device and is refused before it reaches the editor.
+constexpr qint64 kMaxLinesFileBytes = 1024 * 1024;
+
+// Lines as an editor holds them: CR LF, LF or a lone CR ends a line, and a line end at the very
+// end does not start another, empty line. Empty text has no lines.
+QStringList SplitTextLines(const QString& text);
+
+// UTF-8 / UTF-16 LE / UTF-16 BE by their byte-order mark (which is dropped), else 1251.
+QString DecodeTextFile(const QByteArray& bytes);
+
+// Every line in 1251 followed by CR LF; characters the code page lacks become "?".
+QByteArray EncodeTextLines(const QStringList& lines);
+
+// Reads the file into lines. On failure returns false, leaves lines untouched and puts the
+// reason in words into reason: the system's error, a file that is too large, or binary data.
+bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason);
+
+// Writes the bytes through a temporary file beside the target that replaces it only when
+// complete: on failure the previous file is left as it was and reason holds the system's error.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
+// The same for lines, encoded as EncodeTextLines does.
+bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason);
+
+// The operator's box for a file that could not be read or written: names the file and reason.
+void ReportReadError(OperatorDialogs* dialogs, const QString& path, const QString& reason);
+void ReportWriteError(OperatorDialogs* dialogs, const QString& path, const QString& reason);

@@ -1,0 +1,430 @@
+#include "firmware/FirmwareUpdate.h"
+
+#include "firmware/DeviceIdentity.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/OperatorDialogs.h"
+#include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/UsbPolling.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr quint16 kUpdateComplete = 311;
+constexpr quint16 kErrorInFile = 312;
+constexpr quint16 kWrongDevice = 313;
+constexpr quint16 kNoVersion = 314;
+constexpr quint16 kFileLength = 315;
+constexpr quint16 kUnknownDevice = 316;
+constexpr quint16 kCanceled = 317;
+constexpr quint16 kConfirm = 320;
+constexpr quint16 kUpdateError = 321;
+constexpr quint16 kWrongGeneration = 332;
+constexpr quint16 kDowngrade = 336;
+constexpr quint16 kTooOldForHw = 337;
+constexpr quint16 kNoLoaderOverUsb = 341;
+constexpr quint16 kFirmwareFilter = 360;
+constexpr quint16 kFileUnreadable = 361;
+constexpr quint16 kVersionNotNumber = 362;
+constexpr quint16 kKeyFileUnusable = 363;
+constexpr quint16 kOpenFirmwareTitle = 364;
+
+QString Hundredths(int value) {
+    return QString::asprintf("%0.2f", value / 100.0);
+}
+
+// Each "%s" in turn gets the next value.
+QString FillPlaceholders(QString text, const QStringList& values) {
+    qsizetype from = 0;
+    for (const QString& v : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, v);
+        from = at + v.size();
+    }
+    return text;
+}
+
+// Two upper-case hexadecimal digits per byte, high digit first.
+QString HexText(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+// Restores the buttons on every way out of the sequence.
+class RunningScope {
+public:
+    RunningScope(FirmwareUpdate& update, bool& running) : m_update(&update), m_running(running) {
+        m_running = true;
+        emit m_update->RunningChanged(true);
+    }
+    ~RunningScope() {
+        if (m_update) {
+            m_running = false;
+            emit m_update->RunningChanged(false);
+        }
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    QPointer<FirmwareUpdate> m_update;
+    bool& m_running;
+};
+
+} // namespace
+
+FirmwareUpdate::FirmwareUpdate(DeviceSession& session, QObject* parent)
+    : QObject(parent), m_session(session), m_key(LoadFirmwareKey()) {
+    Dispatcher& dispatch = m_session.Dispatch();
+    dispatch.RegisterHandler(ChunkRequest, [this](const FrameFields& f) { HandleChunkRequest(f); });
+    dispatch.RegisterHandler(
+        Cancel, [this](const FrameFields&) { FinishUpdate(LoadText(kCanceled), true); });
+    // A closed link ends a wait for the next chunk request at once.
+    connect(&m_session.Connection(), &ConnectionManager::ConnectionClosed, this,
+            &FirmwareUpdate::Wake);
+}
+
+FirmwareUpdate::~FirmwareUpdate() {
+    m_session.Dispatch().UnregisterHandler(ChunkRequest);
+    m_session.Dispatch().UnregisterHandler(Cancel);
+    if (m_wait)
+        m_wait->exit(1);
+}
+
+void FirmwareUpdate::HandleChunkRequest(const FrameFields& frame) {
+    const qint32 chunk = frame.Integer(2);
+    ChunkRequestId = frame.Seq();
+    RequestedChunk = chunk;
+    ++m_requestsArrived;
+    Wake();
+}
+
+void FirmwareUpdate::Wake() {
+    if (m_wait)
+        m_wait->exit(0);
+}
+
+bool FirmwareUpdate::LinkIsUsb() const {
+    return m_session.Usb().LinkInUse();
+}
+
+void FirmwareUpdate::ShowError(quint16 textId) {
+    if (m_dialogs)
+        m_dialogs->Error(LoadText(textId));
+}
+
+void FirmwareUpdate::StopUpdBtnClick() {
+    UpdateChunkCount = 0;
+    emit RunningChanged(false);
+    Wake();
+}
+
+void FirmwareUpdate::FinishUpdate(const QString& text, bool isError) {
+    UpdateChunkCount = 0;
+    RequestedChunk = 0;
+    Wake();
+    if (!m_dialogs)
+        return;
+    // On USB the link must keep being serviced while the box is open.
+    if (LinkIsUsb()) {
+        if (isError)
+            m_dialogs->ErrorNonBlocking(text);
+        else
+            m_dialogs->InformationNonBlocking(text);
+    } else if (isError) {
+        m_dialogs->Error(text);
+    } else {
+        m_dialogs->Information(text);
+    }
+}
+
+bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
+    Image.Clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (m_dialogs)
+            m_dialogs->Error(LoadText(kFileUnreadable) + file.errorString());
+        return false;
+    }
+    // Nothing a real image could need is larger than the cap; the archive is smaller still.
+    const QByteArray bytes = file.read(kMaxFirmwareImageSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (m_dialogs)
+            m_dialogs->Error(LoadText(kFileUnreadable) + file.errorString());
+        return false;
+    }
+    file.close();
+    if (bytes.isEmpty()) {
+        ShowError(kFileLength);
+        return false;
+    }
+    UpdateChunkCount = 0;
+    RequestedChunk = 0;
+    ChunkRequestId = 0;
+    if (!m_key.Usable()) {
+        if (m_dialogs)
+            m_dialogs->Error(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
+                             m_key.Problem + QLatin1Char(')'));
+        return false;
+    }
+    if (bytes.size() > kMaxFirmwareImageSize) {
+        ShowError(kErrorInFile);
+        return false;
+    }
+    const DeviceIdentity& id = m_session.Identity();
+    FirmwareCheck check =
+        ExamineFirmwareFile(bytes, m_key.Key, {id.FwVersion, id.HwVersion, id.UpdateChunkSize});
+    using Outcome = FirmwareCheck::Outcome;
+    switch (check.Result) {
+    case Outcome::EmptyFile:
+        ShowError(kFileLength);
+        return false;
+    case Outcome::BadArchive:
+        ShowError(kErrorInFile);
+        return false;
+    case Outcome::NoVersion:
+        ShowError(kNoVersion);
+        return false;
+    case Outcome::VersionNotNumber:
+        if (m_dialogs)
+            m_dialogs->Error(LoadText(kVersionNotNumber) + QLatin1Char('\'') +
+                             check.VersionText.left(40) + QLatin1Char('\''));
+        return false;
+    case Outcome::WrongDevice:
+        ShowError(kWrongDevice);
+        return false;
+    case Outcome::WrongGeneration:
+        if (m_dialogs)
+            m_dialogs->Error(FillPlaceholders(
+                LoadText(kWrongGeneration),
+                {Hundredths(id.HwVersion), QString::asprintf("%0.2f", check.Image.Version)}));
+        return false;
+    case Outcome::TooOldForHw:
+        ShowError(kTooOldForHw);
+        return false;
+    case Outcome::Ready:
+        break;
+    }
+    if (check.DowngradeWarning && m_dialogs)
+        m_dialogs->Warning(LoadText(kDowngrade));
+    Image = std::move(check.Image);
+    return true;
+}
+
+void FirmwareUpdate::FWUpdBtnClick() {
+    if (m_running)
+        return; // one update at a time
+    QPointer<FirmwareUpdate> self(this);
+    RunningScope running(*this, m_running);
+    const bool reachedEnd = RunSequence();
+    if (!self)
+        return;
+    m_session.Link().UpdateInProgress = false;
+    // Another update first needs a new version reply.
+    if (reachedEnd)
+        m_session.Identity().UpdateChunkSize = 0;
+}
+
+bool FirmwareUpdate::RunSequence() {
+    QPointer<FirmwareUpdate> self(this);
+    Exchange& link = m_session.Link();
+    DeviceIdentity& id = m_session.Identity();
+
+    const bool identified = link.SendAndWait(
+        link.BuildMessage(DeviceIdentity::VersionRequest, QString()), DeviceIdentity::VersionReply);
+    if (!self)
+        return false;
+    if (!identified || id.UpdateChunkSize == 0) {
+        ShowError(kUnknownDevice);
+        return false;
+    }
+    if (!m_dialogs)
+        return false;
+    const QString path =
+        m_dialogs->OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
+    if (!self || path.isEmpty())
+        return false;
+    if (!PrepareFirmwareImage(path) || !self)
+        return false;
+    const QString question = LoadText(kConfirm).replace(QStringLiteral("%0.2f"),
+                                                        QString::asprintf("%0.2f", Image.Version));
+    const bool confirmed = m_dialogs->AskOkCancel(question);
+    if (!self)
+        return false;
+    if (!confirmed)
+        return true;
+
+    if (LinkIsUsb()) {
+        const bool inLoader = EnterBootloaderOverUsb();
+        if (!self)
+            return false;
+        if (!inLoader) {
+            FinishUpdate(LoadText(kUpdateError), true);
+            return false;
+        }
+    }
+
+    // The chunk size may have changed since the file was prepared (the loader answers 2048):
+    // the transfer uses the size in force now, for the count and the chunks alike.
+    m_transferChunkSize = id.UpdateChunkSize;
+    if (m_transferChunkSize <= 0 || Image.Empty()) {
+        FinishUpdate(LoadText(kUpdateError), true);
+        return false;
+    }
+    Image.Rechunk(m_key.Key, m_transferChunkSize);
+    UpdateChunkCount = Image.ChunkCount();
+    RequestedChunk = 0;
+
+    const QString start = AddCrcTrailer(QStringLiteral("$$%1,%2,%3,%4,%5,%6,%7,")
+                                            .arg(UpdateStart)
+                                            .arg(link.TakeSeqNo())
+                                            .arg(qint64(std::llround(Image.Version * 100)))
+                                            .arg(UpdateChunkCount)
+                                            .arg(m_transferChunkSize)
+                                            .arg(Image.Size)
+                                            .arg(Image.Checksum));
+    const bool announced = link.SendAndWait(start, 0);
+    if (!self)
+        return false;
+    if (!announced) {
+        FinishUpdate(LoadText(kUpdateError), true);
+        return true;
+    }
+
+    for (;;) {
+        const bool more = ServeChunkRequest();
+        if (!self || !more)
+            break;
+        if (RequestedChunk == 0 && UpdateChunkCount != 0) {
+            if (!link.Connected) {
+                // No request can come over a closed link.
+                FinishUpdate(LoadText(kUpdateError), true);
+                break;
+            }
+            if (!WaitForChunkRequest()) {
+                UpdateChunkCount = 0; // the program is quitting
+                break;
+            }
+            if (!self)
+                return false;
+        }
+        link.UpdateInProgress = true;
+    }
+    return self;
+}
+
+bool FirmwareUpdate::WaitForChunkRequest() {
+    QEventLoop loop;
+    m_wait = &loop;
+    const int rc = loop.exec();
+    return rc >= 0;
+}
+
+bool FirmwareUpdate::ServeChunkRequest() {
+    if (UpdateChunkCount == 0)
+        return false;
+    if (RequestedChunk == 0)
+        return true;
+    QPointer<FirmwareUpdate> self(this);
+    Exchange& link = m_session.Link();
+    const qint32 p = RequestedChunk;
+    const quint64 requestsBefore = m_requestsArrived;
+    bool result = false;
+
+    link.WaitForAck = false;
+    const bool ackSent =
+        link.SendAndWait(AddCrcTrailer(QStringLiteral("$$30,%1,").arg(ChunkRequestId)), 0);
+    if (!self)
+        return false;
+    if (!ackSent) {
+        FinishUpdate(LoadText(kUpdateError), true);
+    } else if (p < 1 || p > UpdateChunkCount) {
+        // Nothing outside the image is ever read or sent.
+        FinishUpdate(LoadText(kUpdateError), true);
+    } else {
+        const QByteArray bytes = Image.Chunk(p);
+        const QString head = QStringLiteral("$$%1,%2,%3,").arg(Chunk).arg(link.TakeSeqNo()).arg(p);
+        const QString frame = AddCrcTrailer(head + HexText(bytes) + QLatin1Char(','));
+        const qsizetype star = frame.lastIndexOf(QLatin1Char('*'));
+        link.LogSubstitute = head + QStringLiteral("---,") + frame.mid(star);
+        const bool acknowledged = link.SendAndWait(frame, 0, true);
+        if (!self)
+            return false;
+        if (acknowledged) {
+            result = true;
+            // A cancel during the wait has cleared the count: then nothing more is shown.
+            if (UpdateChunkCount != 0) {
+                const qint32 count = UpdateChunkCount;
+                emit ProgressChanged(int(qint64(p) * 100 / count),
+                                     QStringLiteral("%1 / %2").arg(p).arg(count));
+                emit ChunkSent(p, count);
+                if (p == count)
+                    FinishUpdate(LoadText(kUpdateComplete), false);
+            }
+        } else {
+            FinishUpdate(LoadText(kUpdateError), true);
+        }
+    }
+    if (!self)
+        return false;
+    // A request that arrived meanwhile stays waiting, also one that asks for the same chunk
+    // again (the device wants it once more).
+    if (RequestedChunk == p && m_requestsArrived == requestsBefore)
+        RequestedChunk = 0;
+    return result;
+}
+
+bool FirmwareUpdate::EnterBootloaderOverUsb() {
+    DeviceIdentity& id = m_session.Identity();
+    if (id.BootloaderMode)
+        return true;
+    QPointer<FirmwareUpdate> self(this);
+    Exchange& link = m_session.Link();
+    const QString restart = AddCrcTrailer(QStringLiteral("$$%1,%2,%3,%4,%5,%6,%7,")
+                                              .arg(UpdateStart)
+                                              .arg(link.TakeSeqNo())
+                                              .arg(0)
+                                              .arg(0)
+                                              .arg(id.UpdateChunkSize)
+                                              .arg(0)
+                                              .arg(0));
+    link.SendAndWait(restart, 0); // the device may restart before it acknowledges
+    if (!self)
+        return false;
+
+    // The device restarts into its loader; when it is back, the USB polling reopens it and
+    // the handshake's version reply sets BootloaderMode.
+    if (!id.BootloaderMode) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
+        connect(&id, &DeviceIdentity::VersionReplyHandled, &loop, [&loop, &id] {
+            if (id.BootloaderMode)
+                loop.exit(0);
+        });
+        connect(&m_session.Connection(), &ConnectionManager::ConnectionClosed, &loop,
+                [&loop] { loop.exit(0); });
+        limit.start(LoaderWaitMs);
+        loop.exec();
+        if (!self)
+            return false;
+    }
+    const bool ok = id.BootloaderMode && link.Connected;
+    if (!ok) {
+        m_session.Log().LogTraffic(LoadText(kNoLoaderOverUsb), TrafficPrefix::Note());
+        ShowError(kNoLoaderOverUsb);
+    }
+    emit UpdateModeRequested(false);
+    return ok;
+}

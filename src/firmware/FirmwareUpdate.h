@@ -1,0 +1,93 @@
+#pragma once
+// The firmware update of the "Firmware Updater" page as a core operation: identify the device,
+// choose and prepare a ".dat" file, confirm, bring a USB device into its loader, announce the
+// image (63) and serve the device's chunk requests (66) with chunks (65) until the last one is
+// acknowledged, the device cancels (67), the operator stops or the link fails.
+//
+// Waiting is event-driven: a chunk request is served as soon as it is dispatched, and the
+// loader wait ends as soon as the loader's version reply has been handled.
+
+#include "firmware/FirmwareArchive.h"
+#include "firmware/FirmwareKey.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class DeviceSession;
+class FrameFields;
+class OperatorDialogs;
+class QEventLoop;
+
+class FirmwareUpdate : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint16 UpdateStart = 63;
+    static constexpr qint16 Chunk = 65;
+    static constexpr qint16 ChunkRequest = 66;
+    static constexpr qint16 Cancel = 67;
+    static constexpr int DefaultLoaderWaitMs = 10000; // 100 rounds of 100 ms
+
+    // Registers rows 66 and 67 with the session's dispatcher; reads the firmware key.
+    explicit FirmwareUpdate(DeviceSession& session, QObject* parent = nullptr);
+    ~FirmwareUpdate() override;
+
+    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+
+    // The key in use (read at construction); tests and tools may set another.
+    const FirmwareKeySource& KeySource() const { return m_key; }
+    void SetKeySource(const FirmwareKeySource& source) { m_key = source; }
+
+    // "UPDATE": the whole sequence. Returns when it has ended (nested waits inside).
+    void FWUpdBtnClick();
+    // "STOP UPDATE": the transfer ends at its next step; the device is not told.
+    void StopUpdBtnClick();
+    // Ends the transfer and tells the operator (non-blocking box on the USB link).
+    void FinishUpdate(const QString& text, bool isError);
+    // One step of the transfer loop; false ends it.
+    bool ServeChunkRequest();
+    // Restarts a USB device into its loader and waits for it; false after telling why.
+    bool EnterBootloaderOverUsb();
+    // Loads, checks and prepares the file into Image; false after telling the operator why.
+    bool PrepareFirmwareImage(const QString& path);
+
+    bool Running() const { return m_running; }
+
+    // Update state.
+    qint32 UpdateChunkCount = 0; // 0 = no transfer running
+    qint32 RequestedChunk = 0;   // 0 = no request waiting
+    quint16 ChunkRequestId = 0;
+    FirmwareImage Image;
+
+    int LoaderWaitMs = DefaultLoaderWaitMs; // tests shorten it
+
+signals:
+    // true while the sequence runs: "UPDATE", "Restart Device" and "Factory Settings"
+    // disabled and "STOP UPDATE" enabled; false the other way round.
+    void RunningChanged(bool running);
+    // PrgBar (0..100) and FWProgressL ("p / n") after an acknowledged chunk.
+    void ProgressChanged(int percent, const QString& text);
+    // The page control's update mode (SetUpdateMode) after the loader wait.
+    void UpdateModeRequested(bool on);
+    // A chunk was acknowledged (p of n); for front ends that follow the transfer.
+    void ChunkSent(qint32 p, qint32 count);
+
+private:
+    void HandleChunkRequest(const FrameFields& frame);
+    // Waits for the next chunk request, the end of the transfer or the end of the link.
+    // False when the wait could not run (the program is quitting).
+    bool WaitForChunkRequest();
+    void Wake();
+    bool LinkIsUsb() const;
+    void ShowError(quint16 textId);
+    // True when the sequence ran to its last step (chunk size back to 0).
+    bool RunSequence();
+
+    DeviceSession& m_session;
+    OperatorDialogs* m_dialogs = nullptr;
+    FirmwareKeySource m_key;
+    bool m_running = false;
+    int m_transferChunkSize = 0;
+    quint64 m_requestsArrived = 0; // chunk requests dispatched so far
+    QPointer<QEventLoop> m_wait;
+};

@@ -1,0 +1,130 @@
+#include "firmware/ScriptTransfer.h"
+
+#include "config/LinesFile.h"
+#include "config/SettingsFile.h"
+#include "firmware/ScriptDocument.h"
+#include "protocol/Cp1251.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frame.h"
+#include "protocol/OperatorDialogs.h"
+#include "resources/StringTable.h"
+
+#include <QPointer>
+
+namespace {
+constexpr quint16 kScriptSendError = 309;
+constexpr quint16 kUploadComplete = 310;
+} // namespace
+
+const QString ScriptTransfer::FileFilter =
+    QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString ScriptTransfer::DefaultSuffix = QStringLiteral(".txt");
+
+ScriptTransfer::ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
+                               QObject* parent)
+    : QObject(parent), m_script(script), m_exchange(exchange), m_dispatcher(dispatcher) {}
+
+QString ScriptTransfer::FrameScriptLine(const QString& line) {
+    // The comma is added even after one the line already ends with: the line is sent as written.
+    const QString text = line + QLatin1Char(',');
+    return text + QLatin1Char('*') + QString::number(CalcCrc16(ToCp1251(text)));
+}
+
+bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
+    const QString trimmed = TrimControls(line);
+    if (!trimmed.startsWith(QStringLiteral("$$")))
+        return false;
+    const QStringList fields = SplitFields(trimmed.mid(2));
+    qint32 value = 0;
+    if (fields.size() < 2 || !ParseDecimal(fields.at(1), &value))
+        return false;
+    // Stored as 16 bits, as the parser stores the sequence number of a frame.
+    *seq = quint16(value);
+    return true;
+}
+
+bool ScriptTransfer::LoadBtnClick() {
+    if (!m_dialogs)
+        return false;
+    const QString path = m_dialogs->OpenFile(QString(), FileFilter);
+    if (path.isEmpty())
+        return false;
+    return LoadScriptFile(path);
+}
+
+bool ScriptTransfer::SaveScriptBtnClick() {
+    if (!m_dialogs)
+        return false;
+    const QString path = m_dialogs->SaveFile(QString(), FileFilter, DefaultSuffix);
+    if (path.isEmpty())
+        return false;
+    return SaveScriptFile(path);
+}
+
+bool ScriptTransfer::LoadScriptFile(const QString& path) {
+    if (ShowScriptPage)
+        ShowScriptPage();
+    QStringList lines;
+    QString reason;
+    if (!ReadLinesFile(path, &lines, &reason)) {
+        ReportReadError(m_dialogs, path, reason);
+        return false;
+    }
+    m_script.SetLines(lines);
+    ApplySettingsLines(m_dispatcher, lines);
+    return true;
+}
+
+bool ScriptTransfer::SaveScriptFile(const QString& path) {
+    QString reason;
+    if (WriteLinesFile(path, m_script.Lines(), &reason))
+        return true;
+    ReportWriteError(m_dialogs, path, reason);
+    return false;
+}
+
+bool ScriptTransfer::ScriptUploadBtnClick() {
+    if (m_sending)
+        return false;
+    // The lines as they were when the operator pressed the button; edits made while the
+    // device is answering do not change what this transfer sends.
+    const QStringList lines = m_script.Lines();
+    const int total = int(lines.size());
+    QPointer<ScriptTransfer> alive(this);
+    m_sending = true;
+    m_cancelled = false;
+    if (SetBusy)
+        SetBusy(true);
+    emit UploadProgress(0, total);
+
+    bool complete = true;
+    for (int i = 0; i < total && complete; ++i) {
+        quint16 seq = 0;
+        if (ScriptLineSeqNo(lines.at(i), &seq))
+            m_exchange.PrebuiltSeqNo = seq;
+        const bool acknowledged = m_exchange.SendAndWait(FrameScriptLine(lines.at(i)), 0);
+        // The wait ran the event loop: whoever owned this transfer may be gone or closing.
+        if (!alive)
+            return false;
+        complete = acknowledged && !m_cancelled;
+        if (acknowledged)
+            emit UploadProgress(i + 1, total);
+        if (!alive)
+            return false;
+        complete = complete && !m_cancelled;
+    }
+
+    if (m_dialogs && !m_cancelled) {
+        if (complete)
+            m_dialogs->Information(LoadText(kUploadComplete));
+        else
+            m_dialogs->Error(LoadText(kScriptSendError));
+        if (!alive)
+            return false;
+    }
+    m_sending = false;
+    m_cancelled = false;
+    if (SetBusy)
+        SetBusy(false);
+    return complete;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The operations of the "Script" page: load a file into the script (and the settings controls),
+// save the script, and send it to the device line by line, each line acknowledged.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Dispatcher;
+class Exchange;
+class OperatorDialogs;
+class ScriptDocument;
+
+class ScriptTransfer : public QObject {
+    Q_OBJECT
+public:
+    // The open and save dialogs' filter; ".txt" is added to a name typed without extension.
+    static const QString FileFilter;
+    static const QString DefaultSuffix;
+
+    ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
+                   QObject* parent = nullptr);
+
+    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+
+    // "Load script from file" and "Read from file": asks for the file, then LoadScriptFile.
+    bool LoadBtnClick();
+    // "Save script to file": asks for the file, then SaveScriptFile.
+    bool SaveScriptBtnClick();
+    // "Send script to device": every line in order, stopping at the first one the device
+    // does not acknowledge ("Error in sending script."); "Upload complete successfully."
+    // when all were acknowledged, also for an empty script.
+    bool ScriptUploadBtnClick();
+
+    // Brings the Script page to the front, replaces the script with the file's lines and
+    // applies them to the settings. A file that cannot be read is reported and changes nothing.
+    bool LoadScriptFile(const QString& path);
+    // Writes the script; a failure is reported and leaves the previous file as it was.
+    bool SaveScriptFile(const QString& path);
+
+    bool Sending() const { return m_sending; }
+    // Ends a running transfer once the line being sent has its answer, without a box: for an
+    // owner that is closing. The lines after it are not sent.
+    void CancelUpload() { m_cancelled = m_sending; }
+
+    // What goes on the link for one script line: the line, ",", "*" and the checksum of both.
+    static QString FrameScriptLine(const QString& line);
+    // The sequence number a script line carries in field 1, if it is a message that has one.
+    static bool ScriptLineSeqNo(const QString& line, quint16* seq);
+
+    // Filled by the window; empty hooks do nothing.
+    std::function<void()> ShowScriptPage;
+    // Enters (true) and leaves (false) the busy state: Busy and the operation buttons.
+    std::function<void(bool busy)> SetBusy;
+
+signals:
+    // Lines acknowledged so far out of the lines of the script; (0, total) when sending starts.
+    void UploadProgress(int sent, int total);
+
+private:
+    ScriptDocument& m_script;
+    Exchange& m_exchange;
+    Dispatcher& m_dispatcher;
+    OperatorDialogs* m_dialogs = nullptr;
+    bool m_sending = false;
+    bool m_cancelled = false;
+};

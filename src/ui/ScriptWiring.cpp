@@ -1,0 +1,40 @@
+// The "Script" page and the configuration bar's "Read from file" wired to the script's core
+// operations; the window only forwards the clicks, shows the script and enables.
+
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
+#include "protocol/Exchange.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "ui/ConfigBar.h"
+#include "ui/MainWindow.h"
+#include "ui/ScriptPage.h"
+
+#include <QTabWidget>
+
+void TKVServMainF::WireScript() {
+    m_scriptDoc = std::make_unique<ScriptDocument>();
+    m_scriptOps =
+        std::make_unique<ScriptTransfer>(*m_scriptDoc, m_session->Link(), m_session->Dispatch());
+    m_script->ShowScript(*m_scriptDoc);
+
+    m_scriptOps->ShowScriptPage = [this] { Tabset->setCurrentWidget(m_script); };
+    m_scriptOps->SetBusy = [this](bool busy) {
+        m_session->Connection().Busy = busy;
+        SetDeviceControls(!busy);
+        // A link closed during the transfer has disabled the bar; leaving busy must not
+        // enable it again.
+        if (!busy && !m_session->Link().Connected)
+            SetConfigButtons(false);
+    };
+    connect(m_scriptOps.get(), &ScriptTransfer::UploadProgress, m_script,
+            &TScriptPage::ShowUploadProgress);
+
+    connect(m_script, &TScriptPage::LoadClicked, this, [this] { m_scriptOps->LoadBtnClick(); });
+    connect(m_config, &TConfigBar::ReadFromFileClicked, this,
+            [this] { m_scriptOps->LoadBtnClick(); });
+    connect(m_script, &TScriptPage::SaveClicked, this,
+            [this] { m_scriptOps->SaveScriptBtnClick(); });
+    connect(m_script, &TScriptPage::UploadClicked, this,
+            [this] { m_scriptOps->ScriptUploadBtnClick(); });
+}

@@ -1,0 +1,107 @@
+#pragma once
+// A tool session with its firmware update, and a simulated device behind a pseudo-terminal or
+// the fake USB device; the operator's answers and every box shown are scripted and recorded.
+
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
+#include "FirmwareFixtures.h"
+#include "common/ScriptedDialogs.h"
+#include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareUpdate.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Exchange.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "transport/RecordingView.h"
+#include "transport/UsbPolling.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct UpdateRig {
+    DeviceSimulator sim;
+    PtyPort pty;
+    RecordingView view;
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<FirmwareUpdate> update;
+    QStringList log;
+    QStringList progress;  // "percent label" per acknowledged chunk
+    QStringList deviceGot; // every line the device received
+    QList<bool> running;   // RunningChanged
+    QByteArray image;
+
+    UpdateRig() {
+        sim.Firmware().Key = TestKey();
+        sim.Firmware().GoneAfterMs = 60;
+        sim.Firmware().LoaderRestartMs = 200;
+        sim.Delays().RestartMs = 100;
+        QObject::connect(&sim, &DeviceSimulator::LineReceived, &sim,
+                         [this](const QString& line) { deviceGot << line; });
+        session = std::make_unique<DeviceSession>();
+        session->SetView(&view);
+        session->SetDialogs(&dialogs);
+        session->Log().AttachView([this](const QString& line) { log.append(line); });
+        session->Connection().OpenTimeout = 1000;
+        session->Usb().ReopenTimeout = 500;
+        update = std::make_unique<FirmwareUpdate>(*session);
+        update->SetDialogs(&dialogs);
+        FirmwareKeySource key;
+        key.Key = TestKey();
+        update->SetKeySource(key);
+        update->LoaderWaitMs = 5000;
+        QObject::connect(update.get(), &FirmwareUpdate::ProgressChanged, update.get(),
+                         [this](int percent, const QString& text) {
+                             progress << QStringLiteral("%1 %2").arg(percent).arg(text);
+                         });
+        QObject::connect(update.get(), &FirmwareUpdate::RunningChanged, update.get(),
+                         [this](bool on) { running << on; });
+    }
+
+    ~UpdateRig() {
+        update.reset();
+        session.reset();
+    }
+
+    bool OpenSerial() {
+        QString error;
+        if (!pty.Open(&error))
+            return false;
+        pty.Attach(&sim);
+        return session->Connection().OpenComLink(pty.SlavePath(), 1000);
+    }
+
+    bool OpenUsb() {
+        FakeHid::Reset();
+        FakeHid::Plug();
+        ConnectFakeHidToSimulator(sim);
+        return session->Connection().OpenUsbLink(QStringLiteral("USB"), 1000, true, true);
+    }
+
+    // The file the operator will pick.
+    void Offer(const QByteArray& plainImage, FirmwareArchiveOptions options = {}) {
+        image = plainImage;
+        dialogs.FilePath = dir.filePath(QStringLiteral("firmware.dat"));
+        WriteFile(dialogs.FilePath, MakeDat(plainImage, TestKey(), options));
+    }
+
+    QStringList Kinds() const {
+        QStringList out;
+        for (const auto& b : dialogs.Boxes)
+            out << b.kind;
+        return out;
+    }
+    ScriptedDialogs::Shown LastBox() const {
+        return dialogs.Boxes.isEmpty() ? ScriptedDialogs::Shown{} : dialogs.Boxes.last();
+    }
+    int CountBoxes(const QString& text) const {
+        int n = 0;
+        for (const auto& b : dialogs.Boxes)
+            n += b.text == text ? 1 : 0;
+        return n;
+    }
+};

@@ -1,0 +1,329 @@
+// The firmware update end to end: the tool's update sequence against the simulated device over
+// a real pseudo-terminal (in-process and the korvel-sim program) and over the fake USB device
+// with the restart into the loader.
+
+#include "UpdateRig.h"
+#include "protocol/Frame.h"
+#include "resources/StringTable.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString Text(quint16 id) {
+    return LoadText(id);
+}
+
+const QRegularExpression kLoggedChunk(QStringLiteral("\\$\\$65,\\d+,(\\d+),---,(\\*\\d+)$"));
+
+} // namespace
+
+class TestFirmwareUpdate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { FakeHid::Reset(); }
+
+    // The simulated device checks what it is sent, so a test that ends with its image proves
+    // the transfer: a bad chunk or a wrong image checksum is cancelled (67).
+    void simulatorRefusesBadTransfers_data() {
+        QTest::addColumn<QString>("start"); // payload of 63
+        QTest::addColumn<QString>("chunk"); // payload of the one 65
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("installed");
+        const FirmwareKey key = TestKey();
+        QByteArray plain("0123456789");
+        QByteArray scrambled = plain;
+        key.ScrambleChunks(scrambled, 256);
+        const QString hex = QString::fromLatin1(scrambled.toHex().toUpper());
+        const QString crc = QString::number(CalcCrc16(plain));
+        const QString start = QStringLiteral("215,1,256,10,") + crc;
+        QTest::newRow("good") << start << "1," + hex << false << true;
+        QTest::newRow("short chunk") << start << "1," + hex.left(18) << true << false;
+        QTest::newRow("odd hex") << start << "1," + hex.left(19) << true << false;
+        QTest::newRow("not hex") << start << "1," + hex.left(18) + "ZZ" << true << false;
+        QTest::newRow("chunk 2 of 1") << start << "2," + hex << true << false;
+        QTest::newRow("wrong checksum announced")
+            << QStringLiteral("215,1,256,10,%1").arg((CalcCrc16(plain) + 1) & 0xFFFF) << "1," + hex
+            << true << false;
+        QTest::newRow("count does not add up")
+            << QStringLiteral("215,2,256,10,") + crc << "1," + hex << true << false;
+    }
+    void simulatorRefusesBadTransfers() {
+        QFETCH(QString, start);
+        QFETCH(QString, chunk);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, installed);
+        DeviceSimulator sim;
+        sim.Firmware().Key = TestKey();
+        QStringList sent;
+        QObject::connect(&sim, &DeviceSimulator::Transmit, &sim, [&sent](const QByteArray& b) {
+            sent << QString::fromLatin1(b).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        });
+        sim.Receive(AddCrcTrailer(QStringLiteral("$$63,5,") + start + ",").toLatin1() + "\r\n");
+        sim.Receive(AddCrcTrailer(QStringLiteral("$$65,6,") + chunk + ",").toLatin1() + "\r\n");
+        QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^\\$\\$67,"))).isEmpty(),
+                 !cancelled);
+        QCOMPARE(sim.Firmware().InstalledImage == QByteArray("0123456789"), installed);
+        QCOMPARE(sim.Firmware().Problems.isEmpty(), !cancelled);
+    }
+
+    void completeUpdateOverSerial() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(1000, "2.15"));
+        rig.update->FWUpdBtnClick();
+
+        const SimFirmware& fw = rig.sim.Firmware();
+        QCOMPARE(fw.InstalledImage, rig.image);
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "information"}));
+        QCOMPARE(rig.dialogs.Boxes.at(0).text, Text(364));
+        QVERIFY(rig.dialogs.Boxes.at(1).text.startsWith(
+            QStringLiteral("Firmware version 2.15 will be uploaded.\n")));
+        QCOMPARE(rig.LastBox().text, Text(311));
+        // Message 63: 2.15 as 215, 4 chunks of 256, 1000 bytes, the plain image's checksum.
+        QCOMPARE(fw.AnnouncedVersion, 215);
+        QCOMPARE(fw.ChunkCount, 4);
+        QCOMPARE(fw.ChunkSize, 256);
+        QCOMPARE(fw.ImageSize, 1000);
+        QCOMPARE(fw.Checksum, CalcCrc16(rig.image));
+        QCOMPARE(fw.RequestAcks, 4);
+        QCOMPARE(rig.progress, (QStringList{"25 1 / 4", "50 2 / 4", "75 3 / 4", "100 4 / 4"}));
+        QCOMPARE(rig.running, (QList<bool>{true, false}));
+        QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
+        QVERIFY(!rig.session->Link().UpdateInProgress);
+
+        // The log shows "---," for the hex data, with the checksum of the real frame.
+        QStringList real;
+        for (const QString& line : rig.deviceGot)
+            if (line.startsWith(QStringLiteral("$$65,")))
+                real << line;
+        QCOMPARE(real.size(), 4);
+        QStringList logged;
+        for (const QString& line : rig.log)
+            if (line.contains(QStringLiteral("$$65,")))
+                logged << line;
+        QCOMPARE(logged.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QRegularExpressionMatch m = kLoggedChunk.match(logged.at(i));
+            QVERIFY2(m.hasMatch(), qPrintable(logged.at(i)));
+            QCOMPARE(m.captured(1).toInt(), i + 1);
+            QVERIFY(real.at(i).endsWith(m.captured(2)));
+            QVERIFY(CheckCrcTrailer(real.at(i)));
+        }
+    }
+
+    void requestOrders_data() {
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QString>("lastText");
+        QTest::addColumn<QList<int>>("arrived");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("3 of 3 before 2")
+            << QList<int>{1, 3, 2} << Text(311) << QList<int>{1, 3} << false;
+        QTest::newRow("2 asked twice")
+            << QList<int>{1, 2, 2, 3} << Text(311) << QList<int>{1, 2, 2, 3} << true;
+        QTest::newRow("4 of 3") << QList<int>{1, 4} << Text(321) << QList<int>{1} << false;
+        QTest::newRow("negative chunk") << QList<int>{1, -1} << Text(321) << QList<int>{1} << false;
+        QTest::newRow("huge chunk") << QList<int>{2147483647} << Text(321) << QList<int>{} << false;
+        QTest::newRow("chunk 0 is no request")
+            << QList<int>{0} << Text(311) << QList<int>{1, 2, 3} << true;
+    }
+    void requestOrders() {
+        QFETCH(QList<int>, order);
+        QFETCH(QString, lastText);
+        QFETCH(QList<int>, arrived);
+        QFETCH(bool, installed);
+        UpdateRig rig;
+        rig.sim.Firmware().RequestOrder = order;
+        rig.sim.Firmware().RequestRepeatMs = 150;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600)); // 3 chunks of 256
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.LastBox().text, lastText);
+        QCOMPARE(rig.CountBoxes(Text(311)) + rig.CountBoxes(Text(321)), 1);
+        QCOMPARE(rig.sim.Firmware().ChunksArrived, arrived);
+        QCOMPARE(rig.sim.Firmware().InstalledImage == rig.image, installed);
+        QVERIFY(!rig.update->Running());
+        QCOMPARE(rig.update->UpdateChunkCount, 0);
+    }
+
+    // 67 while chunk 2 waits for its acknowledgement: the cancel is shown, the acknowledgement
+    // that follows neither moves the progress nor completes.
+    void deviceCancelsDuringAChunk() {
+        UpdateRig rig;
+        rig.sim.Firmware().CancelAtChunk = 2;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600));
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error"}));
+        QCOMPARE(rig.LastBox().text, Text(317));
+        QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
+        QCOMPARE(rig.sim.Firmware().Cancels, 1);
+        QVERIFY(!rig.update->Running());
+    }
+
+    void cancelWithoutUpdateIsShown() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.sim.SendFrame(67, {});
+        QTRY_COMPARE(rig.Kinds(), QStringList{"error"});
+        QCOMPARE(rig.LastBox().text, Text(317));
+    }
+
+    void stopUpdate() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600));
+        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
+                         [&rig](qint32 p) {
+                             if (p == 1)
+                                 rig.update->StopUpdBtnClick();
+                         });
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
+        QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
+        QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});
+        QVERIFY(rig.sim.Firmware().Active); // the device is not told
+        QCOMPARE(rig.running.last(), false);
+        QVERIFY(!rig.update->Running());
+    }
+
+    void linkClosesDuringTheTransfer() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600));
+        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
+                         [&rig](qint32 p) {
+                             // Answer the acknowledgement of the next request, then go away
+                             // when chunk 2 arrives.
+                             if (p == 1)
+                                 rig.sim.Faults().DisconnectAfterFrames = 1;
+                         });
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.LastBox().kind, QStringLiteral("error"));
+        QCOMPARE(rig.LastBox().text, Text(321));
+        QCOMPARE(rig.CountBoxes(Text(321)), 1);
+        QVERIFY(!rig.session->Link().Connected);
+        QVERIFY(!rig.update->Running());
+    }
+
+    void unknownDevice() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.session->Link().TimeoutT.setInterval(100);
+        rig.sim.Faults().Silent = true;
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), QStringList{"error"});
+        QCOMPARE(rig.LastBox().text, Text(316));
+        QCOMPARE(rig.running, (QList<bool>{true, false}));
+    }
+
+    void confirmationCancelled() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600));
+        rig.dialogs.Answer = false;
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
+        QCOMPARE(rig.sim.Firmware().ChunkCount, 0); // nothing announced
+        QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
+    }
+
+    void rejectedFileSendsNothing() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600, "2.15", "KORVEL_ROUTER"));
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "error"}));
+        QCOMPARE(rig.LastBox().text, Text(313));
+        QCOMPARE(rig.sim.Firmware().ChunkCount, 0);
+        QCOMPARE(rig.running, (QList<bool>{true, false}));
+    }
+
+    // The program as a user runs it: korvel-sim on its pseudo-terminal writes what it received.
+    void simulatorProgramReceivesTheImage() {
+        UpdateRig rig;
+        const QString keyFile = rig.dir.filePath(QStringLiteral("key.ini"));
+        QVERIFY(WriteFirmwareKeyFile(keyFile, TestKey()));
+        const QString out = rig.dir.filePath(QStringLiteral("received.bin"));
+        QProcess sim;
+        sim.start(QStringLiteral(KORVEL_SIM_PROGRAM),
+                  {"--baud", "0", "--restart-delay", "50", "--key", keyFile, "--write-image", out});
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY(sim.canReadLine());
+        const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY(rig.session->Connection().OpenComLink(path, 2000));
+        rig.Offer(MakeImage(3000, "2.15"));
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.LastBox().text, Text(311));
+        // The device writes the image once it has acknowledged the last chunk.
+        QTRY_COMPARE(ReadFile(out), rig.image);
+        rig.session->Connection().CloseConnection();
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+    }
+
+    // USB: the device restarts into its loader (leaves the bus, comes back), the connection
+    // management reopens it, the loader's version reply lets the transfer go on with 2048.
+    void usbWithLoaderRestart() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenUsb());
+        QVERIFY(!rig.session->Identity().BootloaderMode);
+        QCOMPARE(rig.session->Identity().UpdateChunkSize, 2048);
+        QSignalSpy mode(rig.update.get(), &FirmwareUpdate::UpdateModeRequested);
+        rig.Offer(MakeImage(5000, "2.15"));
+        rig.update->FWUpdBtnClick();
+        const SimFirmware& fw = rig.sim.Firmware();
+        QCOMPARE(fw.LoaderRestarts, 1);
+        QVERIFY(rig.session->Identity().BootloaderMode);
+        QCOMPARE(mode.size(), 1);
+        QCOMPARE(mode.at(0).at(0).toBool(), false);
+        QCOMPARE(fw.ChunkCount, 3);
+        QCOMPARE(fw.ChunkSize, 2048);
+        QCOMPARE(fw.ImageSize, 5000);
+        QCOMPARE(fw.InstalledImage, rig.image);
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "nonblocking"}));
+        QCOMPARE(rig.LastBox().text, Text(311));
+        QCOMPARE(rig.progress, (QStringList{"33 1 / 3", "66 2 / 3", "100 3 / 3"}));
+        // The new application starts and is reopened.
+        QTRY_COMPARE(rig.session->Identity().BootloaderMode, false);
+        QTRY_COMPARE(rig.session->Identity().FwVersion, 215);
+    }
+
+    void usbDeviceAlreadyInLoader() {
+        UpdateRig rig;
+        rig.sim.State().Bootloader = true;
+        QVERIFY(rig.OpenUsb());
+        QVERIFY(rig.session->Identity().BootloaderMode);
+        rig.Offer(MakeImage(2100, "2.15"));
+        QElapsedTimer clock;
+        clock.start();
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.sim.Firmware().LoaderRestarts, 0);
+        for (const QString& line : rig.deviceGot)
+            QVERIFY(!line.startsWith(QStringLiteral("$$63,")) ||
+                    !line.contains(QStringLiteral(",0,0,2048,0,0,")));
+        QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
+        QCOMPARE(rig.LastBox().text, Text(311));
+    }
+
+    void usbLoaderDoesNotComeBack() {
+        UpdateRig rig;
+        rig.sim.Firmware().LoaderRestartMs = 60000;
+        rig.update->LoaderWaitMs = 600;
+        QVERIFY(rig.OpenUsb());
+        rig.Offer(MakeImage(2100, "2.15"));
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error", "nonblocking error"}));
+        QCOMPARE(rig.dialogs.Boxes.at(2).text, Text(341));
+        QCOMPARE(rig.LastBox().text, Text(321));
+        QCOMPARE(rig.log.filter(Text(341)).size(), 1);
+        QCOMPARE(rig.sim.Firmware().ChunkCount, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirmwareUpdate)
+#include "tst_firmwareupdate.moc"

@@ -1,0 +1,214 @@
+// The "Script" page and "Read from file" in the real window, with the simulator on a
+// pseudo-terminal: loading fills the editor and applies the lines, saving writes what the
+// editor shows, sending goes line by line with the busy state and its progress.
+
+#include "common/ScriptedDialogs.h"
+#include "common/WindowControls.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "resources/SettingsLocation.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+#include "ui/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The window connected to a simulated device.
+struct Rig {
+    DeviceSimulator sim;
+    PtyPort pty;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TKVServMainF> w;
+    QStringList received; // lines the device saw after the handshake
+
+    Rig() {
+        if (!pty.Open())
+            qFatal("no pseudo-terminal");
+        pty.Attach(&sim);
+        w = std::make_unique<TKVServMainF>();
+        w->SetDialogs(&dialogs);
+        w->Session().Connection().OpenTimeout = 500;
+        Ctl<QCheckBox>(*w, "AutoCommCB")->click();
+        Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
+        Ctl<QPushButton>(*w, "OpenBtn")->click();
+        QObject::connect(&sim, &DeviceSimulator::LineReceived,
+                         [this](const QString& line) { received.append(line); });
+    }
+    bool Connected() { return w->Session().Link().Connected; }
+    QPushButton* Button(const char* name) { return Ctl<QPushButton>(*w, name); }
+    QPlainTextEdit* Editor() { return Ctl<QPlainTextEdit>(*w, "ScriptM"); }
+    QWidget* CurrentPage() { return Ctl<QTabWidget>(*w, "Tabset")->currentWidget(); }
+};
+
+} // namespace
+
+class TestWindowScript : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        SetSettingsBaseFolderOverride(m_dir->path());
+    }
+    void cleanup() {
+        SetSettingsBaseFolderOverride(QString());
+        m_dir.reset();
+    }
+
+    void loadFromEitherButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Load script from file") << "LoadBtn";
+        QTest::newRow("Read from file") << "ReadFromFileBtn";
+    }
+
+    void loadFromEitherButton() {
+        QFETCH(QString, button);
+        Rig r;
+        QVERIFY(r.Connected());
+        const QString path = m_dir->filePath("unit.txt");
+        QVERIFY(WriteAll(path, "$$381,40,25 // call time\r\n\r\n$$375,41,3\r\n"));
+        QStringList applied;
+        r.w->Session().Dispatch().RegisterHandler(
+            381, [&](const FrameFields& f) { applied.append(f.Text(2)); });
+        if (button == QLatin1String("LoadBtn"))
+            Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        QVERIFY(r.Button(qPrintable(button))->isEnabled());
+        r.dialogs.FilePath = path;
+        r.Button(qPrintable(button))->click();
+
+        QCOMPARE(r.CurrentPage(), Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        QCOMPARE(r.Editor()->toPlainText(),
+                 QStringLiteral("$$381,40,25 // call time\n\n$$375,41,3"));
+        QCOMPARE(r.w->Script().Lines(),
+                 (QStringList{"$$381,40,25 // call time", "", "$$375,41,3"}));
+        QCOMPARE(applied, QStringList{"25"});
+        QCOMPARE(r.dialogs.Boxes.size(), 1);
+        QCOMPARE(r.dialogs.Boxes.at(0).kind, QStringLiteral("open"));
+        QVERIFY(r.received.isEmpty()); // loading sends nothing
+    }
+
+    void unreadableFileKeepsTheEditor() {
+        Rig r;
+        r.Editor()->setPlainText(QStringLiteral("$$381,1,5"));
+        r.dialogs.FilePath = m_dir->filePath("gone.txt");
+        r.Button("LoadBtn")->click();
+        QCOMPARE(r.Editor()->toPlainText(), QStringLiteral("$$381,1,5"));
+        QCOMPARE(r.dialogs.Boxes.last().kind, QStringLiteral("error"));
+        QVERIFY(r.dialogs.Boxes.last().text.contains(m_dir->filePath("gone.txt")));
+    }
+
+    void savesWhatTheEditorShows() {
+        Rig r;
+        r.Editor()->setFocus();
+        QTest::keyClicks(r.Editor(), QStringLiteral("$$381,5,7"));
+        QTest::keyClick(r.Editor(), Qt::Key_Return);
+        r.Editor()->insertPlainText(u"// Помпа"_qs); // typed through an input method
+        QTest::keyClick(r.Editor(), Qt::Key_Return); // a last line end adds no line
+        QCOMPARE(r.w->Script().Lines(), (QStringList{"$$381,5,7", u"// Помпа"_qs}));
+        const QString path = m_dir->filePath("saved.txt");
+        r.dialogs.FilePath = path;
+        r.Button("SaveScriptBtn")->click();
+        QCOMPARE(ReadAll(path), QByteArray("$$381,5,7\r\n// \xCF\xEE\xEC\xEF\xE0\r\n"));
+
+        // A save that fails is reported and the file stays as it was.
+        r.dialogs.Boxes.clear();
+        r.dialogs.FilePath = m_dir->filePath("no/such/folder/x.txt");
+        r.Button("SaveScriptBtn")->click();
+        QCOMPARE(r.dialogs.Boxes.size(), 2);
+        QCOMPARE(r.dialogs.Boxes.at(1).kind, QStringLiteral("error"));
+        QVERIFY(r.dialogs.Boxes.at(1).text.startsWith(
+            QStringLiteral("The file %1 could not be saved.").arg(r.dialogs.FilePath)));
+    }
+
+    void sendsWithBusyStateAndProgress() {
+        Rig r;
+        QVERIFY(r.Connected());
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        r.Editor()->setPlainText(QStringLiteral("$$381,300,25\n$$375,301,3\n$$384,302,12\n"));
+        QStringList duringSend;
+        r.sim.SetHandler(375, [&](DeviceSimulator& sim, const DeviceSimulator::Request& req) {
+            duringSend << QString::number(r.w->IsBusy())
+                       << QString::number(r.Button("ScriptUploadBtn")->isEnabled())
+                       << QString::number(r.Button("RestartBtn")->isEnabled());
+            sim.SendAck(req.SeqNo);
+        });
+        QVERIFY(r.Button("ScriptUploadBtn")->isEnabled());
+        r.Button("ScriptUploadBtn")->click();
+
+        QCOMPARE(duringSend, (QStringList{"1", "0", "0"}));
+        QCOMPARE(r.received.size(), 3);
+        QCOMPARE(r.sim.State().Settings.value(382), QStringList{"12"});
+        QCOMPARE(r.dialogs.Boxes.size(), 1);
+        QCOMPARE(r.dialogs.Boxes.at(0).text, QStringLiteral("Upload complete successfully."));
+        QVERIFY(!r.w->IsBusy());
+        QVERIFY(r.Button("ScriptUploadBtn")->isEnabled());
+        QVERIFY(r.Button("RestartBtn")->isEnabled());
+        auto* bar = Ctl<QProgressBar>(*r.w, "ScriptPrgBar");
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->text(), QStringLiteral("3 / 3"));
+    }
+
+    void linkLostDuringSendLeavesTheBarDisabled() {
+        Rig r;
+        QVERIFY(r.Connected());
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        r.Editor()->setPlainText(QStringLiteral("$$381,310,25\n$$375,311,3\n$$384,312,12"));
+        r.sim.SetHandler(375,
+                         [&](DeviceSimulator&, const DeviceSimulator::Request&) { r.pty.Close(); });
+        r.Button("ScriptUploadBtn")->click();
+        QVERIFY(!r.Connected());
+        QCOMPARE(r.received.size(), 2);
+        QCOMPARE(r.dialogs.Boxes.last().text, QStringLiteral("Error in sending script."));
+        QCOMPARE(Ctl<QProgressBar>(*r.w, "ScriptPrgBar")->text(), QStringLiteral("1 / 3"));
+        QVERIFY(!r.w->IsBusy());
+        for (const char* name :
+             {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"})
+            QVERIFY2(!r.Button(name)->isEnabled(), name);
+        QVERIFY(!Ctl<QTabWidget>(*r.w, "Tabset")->isEnabled());
+    }
+
+    void closingTheWindowEndsTheTransfer() {
+        Rig r;
+        QVERIFY(r.Connected());
+        r.Editor()->setPlainText(QStringLiteral("$$381,320,25\n$$375,321,3\n$$384,322,12"));
+        r.sim.SetHandler(375,
+                         [&](DeviceSimulator&, const DeviceSimulator::Request&) { r.w->close(); });
+        QVERIFY(!r.w->ScriptOps().ScriptUploadBtnClick());
+        QVERIFY(!r.Connected());
+        QCOMPARE(r.received.size(), 2);
+        QVERIFY(r.dialogs.Boxes.isEmpty()); // no "Error in sending script." over a closing window
+        QVERIFY(!r.w->IsBusy());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(TestWindowScript)
+#include "tst_window_script.moc"

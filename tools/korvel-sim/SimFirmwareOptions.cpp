@@ -1,0 +1,60 @@
+#include "SimFirmwareOptions.h"
+
+#include "SimFirmware.h"
+
+#include <QCommandLineParser>
+
+void DeclareFirmwareOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {QStringLiteral("key"),
+         QStringLiteral("Firmware key file (default: the service tool's lookup of "
+                        "korvel-firmware.ini, else the built-in key)."),
+         QStringLiteral("file")},
+        {QStringLiteral("chunk-order"),
+         QStringLiteral("Firmware update: ask for these chunks first, e.g. 1,3,2,2; then for "
+                        "the lowest one still missing."),
+         QStringLiteral("list")},
+        {QStringLiteral("cancel-at"),
+         QStringLiteral("Firmware update: cancel (67) when chunk N arrives."), QStringLiteral("N")},
+        {QStringLiteral("write-image"),
+         QStringLiteral("Firmware update: write each image received whole and checked to this "
+                        "file."),
+         QStringLiteral("file")},
+    });
+}
+
+bool ReadFirmwareOptions(const QCommandLineParser& parser, SimFirmware* firmware, QString* error) {
+    const FirmwareKeySource key = parser.isSet(QStringLiteral("key"))
+                                      ? ReadFirmwareKeyFile(parser.value(QStringLiteral("key")))
+                                      : LoadFirmwareKey();
+    if (!key.Usable()) {
+        *error = QStringLiteral("key file %1: %2").arg(key.Path, key.Problem);
+        return false;
+    }
+    firmware->Key = key.Key;
+    if (parser.isSet(QStringLiteral("chunk-order"))) {
+        firmware->RequestOrder.clear();
+        for (const QString& item :
+             parser.value(QStringLiteral("chunk-order")).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = item.trimmed().toInt(&ok);
+            if (!ok) {
+                *error = QStringLiteral("--chunk-order wants whole numbers separated by ',', "
+                                        "not '%1'")
+                             .arg(parser.value(QStringLiteral("chunk-order")));
+                return false;
+            }
+            firmware->RequestOrder << n;
+        }
+    }
+    if (parser.isSet(QStringLiteral("cancel-at"))) {
+        bool ok = false;
+        firmware->CancelAtChunk = parser.value(QStringLiteral("cancel-at")).toInt(&ok);
+        if (!ok || firmware->CancelAtChunk < 1) {
+            *error = QStringLiteral("--cancel-at wants a chunk number of at least 1");
+            return false;
+        }
+    }
+    firmware->ImageOutputPath = parser.value(QStringLiteral("write-image"));
+    return true;
+}
