@@ -265,6 +265,11 @@ constexpr Entry kEntries[] = {
     {774, "Restarts the device (asks first).", "Рестартира устройството (пита преди това)."},
     {775, "Returns the device to its factory settings (asks first).",
      "Връща фабричните настройки на устройството (пита преди това)."},
+    {776, "Updates the device's firmware from a .dat file, with the checks and the question of "
+          "\"UPDATE\".",
+     "Обновява FW на устройството от .dat файл, с проверките и въпроса на \"Обнови\"."},
+    {777, "Sends a script to the device line by line, as \"Send script to device\" does.",
+     "Изпраща скрипт към устройството ред по ред, както \"Изпрати скрипта към устройството\"."},
     {800, "Capture to file", "Запиши във файл"},
     {801, "Clear", "Изтрий"},
     {900, "Phone number", "Телефонен номер"},

@@ -2,6 +2,7 @@
 
 #include "CliRig.h"
 
+#include "firmware/FirmwareFixtures.h"
 #include "resources/StringTable.h"
 
 #include <QTemporaryDir>
@@ -43,6 +44,9 @@ private slots:
     void output();
     void questions_data();
     void questions();
+    void sendScript();
+    void firmware_data();
+    void firmware();
 };
 
 void TestCli::info_data() {
@@ -290,6 +294,78 @@ void TestCli::questions() {
         if (doneMessage)
             QVERIFY2(r.Err.contains(TextIn(LangEnglish, doneMessage)), qPrintable(Why(r)));
         QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{sentWhenYes});
+    }
+}
+
+void TestCli::sendScript() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    // A comment, a blank line and a line with blanks around it are sent as they stand.
+    QVERIFY(WriteFile(script, "$$381,7,25\r\n$$375,8,4\r\n$$384,9,12\r\n"));
+    const CliResult r = rig.Run({QStringLiteral("send-script"), script});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 310)), qPrintable(r.Err));
+    QCOMPARE(rig.CommandsAfterHandshake(), (QList<int>{381, 375, 384}));
+    QCOMPARE(rig.Sim.State().Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(rig.Sim.State().Settings.value(373), QStringList{QStringLiteral("4")});
+    QCOMPARE(rig.Sim.State().Settings.value(382), QStringList{QStringLiteral("12")});
+
+    // A file that cannot be read: exit 2, its name and the reason, nothing sent.
+    CliRig again;
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const CliResult m = again.Run({QStringLiteral("send-script"), missing});
+    QVERIFY2(m.Finished && m.ExitCode == 2, qPrintable(Why(m)));
+    QVERIFY2(m.Err.contains(missing), qPrintable(m.Err));
+    QCOMPARE(again.CommandsAfterHandshake(), QList<int>{});
+}
+
+void TestCli::firmware_data() {
+    QTest::addColumn<QString>("file"); // good, garbage, missing
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<quint16>("message");
+    QTest::newRow("update") << QStringLiteral("good") << true << 0 << quint16(311);
+    QTest::newRow("no --yes, no terminal") << QStringLiteral("good") << false << 3 << quint16(765);
+    QTest::newRow("not a firmware file") << QStringLiteral("garbage") << true << 2 << quint16(312);
+    QTest::newRow("no such file") << QStringLiteral("missing") << true << 2 << quint16(361);
+}
+
+void TestCli::firmware() {
+    QFETCH(QString, file);
+    QFETCH(bool, yes);
+    QFETCH(int, exitCode);
+    QFETCH(quint16, message);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    // The program finds the key in its configuration folder; the device has the same one.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/Korvel Service Module")));
+    QVERIFY(WriteFirmwareKeyFile(
+        config + QStringLiteral("/Korvel Service Module/") + FirmwareKeyFileName(), TestKey()));
+    rig.Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    rig.Sim.Firmware().Key = TestKey();
+    const QByteArray image = MakeImage(700, "2.15");
+    const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+    if (file == QLatin1String("good"))
+        QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
+    else if (file == QLatin1String("garbage"))
+        QVERIFY(WriteFile(dat, QByteArray(900, 'x')));
+    QStringList arguments{QStringLiteral("firmware"), dat};
+    if (yes)
+        arguments.prepend(QStringLiteral("--yes"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, message)), qPrintable(r.Err));
+    if (exitCode == 0) {
+        QCOMPARE(rig.Sim.Firmware().InstalledImage, image);
+        QVERIFY(rig.Sim.Firmware().Problems.isEmpty());
+    } else {
+        // Identified again (91), then nothing of the update.
+        QVERIFY2(!rig.CommandsAfterHandshake().contains(63), qPrintable(Why(r)));
+        QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
     }
 }
 

@@ -45,6 +45,8 @@ const std::vector<CliCommand>& CliCommands() {
          {"1|2", "set|restore"}},
         {"restart", "", 0, 0, CliText::RestartCommand, &CliRunner::Restart, {}},
         {"factory-reset", "", 0, 0, CliText::FactoryResetCommand, &CliRunner::FactoryReset, {}},
+        {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}},
+        {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
     };
     return commands;
 }

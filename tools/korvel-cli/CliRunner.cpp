@@ -5,7 +5,11 @@
 #include "CliTexts.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
+#include "config/LinesFile.h"
 #include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
@@ -251,4 +255,50 @@ int CliRunner::FactoryReset() {
     // The device confirms with a notice of its own once it has reset.
     WaitForNotice(CliText::FactoryResetDone);
     return CliExit::Ok;
+}
+
+int CliRunner::Firmware() {
+    FirmwareUpdate update(*m_session);
+    update.SetDialogs(&m_dialogs);
+    m_dialogs.SetChosenFile(m_options.Arguments.at(0));
+    bool complete = false;
+    QObject::connect(&update, &FirmwareUpdate::ChunkSent, &update,
+                     [this, &complete](qint32 p, qint32 count) {
+                         m_progress.Show(LoadText(CliText::FirmwareTab), p, count);
+                         complete = count > 0 && p == count;
+                     });
+    update.FWUpdBtnClick();
+    m_progress.End();
+    if (complete)
+        return CliExit::Ok;
+    if (m_dialogs.Declined())
+        return CliExit::Declined;
+    // The file is asked for once the device is identified and checked before the question:
+    // a sequence that asked for the file but never came to the question refused the file.
+    if (m_dialogs.FilesAsked() > 0 && m_dialogs.QuestionsAsked() == 0)
+        return CliExit::Usage;
+    return CliExit::Failed;
+}
+
+int CliRunner::SendScript() {
+    // The file is read before anything is sent; one that cannot be read changes nothing.
+    const QString path = m_options.Arguments.at(0);
+    QStringList lines;
+    QString reason;
+    if (!ReadLinesFile(path, &lines, &reason)) {
+        ReportReadError(&m_dialogs, path, reason);
+        return CliExit::Usage;
+    }
+    ScriptDocument script;
+    script.SetLines(lines);
+    ScriptTransfer transfer(script, m_session->Link(), m_session->Dispatch());
+    transfer.SetDialogs(&m_dialogs);
+    transfer.SetBusy = [this](bool busy) { m_session->Connection().Busy = busy; };
+    QObject::connect(&transfer, &ScriptTransfer::UploadProgress, &transfer,
+                     [this](int sent, int total) {
+                         m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
+                     });
+    const bool ok = transfer.ScriptUploadBtnClick();
+    m_progress.End();
+    return ok ? CliExit::Ok : CliExit::Failed;
 }

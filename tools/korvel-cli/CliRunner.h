@@ -46,6 +46,8 @@ public:
     int Output();
     int Restart();
     int FactoryReset();
+    int Firmware();
+    int SendScript();
 
 private:
     bool Connect();

@@ -13,6 +13,8 @@ constexpr quint16 NotResponding = 331; // "ERROR!!! Device not responding!"
 constexpr quint16 FactoryResetDone = 343;
 constexpr quint16 DeviceSetupTab = 1; // "Device Setup"
 constexpr quint16 InOutTab = 2;       // "In/Out"
+constexpr quint16 ScriptTab = 3;      // "Script"
+constexpr quint16 FirmwareTab = 4;    // "Firmware Updater"
 constexpr quint16 In1 = 14;
 constexpr quint16 In2 = 15;
 constexpr quint16 PowerSupply = 16;
@@ -47,4 +49,6 @@ constexpr quint16 StatusCommand = 772;
 constexpr quint16 OutputCommand = 773;
 constexpr quint16 RestartCommand = 774;
 constexpr quint16 FactoryResetCommand = 775;
+constexpr quint16 FirmwareCommand = 776;
+constexpr quint16 SendScriptCommand = 777;
 } // namespace CliText

@@ -29,6 +29,7 @@ void TerminalDialogs::Say(const QString& text) {
 }
 
 bool TerminalDialogs::Ask(const QString& text) {
+    ++m_questionsAsked;
     if (m_assumeYes)
         return true;
     if (!m_answers) {
@@ -70,10 +71,12 @@ bool TerminalDialogs::AskOkCancel(const QString& text) {
 }
 
 QString TerminalDialogs::OpenFile(const QString&, const QString&) {
+    ++m_filesAsked;
     return m_chosenFile;
 }
 
 QString TerminalDialogs::SaveFile(const QString&, const QString&, const QString&) {
+    ++m_filesAsked;
     return m_chosenFile;
 }
 
