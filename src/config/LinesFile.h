@@ -9,6 +9,11 @@
 
 class OperatorDialogs;
 
+// The open and save dialogs' filter; ".txt" is added to a name typed without extension.
+inline const QString kTextFileFilter =
+    QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
+inline const QString kTextFileSuffix = QStringLiteral(".txt");
+
 // A settings file of a device with every number row is about 20 KB; a file past this size is
 // not something written for a device and is refused before it reaches the editor.
 constexpr qint64 kMaxLinesFileBytes = 1024 * 1024;

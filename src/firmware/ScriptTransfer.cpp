@@ -16,10 +16,6 @@ constexpr quint16 kScriptSendError = 309;
 constexpr quint16 kUploadComplete = 310;
 } // namespace
 
-const QString ScriptTransfer::FileFilter =
-    QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
-const QString ScriptTransfer::DefaultSuffix = QStringLiteral(".txt");
-
 ScriptTransfer::ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
                                QObject* parent)
     : QObject(parent), m_script(script), m_exchange(exchange), m_dispatcher(dispatcher) {}
@@ -46,7 +42,7 @@ bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
 bool ScriptTransfer::LoadBtnClick() {
     if (!m_dialogs)
         return false;
-    const QString path = m_dialogs->OpenFile(QString(), FileFilter);
+    const QString path = m_dialogs->OpenFile(QString(), kTextFileFilter);
     if (path.isEmpty())
         return false;
     return LoadScriptFile(path);
@@ -55,7 +51,7 @@ bool ScriptTransfer::LoadBtnClick() {
 bool ScriptTransfer::SaveScriptBtnClick() {
     if (!m_dialogs)
         return false;
-    const QString path = m_dialogs->SaveFile(QString(), FileFilter, DefaultSuffix);
+    const QString path = m_dialogs->SaveFile(QString(), kTextFileFilter, kTextFileSuffix);
     if (path.isEmpty())
         return false;
     return SaveScriptFile(path);

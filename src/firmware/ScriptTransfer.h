@@ -15,10 +15,6 @@ class ScriptDocument;
 class ScriptTransfer : public QObject {
     Q_OBJECT
 public:
-    // The open and save dialogs' filter; ".txt" is added to a name typed without extension.
-    static const QString FileFilter;
-    static const QString DefaultSuffix;
-
     ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
                    QObject* parent = nullptr);
 

@@ -1,6 +1,7 @@
-// The "Script" page and the configuration bar's "Read from file" wired to the script's core
-// operations; the window only forwards the clicks, shows the script and enables.
+// The "Script" page and the configuration bar's file buttons wired to the core operations of
+// scripts and the settings file; the window only forwards the clicks, shows and enables.
 
+#include "config/SettingsFile.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "protocol/Exchange.h"
@@ -33,6 +34,9 @@ void TKVServMainF::WireScript() {
     connect(m_script, &TScriptPage::LoadClicked, this, [this] { m_scriptOps->LoadBtnClick(); });
     connect(m_config, &TConfigBar::ReadFromFileClicked, this,
             [this] { m_scriptOps->LoadBtnClick(); });
+    connect(m_config, &TConfigBar::SaveToFileClicked, this, [this] {
+        SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), m_dialogs);
+    });
     connect(m_script, &TScriptPage::SaveClicked, this,
             [this] { m_scriptOps->SaveScriptBtnClick(); });
     connect(m_script, &TScriptPage::UploadClicked, this,

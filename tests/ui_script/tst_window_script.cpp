@@ -4,6 +4,8 @@
 
 #include "common/ScriptedDialogs.h"
 #include "common/WindowControls.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsValues.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -204,6 +206,46 @@ private slots:
         QCOMPARE(r.received.size(), 2);
         QVERIFY(r.dialogs.Boxes.isEmpty()); // no "Error in sending script." over a closing window
         QVERIFY(!r.w->IsBusy());
+    }
+
+    // "Save all to file", a change, "Read from file", "Send script to device": the device
+    // holds what the file holds.
+    void saveAllReadBackAndSend() {
+        Rig r;
+        QVERIFY(r.Connected());
+        SettingsValues& values = r.w->Session().Values();
+        values.SetText(Setting::DeviceName, QStringLiteral("Pump house"));
+        values.SetNumber(Setting::CallDuration, 25);
+        values.SetNumber(Setting::In2Filter, 9);
+        r.w->Session().Numbers().StoreNumberRow(4, QStringLiteral("+359888"), 1, 0, 0, 0, 0);
+        const QString path = m_dir->filePath("unit.txt");
+        r.dialogs.FilePath = path;
+        QVERIFY(r.Button("SaveToFileBtn")->isEnabled());
+        r.Button("SaveToFileBtn")->click();
+        const QList<QByteArray> lines = ReadAll(path).split('\n');
+        QCOMPARE(lines.size(), 516); // 515 lines, each ended by CR LF
+        QVERIFY(lines.first().startsWith("$$102,"));
+        QVERIFY(r.received.isEmpty());
+
+        values.SetText(Setting::DeviceName, QStringLiteral("Other"));
+        values.SetNumber(Setting::CallDuration, 1);
+        values.SetNumber(Setting::In2Filter, 1);
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(r.CurrentPage(), Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        QCOMPARE(r.w->Script().Lines().size(), 515);
+        QCOMPARE(r.Editor()->blockCount(), 515);
+        QCOMPARE(values.Text(Setting::DeviceName), QStringLiteral("Pump house"));
+        QCOMPARE(values.Number(Setting::CallDuration), 25);
+        QCOMPARE(values.Number(Setting::In2Filter), 9);
+
+        r.Button("ScriptUploadBtn")->click();
+        QCOMPARE(r.dialogs.Boxes.last().text, QStringLiteral("Upload complete successfully."));
+        QCOMPARE(r.received.size(), 515);
+        QCOMPARE(Ctl<QProgressBar>(*r.w, "ScriptPrgBar")->text(), QStringLiteral("515 / 515"));
+        QCOMPARE(r.sim.State().Settings.value(100), QStringList{"Pump house"});
+        QCOMPARE(r.sim.State().Settings.value(379), QStringList{"25"});
+        QCOMPARE(r.sim.State().Settings.value(234), QStringList{"9"});
+        QCOMPARE(r.sim.State().Row(4)->Number, QStringLiteral("+359888"));
     }
 
 private:
