@@ -270,6 +270,23 @@ constexpr Entry kEntries[] = {
      "Обновява FW на устройството от .dat файл, с проверките и въпроса на \"Обнови\"."},
     {777, "Sends a script to the device line by line, as \"Send script to device\" does.",
      "Изпраща скрипт към устройството ред по ред, както \"Изпрати скрипта към устройството\"."},
+    {778, "Reads \"Device Setup\", \"In/Out\" or both and prints them as a settings file.",
+     "Прочита \"Общи настройки\", \"Входове/Изходи\" или двете и ги извежда като файл с "
+     "настройки."},
+    {779, "Reads everything and writes the settings file, as \"Save all to file\" does.",
+     "Прочита всичко и записва файла с настройки, както \"Запиши всичко във файл\"."},
+    {780, "Applies a settings file as \"Read from file\" does, with every number row it holds, and "
+          "uploads both tabs.",
+     "Прилага файл с настройки както \"Прочети от файл\", с всеки ред номера в него, и записва "
+     "двата раздела."},
+    {781, "Reads the device and prints where it differs from a settings file (exit 1 when it "
+          "does).",
+     "Прочита устройството и извежда разликите с файл с настройки (изход 1, ако има такива)."},
+    {782, "%1, line %2 is not a setting the tool can read: %3",
+     "%1, ред %2 не е настройка, която програмата може да прочете: %3"},
+    {783, "%1 lines differ between the device (-) and the file (+).",
+     "%1 реда се различават между устройството (-) и файла (+)."},
+    {784, "The device holds the file's settings.", "Устройството съдържа настройките от файла."},
     {800, "Capture to file", "Запиши във файл"},
     {801, "Clear", "Изтрий"},
     {900, "Phone number", "Телефонен номер"},

@@ -47,6 +47,11 @@ private slots:
     void sendScript();
     void firmware_data();
     void firmware();
+    void saveEditUploadDiff();
+    void readPrintsTheSettingsFile_data();
+    void readPrintsTheSettingsFile();
+    void badSettingsFile_data();
+    void badSettingsFile();
 };
 
 void TestCli::info_data() {
@@ -367,6 +372,199 @@ void TestCli::firmware() {
         QVERIFY2(!rig.CommandsAfterHandshake().contains(63), qPrintable(Why(r)));
         QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
     }
+}
+
+namespace {
+
+// The settings file's lines with their line ends (CR LF) checked.
+QStringList FileLines(const QByteArray& bytes) {
+    QStringList lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.endsWith('\r'))
+            return {QStringLiteral("line without CR LF: ") + QString::fromLatin1(line)};
+        lines.append(QString::fromLatin1(line.chopped(1)));
+    }
+    return lines;
+}
+
+// Replaces the value fields of the first line of that command, keeping its sequence number.
+bool EditLine(QStringList& lines, int command, const QString& values, int occurrence = 0) {
+    const QString head = QStringLiteral("$$%1,").arg(command);
+    for (QString& line : lines) {
+        if (!line.startsWith(head) || occurrence-- > 0)
+            continue;
+        const QString seq = line.section(QLatin1Char(','), 1, 1);
+        line = head + seq + QLatin1Char(',') + values;
+        return true;
+    }
+    return false;
+}
+
+QByteArray Joined(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+// Upload commands of the single settings and the number rows: none may go out for a refused
+// file.
+bool AnyUpload(const QList<int>& commands) {
+    for (int c : commands) {
+        if (c == 102 || (c >= 140 && c <= 155 && c % 3 == 2) || c == 233 || c == 236 || c == 239 ||
+            c == 242 || c == 263 || c == 266 || c == 269 || c == 272 || c == 275 || c == 278 ||
+            c == 281 || c == 375 || c == 381 || c == 384)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestCli::saveEditUploadDiff() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().Settings[100] = QStringList{QStringLiteral("Pump house")};
+    rig.Sim.State().Numbers[0].Number = QStringLiteral("+359888111222");
+    rig.Sim.State().Numbers[0].IncomingCall = 1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+
+    const CliResult saved = rig.Run({QStringLiteral("save"), path});
+    QVERIFY2(saved.Finished && saved.ExitCode == 0, qPrintable(Why(saved)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = FileLines(file.readAll());
+    file.close();
+    // 1 name + 500 number rows + 3 + 3 + 4 + 2 + 2 for a 2.12 device.
+    QCOMPARE(lines.size(), 515);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(",Pump house")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(",+359888111222,1,0,0,0,0")),
+             qPrintable(lines.at(1)));
+
+    // Unchanged, the device holds the file.
+    const CliResult same = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(same.Finished && same.ExitCode == 0, qPrintable(Why(same)));
+    QVERIFY2(same.Out.isEmpty(), qPrintable(same.Out));
+
+    // The technician's edit: call duration, row 2 (a main row), row 7 (an extended row).
+    QVERIFY(EditLine(lines, 381, QStringLiteral("25")));
+    QVERIFY(EditLine(lines, 143, QStringLiteral("+44700900123,2,1,0,1,0")));
+    QVERIFY(EditLine(lines, 155, QStringLiteral("0035988000,3,2"), 1));
+    QVERIFY(WriteFile(path, Joined(lines)));
+
+    const CliResult before = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(before.Finished && before.ExitCode == 1, qPrintable(Why(before)));
+    const QStringList shown = before.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), 6);
+    QVERIFY2(shown.contains(QStringLiteral("+ $$381,25")), qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("+ $$143,+44700900123,2,1,0,1,0")),
+             qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("- $$155,,0,2")), qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("+ $$155,0035988000,3,2")), qPrintable(before.Out));
+    QVERIFY2(before.Err.contains(TextIn(LangEnglish, 783).arg(3)), qPrintable(before.Err));
+
+    rig.Commands.clear();
+    const CliResult uploaded = rig.Run({QStringLiteral("upload"), path});
+    QVERIFY2(uploaded.Finished && uploaded.ExitCode == 0, qPrintable(Why(uploaded)));
+    QVERIFY2(uploaded.Err.contains(TextIn(LangEnglish, 307)), qPrintable(uploaded.Err));
+    QVERIFY2(uploaded.Err.contains(TextIn(LangEnglish, 325)), qPrintable(uploaded.Err));
+    const DeviceState& s = rig.Sim.State();
+    QCOMPARE(s.Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(s.Settings.value(100), QStringList{QStringLiteral("Pump house")});
+    QCOMPARE(s.Numbers[1].Number, QStringLiteral("+44700900123"));
+    QCOMPARE(s.Numbers[1].ActionIn1, 1);
+    QCOMPARE(s.Numbers[6].Number, QStringLiteral("0035988000"));
+    QCOMPARE(s.Numbers[6].IncomingCall, 3);
+    QCOMPARE(s.Numbers[0].Number, QStringLiteral("+359888111222"));
+    // Every row the file holds went out, not only the edited ones.
+    QCOMPARE(rig.Commands.count(155), 495);
+    QCOMPARE(rig.Commands.count(143), 1);
+
+    const CliResult after = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(after.Finished && after.ExitCode == 0, qPrintable(Why(after)));
+    QVERIFY2(after.Err.contains(TextIn(LangEnglish, 784)), qPrintable(after.Err));
+}
+
+void TestCli::readPrintsTheSettingsFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<QList<int>>("absent");
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("both") << QStringList{} << QList<int>{102, 140, 155, 381, 233, 242}
+                          << QList<int>{} << 515;
+    QTest::newRow("setup") << QStringList{QStringLiteral("setup")}
+                           << QList<int>{102, 140, 155, 381, 375, 384, 269}
+                           << QList<int>{233, 236, 239, 242, 263, 278} << 1 + 500 + 3 + 3;
+    QTest::newRow("inouts") << QStringList{QStringLiteral("inouts")}
+                            << QList<int>{233, 236, 239, 242, 263, 266, 278, 281}
+                            << QList<int>{102, 140, 155, 381} << 4 + 2 + 2;
+}
+
+void TestCli::readPrintsTheSettingsFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, present);
+    QFETCH(QList<int>, absent);
+    QFETCH(int, lineCount);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    arguments.prepend(QStringLiteral("read"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QStringList lines = FileLines(r.Out.toLatin1());
+    QCOMPARE(lines.size(), lineCount);
+    QSet<int> commands;
+    for (const QString& line : lines)
+        commands.insert(line.mid(2).section(QLatin1Char(','), 0, 0).toInt());
+    for (int c : present)
+        QVERIFY2(commands.contains(c), qPrintable(QString::number(c)));
+    for (int c : absent)
+        QVERIFY2(!commands.contains(c), qPrintable(QString::number(c)));
+}
+
+void TestCli::badSettingsFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("badLine"); // 0: the file cannot be read
+    const QByteArray good = "$$381,1,25\r\n// a comment\r\n\r\n";
+    for (const QString& command : {QStringLiteral("upload"), QStringLiteral("diff")}) {
+        QTest::addRow("%s: value not a number", qPrintable(command))
+            << command << good + "$$375,2,three\r\n"
+            << 4;
+        QTest::addRow("%s: not a message", qPrintable(command))
+            << command << good + "call duration 25\r\n"
+            << 4;
+        QTest::addRow("%s: binary", qPrintable(command))
+            << command << QByteArray("$$381,1,25\r\n\0\0\x01\x02", 16) << 0;
+    }
+    QTest::addRow("upload: invalid phone number")
+        << QStringLiteral("upload") << good + "$$140,2,08x1,1,0,0,0,0\r\n"
+        << -1;
+}
+
+void TestCli::badSettingsFile() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(int, badLine);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.txt"));
+    QVERIFY(WriteFile(path, content));
+    const CliResult r = rig.Run({command, path});
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    if (badLine > 0) {
+        const QString named = TextIn(LangEnglish, 782).arg(path).arg(badLine);
+        QVERIFY2(r.Err.contains(named.section(QLatin1Char(':'), 0, 0)), qPrintable(r.Err));
+    } else if (badLine == 0) {
+        QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
+    } else {
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 326)), qPrintable(r.Err));
+    }
+    QVERIFY2(!AnyUpload(rig.CommandsAfterHandshake()), qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.State().Settings.value(379), DeviceState().Settings.value(379));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

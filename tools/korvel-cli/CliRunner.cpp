@@ -166,11 +166,19 @@ int CliRunner::Info() {
 }
 
 void CliRunner::FollowProgress(const QString& label) {
-    QObject::connect(&m_session->Operations(), &DeviceOperations::Progress,
-                     &m_session->Operations(),
-                     [this, label](int done, int total) { m_progress.Show(label, done, total); });
-    QObject::connect(&m_session->Operations(), &DeviceOperations::Finished,
-                     &m_session->Operations(), [this](bool) { m_progress.End(); });
+    DeviceOperations& ops = m_session->Operations();
+    m_progressLinks.append(QObject::connect(
+        &ops, &DeviceOperations::Progress, &ops,
+        [this, label](int done, int total) { m_progress.Show(label, done, total); }));
+    m_progressLinks.append(QObject::connect(&ops, &DeviceOperations::Finished, &ops,
+                                            [this](bool) { m_progress.End(); }));
+}
+
+void CliRunner::StopFollowingProgress() {
+    for (const QMetaObject::Connection& link : m_progressLinks)
+        QObject::disconnect(link);
+    m_progressLinks.clear();
+    m_progress.End();
 }
 
 bool CliRunner::ReadStatus() {

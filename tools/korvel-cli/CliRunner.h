@@ -7,6 +7,8 @@
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
 
+#include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -48,6 +50,10 @@ public:
     int FactoryReset();
     int Firmware();
     int SendScript();
+    int Read();
+    int Save();
+    int Upload();
+    int Diff();
 
 private:
     bool Connect();
@@ -59,6 +65,14 @@ private:
     void PrintStatus(int output = 0); // 0: everything, 1/2: that output's line only
     // Shows an operation's progress while it runs (on a terminal).
     void FollowProgress(const QString& label);
+    void StopFollowingProgress();
+    // Settings file helpers (SettingsCommands.cpp).
+    bool ReadTabs(bool setup, bool inOuts);
+    QStringList SettingsLines(); // as "Save all to file" would write them now
+    bool ReadSettingsFile(const QString& path, QStringList* lines);
+    // Applies the lines as "Read from file" does; every line it refused is named, false then.
+    // rowsHeld: the number rows the file filled.
+    bool ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld);
     // Lets the device's notices that follow an acknowledged request arrive (one time-out).
     void WaitForNotice(quint16 textId);
 
@@ -70,4 +84,5 @@ private:
     CliPortView m_view;
     std::unique_ptr<DeviceSession> m_session;
     QStringList m_notes; // the traffic log's notes, told when connecting fails
+    QList<QMetaObject::Connection> m_progressLinks;
 };

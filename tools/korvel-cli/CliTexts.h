@@ -51,4 +51,11 @@ constexpr quint16 RestartCommand = 774;
 constexpr quint16 FactoryResetCommand = 775;
 constexpr quint16 FirmwareCommand = 776;
 constexpr quint16 SendScriptCommand = 777;
+constexpr quint16 ReadCommand = 778;
+constexpr quint16 SaveCommand = 779;
+constexpr quint16 UploadCommand = 780;
+constexpr quint16 DiffCommand = 781;
+constexpr quint16 InvalidLine = 782;
+constexpr quint16 Differences = 783;
+constexpr quint16 NoDifference = 784;
 } // namespace CliText
