@@ -317,13 +317,14 @@ void TestCli::sendScript() {
     QCOMPARE(rig.Sim.State().Settings.value(373), QStringList{QStringLiteral("4")});
     QCOMPARE(rig.Sim.State().Settings.value(382), QStringList{QStringLiteral("12")});
 
-    // A file that cannot be read: exit 2, its name and the reason, nothing sent.
+    // A file that cannot be read: exit 2, its name and the reason, the port not even opened.
     CliRig again;
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     const CliResult m = again.Run({QStringLiteral("send-script"), missing});
     QVERIFY2(m.Finished && m.ExitCode == 2, qPrintable(Why(m)));
     QVERIFY2(m.Err.contains(missing), qPrintable(m.Err));
-    QCOMPARE(again.CommandsAfterHandshake(), QList<int>{});
+    QTest::qWait(50);
+    QCOMPARE(again.Commands, QList<int>{});
 }
 
 void TestCli::firmware_data() {
@@ -559,7 +560,10 @@ void TestCli::badSettingsFile() {
         const QString named = TextIn(LangEnglish, 782).arg(path).arg(badLine);
         QVERIFY2(r.Err.contains(named.section(QLatin1Char(':'), 0, 0)), qPrintable(r.Err));
     } else if (badLine == 0) {
+        // Told before the port is opened.
         QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
+        QTest::qWait(50);
+        QCOMPARE(rig.Commands, QList<int>{});
     } else {
         QVERIFY2(r.Err.contains(TextIn(LangEnglish, 326)), qPrintable(r.Err));
     }

@@ -53,9 +53,9 @@ const std::vector<CliCommand>& CliCommands() {
          &CliRunner::Read,
          {"setup|inouts", nullptr}},
         {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
-        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}},
-        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}},
-        {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}},
+        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true},
+        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true},
+        {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}, true},
         {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
     };
     return commands;

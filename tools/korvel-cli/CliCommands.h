@@ -18,6 +18,8 @@ struct CliCommand {
     int (CliRunner::*Run)(); // runs on an open connection; returns the exit code
     // Words the arguments must be, in order ("1|2"); nullptr or "" takes any text.
     const char* Choices[2] = {nullptr, nullptr};
+    // The first argument is a settings file or script, read before the port is opened.
+    bool ReadsLinesFile = false;
 };
 
 const std::vector<CliCommand>& CliCommands();

@@ -70,6 +70,15 @@ int CliRunner::Run() {
     const CliCommand* command = FindCliCommand(m_options.Command);
     if (!command)
         return CliExit::Usage;
+    if (command->ReadsLinesFile) {
+        // A file that cannot be read is told before any port is opened; it changes nothing.
+        const QString path = m_options.Arguments.value(0);
+        QString reason;
+        if (!ReadLinesFile(path, &m_fileLines, &reason)) {
+            ReportReadError(&m_dialogs, path, reason);
+            return CliExit::Usage;
+        }
+    }
     try {
         m_session = std::make_unique<DeviceSession>();
     } catch (const std::exception& e) {
@@ -289,14 +298,7 @@ int CliRunner::Firmware() {
 }
 
 int CliRunner::SendScript() {
-    // The file is read before anything is sent; one that cannot be read changes nothing.
-    const QString path = m_options.Arguments.at(0);
-    QStringList lines;
-    QString reason;
-    if (!ReadLinesFile(path, &lines, &reason)) {
-        ReportReadError(&m_dialogs, path, reason);
-        return CliExit::Usage;
-    }
+    const QStringList& lines = m_fileLines;
     ScriptDocument script;
     script.SetLines(lines);
     ScriptTransfer transfer(script, m_session->Link(), m_session->Dispatch());

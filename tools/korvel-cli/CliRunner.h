@@ -69,7 +69,6 @@ private:
     // Settings file helpers (SettingsCommands.cpp).
     bool ReadTabs(bool setup, bool inOuts);
     QStringList SettingsLines(); // as "Save all to file" would write them now
-    bool ReadSettingsFile(const QString& path, QStringList* lines);
     // Applies the lines as "Read from file" does; every line it refused is named, false then.
     // rowsHeld: the number rows the file filled.
     bool ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld);
@@ -85,4 +84,5 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     QStringList m_notes; // the traffic log's notes, told when connecting fails
     QList<QMetaObject::Connection> m_progressLinks;
+    QStringList m_fileLines; // the command's settings file or script, read before connecting
 };

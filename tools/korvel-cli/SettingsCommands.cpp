@@ -85,14 +85,6 @@ QStringList CliRunner::SettingsLines() {
     return SplitTextLines(DecodeTextFile(buffer.data()));
 }
 
-bool CliRunner::ReadSettingsFile(const QString& path, QStringList* lines) {
-    QString reason;
-    if (ReadLinesFile(path, lines, &reason))
-        return true;
-    ReportReadError(&m_dialogs, path, reason);
-    return false;
-}
-
 bool CliRunner::ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld) {
     NumbersMT& table = m_session->Numbers();
     QMetaObject::Connection stored;
@@ -149,9 +141,7 @@ int CliRunner::Save() {
 
 int CliRunner::Upload() {
     const QString path = m_options.Arguments.at(0);
-    QStringList lines;
-    if (!ReadSettingsFile(path, &lines))
-        return CliExit::Usage;
+    const QStringList& lines = m_fileLines;
     // What the file does not name keeps the device's own value: the uploads send every
     // setting of the tab, so they first have to hold what the device holds.
     if (!ReadTabs(true, true))
@@ -183,9 +173,7 @@ int CliRunner::Upload() {
 
 int CliRunner::Diff() {
     const QString path = m_options.Arguments.at(0);
-    QStringList lines;
-    if (!ReadSettingsFile(path, &lines))
-        return CliExit::Usage;
+    const QStringList& lines = m_fileLines;
     if (!ReadTabs(true, true))
         return CliExit::Failed;
     const QStringList device = SettingsLines();
