@@ -48,6 +48,7 @@ private slots:
     void firmware_data();
     void firmware();
     void saveEditUploadDiff();
+    void uploadOfAPartialFileKeepsTheRest();
     void readPrintsTheSettingsFile_data();
     void readPrintsTheSettingsFile();
     void badSettingsFile_data();
@@ -487,6 +488,36 @@ void TestCli::saveEditUploadDiff() {
     const CliResult after = rig.Run({QStringLiteral("diff"), path});
     QVERIFY2(after.Finished && after.ExitCode == 0, qPrintable(Why(after)));
     QVERIFY2(after.Err.contains(TextIn(LangEnglish, 784)), qPrintable(after.Err));
+}
+
+void TestCli::uploadOfAPartialFileKeepsTheRest() {
+    // The uploads send every setting of both tabs: what the file does not name goes back to
+    // the device with the value it already had, not with an empty one.
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Settings[100] = QStringList{QStringLiteral("Gate 4")};
+    s.Settings[373] = QStringList{QStringLiteral("4")};
+    s.Settings[261] = QStringList{QStringLiteral("DOOR")};
+    s.Numbers[0].Number = QStringLiteral("+359888111222");
+    const QStringList before{s.Settings.value(231).join(QLatin1Char(',')),
+                             s.Settings.value(237).join(QLatin1Char(','))};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("partial.txt"));
+    QVERIFY(WriteFile(path, "// only the call duration\r\n$$381,1,25\r\n"));
+    const CliResult r = rig.Run({QStringLiteral("upload"), path});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QCOMPARE(s.Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(s.Settings.value(100), QStringList{QStringLiteral("Gate 4")});
+    QCOMPARE(s.Settings.value(373), QStringList{QStringLiteral("4")});
+    QCOMPARE(s.Settings.value(261), QStringList{QStringLiteral("DOOR")});
+    QCOMPARE(s.Numbers[0].Number, QStringLiteral("+359888111222"));
+    QCOMPARE((QStringList{s.Settings.value(231).join(QLatin1Char(',')),
+                          s.Settings.value(237).join(QLatin1Char(','))}),
+             before);
+    // No number row in the file: none sent.
+    for (int row : {140, 143, 146, 149, 152, 155})
+        QVERIFY2(!rig.Commands.contains(row), qPrintable(QString::number(row)));
 }
 
 void TestCli::readPrintsTheSettingsFile_data() {
