@@ -5,6 +5,7 @@
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
 #include "resources/StringTable.h"
+#include "transport/PortOption.h"
 
 #include <QTextStream>
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void questions_data();
     void questions();
     void progressLineOnlyOnATerminal();
+    void portOption_data();
+    void portOption();
 };
 
 void TestCliParts::options_data() {
@@ -133,6 +136,27 @@ void TestCliParts::progressLineOnlyOnATerminal() {
     QCOMPARE(shown, QLatin1Char('\r') + first + QLatin1Char('\r') + second +
                         QString(first.size() - second.size(), QLatin1Char(' ')) +
                         QLatin1Char('\n'));
+}
+
+void TestCliParts::portOption_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("auto") << QStringLiteral("auto") << int(PortOption::Auto) << QString();
+    QTest::newRow("AUTO, blanks") << QStringLiteral(" AUTO ") << int(PortOption::Auto) << QString();
+    QTest::newRow("usb") << QStringLiteral("Usb") << int(PortOption::Usb) << QString();
+    QTest::newRow("path") << QStringLiteral(" /dev/ttyUSB0 ") << int(PortOption::Serial)
+                          << QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("a port named like a word")
+        << QStringLiteral("usb0") << int(PortOption::Serial) << QStringLiteral("usb0");
+    QTest::newRow("empty") << QStringLiteral("  ") << int(PortOption::None) << QString();
+}
+
+void TestCliParts::portOption() {
+    QFETCH(QString, value);
+    const PortOption option = ParsePortOption(value);
+    QTEST(int(option.What), "kind");
+    QTEST(option.Path, "path");
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)
