@@ -42,6 +42,10 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { Deliver(); });
     }
     void Push(const QByteArray& bytes) {
+        if (m_baud <= 0) {
+            m_deliver(bytes);
+            return;
+        }
         const qint64 now = m_clock.nsecsElapsed();
         m_lineFreeAt = qMax(now, m_lineFreeAt) + qint64(bytes.size()) * 10 * 1000000000LL / m_baud;
         m_queue.push_back({m_lineFreeAt, bytes});
@@ -52,12 +56,14 @@ private:
     void Schedule() {
         if (m_queue.empty() || m_timer.isActive())
             return;
+        // Whole milliseconds down, then the last fraction by re-checking: the device must not
+        // see the bytes later than the line would bring them.
         const qint64 wait = m_queue.front().first - m_clock.nsecsElapsed();
-        m_timer.start(int(qMax<qint64>(0, (wait + 999999) / 1000000)));
+        m_timer.start(int(qMax<qint64>(0, wait / 1000000)));
     }
     void Deliver() {
         const qint64 now = m_clock.nsecsElapsed();
-        while (!m_queue.empty() && m_queue.front().first <= now + 200000) {
+        while (!m_queue.empty() && m_queue.front().first <= now + 50000) {
             const QByteArray bytes = m_queue.front().second;
             m_queue.pop_front();
             m_deliver(bytes);
@@ -98,37 +104,22 @@ QByteArray MakeImage() {
     return image;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const FirmwareKey key = FirmwareKey::BuiltIn();
-    const QByteArray image = MakeImage();
-    QTemporaryDir dir;
-    QByteArray dat;
-    QString error;
-    if (!MakeFirmwareFile(image, key, {}, &dat, &error)) {
-        std::fprintf(stderr, "firmware file: %s\n", qPrintable(error));
-        return 1;
-    }
+// One update of the image at this baud rate (0 = unpaced); false when it did not complete.
+bool Run(int baud, const QString& datPath, const QByteArray& image, const FirmwareKey& key) {
     BenchDialogs dialogs;
-    dialogs.Path = dir.filePath(QStringLiteral("bench.dat"));
-    QFile f(dialogs.Path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dat) != dat.size())
-        return 1;
-    f.close();
-
+    dialogs.Path = datPath;
     DeviceSimulator sim;
     sim.Firmware().Key = key;
     PtyPort pty;
+    QString error;
     if (!pty.Open(&error)) {
         std::fprintf(stderr, "pseudo-terminal: %s\n", qPrintable(error));
-        return 1;
+        return false;
     }
-    pty.SetBaudRate(kBaud);
+    pty.SetBaudRate(baud);
     qint64 toolBytes = 0;
     qint64 deviceBytes = 0;
-    LinePacer toDevice(kBaud, [&sim](const QByteArray& bytes) { sim.Receive(bytes); });
+    LinePacer toDevice(baud, [&sim](const QByteArray& bytes) { sim.Receive(bytes); });
     QObject::connect(&pty, &PtyPort::BytesReceived, [&](const QByteArray& bytes) {
         toolBytes += bytes.size();
         toDevice.Push(bytes);
@@ -141,7 +132,7 @@ int main(int argc, char** argv) {
     DeviceSession session;
     if (!session.Connection().OpenComLink(pty.SlavePath(), 5000)) {
         std::fprintf(stderr, "handshake failed\n");
-        return 1;
+        return false;
     }
     FirmwareUpdate update(session);
     FirmwareKeySource source;
@@ -155,16 +146,49 @@ int main(int argc, char** argv) {
     clock.start();
     update.FWUpdBtnClick();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double wireSeconds = double(toolBytes + deviceBytes) * 10.0 / kBaud;
     const bool complete = sim.Firmware().InstalledImage == image;
-    std::printf("firmware update, %d KiB image, chunk size 256, 115200 baud both ways: %s\n",
-                kImageSize / 1024, complete ? "device holds the image" : "NOT COMPLETE");
-    std::printf("  time %.2f s, wire time of the frames %.2f s (%lld bytes to the device, %lld "
-                "from it)\n",
-                seconds, wireSeconds, static_cast<long long>(toolBytes),
-                static_cast<long long>(deviceBytes));
-    std::printf("  ratio %.4f (goal <= 1.05), %.0f image bytes/s\n", seconds / wireSeconds,
-                kImageSize / seconds);
+    const int chunks = sim.Firmware().ChunkCount;
+    if (baud > 0) {
+        const double wireSeconds = double(toolBytes + deviceBytes) * 10.0 / baud;
+        std::printf("paced at %d baud both ways: %s\n", baud,
+                    complete ? "device holds the image" : "NOT COMPLETE");
+        std::printf("  time %.2f s, wire time of the frames %.2f s (%lld bytes to the device, "
+                    "%lld from it)\n",
+                    seconds, wireSeconds, static_cast<long long>(toolBytes),
+                    static_cast<long long>(deviceBytes));
+        std::printf("  ratio %.4f (goal <= 1.05), %.0f image bytes/s\n", seconds / wireSeconds,
+                    image.size() / seconds);
+    } else {
+        std::printf("unpaced (the tool's and the simulator's own cost): %s, %.2f s, %.3f ms per "
+                    "chunk, %.0f image bytes/s\n",
+                    complete ? "device holds the image" : "NOT COMPLETE", seconds,
+                    chunks > 0 ? 1000.0 * seconds / chunks : 0.0, image.size() / seconds);
+    }
     session.Connection().CloseConnection();
-    return complete ? 0 : 1;
+    return complete;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const FirmwareKey key = FirmwareKey::BuiltIn();
+    const QByteArray image = MakeImage();
+    QTemporaryDir dir;
+    QByteArray dat;
+    QString error;
+    if (!MakeFirmwareFile(image, key, {}, &dat, &error)) {
+        std::fprintf(stderr, "firmware file: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString path = dir.filePath(QStringLiteral("bench.dat"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dat) != dat.size())
+        return 1;
+    f.close();
+    std::printf("firmware update of a %d KiB image, chunk size 256, application mode\n",
+                kImageSize / 1024);
+    const bool paced = Run(kBaud, path, image, key);
+    const bool unpaced = Run(0, path, image, key);
+    return paced && unpaced ? 0 : 1;
 }

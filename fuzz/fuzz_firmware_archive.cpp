@@ -1,7 +1,10 @@
-// Feeds arbitrary archives through the firmware file checks. The input is taken as the
-// unscrambled ZIP archive and scrambled with the built-in key first, so the fuzzer works on
-// ZIP structure; the checks then run for devices of each hardware generation.
+// Feeds arbitrary firmware files through the checks, in two ways chosen by the first byte:
+// odd, the rest is an unscrambled ZIP archive (scrambled with the built-in key here, so the
+// fuzzer works on ZIP structure); even, the rest is a firmware image, packed into a proper
+// encrypted file first (so the fuzzer reaches the markers and the version text). The checks
+// run for devices of each hardware generation.
 
+#include "FirmwareArchiveWriter.h"
 #include "firmware/FirmwareArchive.h"
 #include "firmware/FirmwareKey.h"
 
@@ -12,8 +15,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FirmwareKey key = FirmwareKey::BuiltIn();
-    QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
-    key.ScrambleFile(file);
+    if (size == 0)
+        return 0;
+    const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    QByteArray file;
+    if (data[0] & 1) {
+        file = rest;
+        key.ScrambleFile(file);
+    } else {
+        FirmwareArchiveOptions options;
+        options.Store = (data[0] & 2) != 0;
+        QString error;
+        if (!MakeFirmwareFile(rest, key, options, &file, &error))
+            return 0;
+    }
     static const FirmwareTarget targets[] = {{212, 220, 256}, {118, 150, 2048}, {0, 0, 2048}};
     const FirmwareTarget& target = targets[size % 3];
     const FirmwareCheck check = ExamineFirmwareFile(file, key, target);

@@ -1,7 +1,12 @@
 // Feeds arbitrary received lines through the dispatcher: the identity rows (version, serial,
-// SIM) as the tool registers them, and stand-in rows that read fields the way the settings
-// rows do (texts, integers, fields beyond the end).
+// SIM), the settings, numbers and status rows as the tool registers them, and stand-in rows
+// that read fields beyond the end.
 
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceStatus.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Dispatcher.h"
@@ -16,7 +21,9 @@
 namespace {
 
 struct Fixture {
-    Fixture() : exchange(log), dispatcher(exchange, log) {
+    Fixture()
+        : exchange(log), dispatcher(exchange, log), settings(exchange, identity, values),
+          numbers(exchange, identity, table), status(exchange) {
         log.AttachView([this](const QString& line) { logged += line.size(); });
         dispatcher.SerialNumberNotice = [this](const QString& sn) { logged += sn.size(); };
         dispatcher.SystemStartedNotice = [this] { ++logged; };
@@ -28,14 +35,23 @@ struct Fixture {
                     logged += f.Integer(i);
             }
         };
-        for (qint16 cmd : {40, 66, 100, 138, 153, 237, 261, 379})
+        for (qint16 cmd : {66, 67})
             dispatcher.RegisterHandler(cmd, readAll);
         identity.RegisterHandlers(dispatcher);
+        settings.RegisterHandlers(dispatcher);
+        numbers.RegisterHandlers(dispatcher);
+        status.RegisterHandlers(dispatcher);
+        table.Rebuild(NumbersMT::ExtendedRows);
     }
     TrafficLog log;
     Exchange exchange;
     Dispatcher dispatcher;
     DeviceIdentity identity;
+    SettingsValues values;
+    SettingsCatalogue settings;
+    NumbersMT table;
+    AuthorizedNumbers numbers;
+    DeviceStatus status;
     qint64 logged = 0;
 };
 

@@ -3,8 +3,12 @@
 //   serial: the simulator on a pseudo-terminal in a thread of its own, both directions of
 //           the line paced at 115200 baud (10 bits per byte); prints the time over the wire
 //           time of every byte exchanged.
-//   USB:    the simulator behind the fake hidapi; the link is polled every 20 ms.
-// Usage: bench_read_setup [runs]   (default 3 serial runs; the best and the mean are shown)
+//   USB:    the simulator behind the fake hidapi; the link is polled (20 ms idle, faster while
+//           a request waits), so the time is bounded by the polling, not by the wire.
+// Usage: bench_read_setup [runs] [--realtime]
+//   runs: serial runs (default 3; the best and the mean are shown). The device thread asks for
+//   real-time scheduling so the simulated line keeps its time; --realtime asks it for the tool's
+//   thread too, which takes the machine's load out of the figure (privileged users only).
 
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
@@ -25,6 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 constexpr int kBaud = 115200;
@@ -39,6 +46,7 @@ void FillNumbers(DeviceState& state) {
 
 struct SerialResult {
     bool Ok = false;
+    bool RealtimeDevice = false;
     int Frames = 0;
     double Seconds = 0;
     double WireSeconds = 0;
@@ -60,9 +68,15 @@ SerialResult RunSerial(int baud) {
     context.moveToThread(&thread);
     DeviceSide* device = nullptr;
     QString path;
+    bool realtimeDevice = false;
     QMetaObject::invokeMethod(
         &context,
         [&] {
+            // The simulated line should keep its time even on a busy machine: the device
+            // thread asks for real-time scheduling (granted to privileged users only).
+            sched_param param{};
+            param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            realtimeDevice = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
             device = new DeviceSide(baud);
             FillNumbers(device->Sim.State());
             QString error;
@@ -87,6 +101,7 @@ SerialResult RunSerial(int baud) {
             clock.start();
             result.Ok = session.Operations().ReadSetupBtnClick();
             result.Seconds = clock.nsecsElapsed() / 1e9;
+            result.RealtimeDevice = realtimeDevice;
             // Let the last line's accounting settle on the device thread.
             QMetaObject::invokeMethod(
                 &context,
@@ -124,9 +139,10 @@ void RunUsb() {
     clock.start();
     const bool ok = session.Operations().ReadSetupBtnClick();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("USB (polled every %d ms): %s in %.2f s, %.1f ms per exchange\n",
-                session.Usb().USBCommReadT.interval(), ok ? "read" : "FAILED", seconds,
-                1000.0 * seconds / 511);
+    std::printf("USB (polled every %d ms, %d ms while a request waits): %s in %.2f s, "
+                "%.1f ms per exchange\n",
+                session.Usb().IdleInterval, session.Usb().WaitingInterval, ok ? "read" : "FAILED",
+                seconds, 1000.0 * seconds / 511);
     session.Connection().CloseConnection();
 }
 
@@ -134,7 +150,24 @@ void RunUsb() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int runs = 3;
+    bool realtimeTool = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--realtime") == 0)
+            realtimeTool = true;
+        else
+            runs = std::max(1, std::atoi(argv[i]));
+    }
+    if (realtimeTool) {
+        // The tool's thread too: the figure then shows the software, not the machine's load.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+            std::printf("--realtime: real-time scheduling was refused\n");
+            realtimeTool = false;
+        }
+    }
+    std::printf("tool thread %s real-time scheduling\n", realtimeTool ? "with" : "without");
     double best = 0;
     double sum = 0;
     for (int i = 0; i < runs; ++i) {
@@ -144,8 +177,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double ratio = r.Seconds / r.WireSeconds;
-        std::printf("serial run %d: %d exchanges in %.3f s, wire time %.3f s, ratio %.3f\n", i + 1,
-                    r.Frames, r.Seconds, r.WireSeconds, ratio);
+        std::printf("serial run %d: %d exchanges in %.3f s, wire time %.3f s, ratio %.3f%s\n",
+                    i + 1, r.Frames, r.Seconds, r.WireSeconds, ratio,
+                    r.RealtimeDevice ? "" : " (device thread without real-time scheduling)");
         best = i == 0 ? ratio : std::min(best, ratio);
         sum += ratio;
     }

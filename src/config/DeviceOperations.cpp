@@ -93,9 +93,9 @@ const std::vector<OperationStep>& StepsOf(TabOperation operation) {
 
 DeviceOperations::DeviceOperations(Exchange& exchange, DeviceIdentity& identity,
                                    SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                                   DeviceStatus& status, QObject* parent)
+                                   QObject* parent)
     : QObject(parent), m_exchange(exchange), m_identity(identity), m_settings(settings),
-      m_numbers(numbers), m_status(status) {
+      m_numbers(numbers) {
     connect(&m_numbers, &AuthorizedNumbers::StepDone, this, &DeviceOperations::StepDone);
 }
 

@@ -15,7 +15,6 @@
 
 class AuthorizedNumbers;
 class DeviceIdentity;
-class DeviceStatus;
 class Exchange;
 class OperatorDialogs;
 
@@ -43,7 +42,7 @@ public:
     static constexpr qint16 FactoryResetCommand = 62;
 
     DeviceOperations(Exchange& exchange, DeviceIdentity& identity, SettingsCatalogue& settings,
-                     AuthorizedNumbers& numbers, DeviceStatus& status, QObject* parent = nullptr);
+                     AuthorizedNumbers& numbers, QObject* parent = nullptr);
 
     void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
 
@@ -92,7 +91,6 @@ private:
     DeviceIdentity& m_identity;
     SettingsCatalogue& m_settings;
     AuthorizedNumbers& m_numbers;
-    DeviceStatus& m_status;
     OperatorDialogs* m_dialogs = nullptr;
     bool m_running = false;
     int m_done = 0;

@@ -9,6 +9,9 @@ SettingsValues::SettingsValues(QObject* parent) : QObject(parent) {
     m_values[Index(Setting::In2Filter)].Number = 3;
     m_values[Index(Setting::Out1)].Number = OutputModeTrigger;
     m_values[Index(Setting::Out2)].Number = OutputModeLed;
+    // The period spins' default; the mode rule first runs on a mode change.
+    m_values[Index(Setting::Out1)].Period = 1;
+    m_values[Index(Setting::Out2)].Period = 1;
 }
 
 bool SettingsValues::IsText(Setting s) {

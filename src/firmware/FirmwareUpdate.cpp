@@ -92,6 +92,8 @@ FirmwareUpdate::FirmwareUpdate(DeviceSession& session, QObject* parent)
     // A closed link ends a wait for the next chunk request at once.
     connect(&m_session.Connection(), &ConnectionManager::ConnectionClosed, this,
             &FirmwareUpdate::Wake);
+    // So does a lost link (a USB device gone): no request can come over it any more.
+    connect(&m_session.Link(), &Exchange::LinkEpochChanged, this, &FirmwareUpdate::Wake);
 }
 
 FirmwareUpdate::~FirmwareUpdate() {
@@ -301,13 +303,15 @@ bool FirmwareUpdate::RunSequence() {
         return true;
     }
 
+    const quint32 linkEpoch = link.LinkEpoch();
     for (;;) {
         const bool more = ServeChunkRequest();
         if (!self || !more)
             break;
         if (RequestedChunk == 0 && UpdateChunkCount != 0) {
-            if (!link.Connected) {
-                // No request can come over a closed link.
+            if (!link.Connected || link.LinkEpoch() != linkEpoch) {
+                // No request can come over a closed or lost link (the USB device is not
+                // reopened while the transfer runs).
                 FinishUpdate(LoadText(kUpdateError), true);
                 break;
             }

@@ -39,6 +39,7 @@ void Exchange::LinkChanged() {
     ++m_linkEpoch;
     if (TimeoutT.isActive())
         TimeoutT.stop();
+    emit LinkEpochChanged();
 }
 
 bool Exchange::WriteToLink(const QByteArray& bytes) {

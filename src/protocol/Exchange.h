@@ -73,6 +73,8 @@ public:
 signals:
     // A request starts or stops waiting for its answer (the USB link polls faster meanwhile).
     void WaitingChanged(bool waiting);
+    // LinkChanged was called: whatever waits on the link (not only a request) may end now.
+    void LinkEpochChanged();
 
 private:
     bool WriteToLink(const QByteArray& bytes);

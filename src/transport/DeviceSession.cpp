@@ -31,8 +31,8 @@ DeviceSession::DeviceSession(QObject* parent)
       m_numbersTable(std::make_unique<NumbersMT>()),
       m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
       m_status(std::make_unique<DeviceStatus>(*m_exchange)),
-      m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
-                                                      *m_numbers, *m_status)) {
+      m_operations(
+          std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings, *m_numbers)) {
     Wire();
 }
 

@@ -25,15 +25,26 @@ void SetFieldValue(QWidget* field, const QVariant& value) {
     if (!field)
         return;
     const QSignalBlocker quiet(field);
-    if (auto* spin = qobject_cast<QSpinBox*>(field))
-        spin->setValue(value.toInt());
-    else if (auto* real = qobject_cast<QDoubleSpinBox*>(field))
+    if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        // A value from the device outside the control's range widens the range: the control
+        // shows what the device holds and an upload sends it back unchanged, never clamped.
+        const int v = value.toInt();
+        if (v < spin->minimum())
+            spin->setMinimum(v);
+        if (v > spin->maximum())
+            spin->setMaximum(v);
+        spin->setValue(v);
+    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(field))
         real->setValue(value.toDouble());
     else if (auto* combo = qobject_cast<QComboBox*>(field))
         combo->setCurrentIndex(combo->findData(value.toInt()));
-    else if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->setText(value.toString());
-    else if (auto* box = qobject_cast<QCheckBox*>(field))
+    else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        // Likewise a received text longer than the field allows is shown whole.
+        const QString text = value.toString();
+        if (text.size() > edit->maxLength())
+            edit->setMaxLength(int(text.size()));
+        edit->setText(text);
+    } else if (auto* box = qobject_cast<QCheckBox*>(field))
         box->setChecked(value.toBool());
 }
 

@@ -13,7 +13,7 @@ class QWidget;
 
 QVariant FieldValue(const QWidget* field);
 // Sets the value without announcing an edit; a combo selects the item carrying the number
-// (none when no item has it).
+// (none when no item has it); a spin's range and an edit's length widen to take the value.
 void SetFieldValue(QWidget* field, const QVariant& value);
 // Calls edited whenever the operator changes the field.
 void OnFieldEdited(QWidget* field, QObject* context, const std::function<void()>& edited);

@@ -384,3 +384,7 @@ void TInOutPage::ShowVersionFeatures(const VersionFeatures& f) {
                                                       ReadIn2RestoreBtn, UploadIn2RestoreBtn})
         w->setVisible(f.RestoreNotification);
 }
+
+void TInOutPage::FocusField(Setting setting) {
+    RowOf(setting).field->setFocus();
+}

@@ -54,6 +54,8 @@ public:
     void SelectStartValues();
     void Relabel();
     void ShowVersionFeatures(const VersionFeatures& features);
+    // The setting's control takes the input focus (after its value was refused).
+    void FocusField(Setting setting);
 
 signals:
     void ValueEdited(TInOutPage::Setting setting);

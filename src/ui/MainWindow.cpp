@@ -7,11 +7,13 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
+#include "config/NumbersMT.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
 #include "ui/ConfigBar.h"
+#include "ui/DeviceConfigBinding.h"
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
@@ -93,6 +95,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_top->ConnectTo(m_session->Connection());
     WireFirmwareUpdate();
     SelectPortIndex(-1);
+    BindDeviceConfig();
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;
@@ -100,6 +103,18 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_storedViewShown = stored.transferViewVisible;
 
     FormCreate();
+    // The settings values are the store: the controls show them from the start.
+    m_deviceConfig->ShowAllValues();
+}
+
+void TKVServMainF::BindDeviceConfig() {
+    m_deviceConfig =
+        std::make_unique<TDeviceConfigBinding>(*m_setup, *m_inOut, *m_config, *m_session);
+    m_deviceConfig->MayRun = [this] { return !IsBusy(); };
+    m_deviceConfig->ShowProgress = [this](int done, int total) {
+        m_top->ShowProgress(done, total);
+    };
+    RelabelNumberNames = [this] { m_session->Numbers().RelabelNumberNames(); };
 }
 
 TKVServMainF::~TKVServMainF() {
@@ -113,6 +128,8 @@ TKVServMainF::~TKVServMainF() {
     if (ReadOnlyCleared)
         RestoreReadOnlyAlongSettingsPath();
     // Nothing may call back into a window that is going away.
+    RelabelNumberNames = nullptr;
+    m_deviceConfig.reset();
     m_session->SetView(nullptr);
     m_session->SetDialogs(nullptr);
     m_update.reset(); // leaves the session's dispatch before the session goes

@@ -19,6 +19,7 @@ class OperatorDialogs;
 class ScriptDocument;
 class ScriptTransfer;
 class TConfigBar;
+class TDeviceConfigBinding;
 class TEnablingRules;
 class TFirmwarePage;
 class TInOutPage;
@@ -121,6 +122,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BindDeviceConfig();
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<TEnablingRules> m_rules;
     std::unique_ptr<ScriptDocument> m_scriptDoc;
     std::unique_ptr<ScriptTransfer> m_scriptOps;
+    std::unique_ptr<TDeviceConfigBinding> m_deviceConfig;
 
     bool m_storedDocked = true;
     bool m_storedViewShown = false;

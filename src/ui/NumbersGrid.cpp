@@ -71,16 +71,20 @@ TNumbersButtonDelegate::TNumbersButtonDelegate(quint16 captionId, QObject* paren
 
 void TNumbersButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
+    // The same arrow as the per-setting buttons beside the single settings; the words are in
+    // the cell's hint.
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
     QStyleOptionButton button;
     button.rect = option.rect.adjusted(1, 1, -1, -1);
-    button.text = LoadText(m_captionId);
+    button.icon = style->standardIcon(m_captionId == kReadCaption ? QStyle::SP_ArrowDown
+                                                                  : QStyle::SP_ArrowUp);
+    button.iconSize = QSize(16, 16);
     button.state = QStyle::State_Raised;
     if (option.state & QStyle::State_Enabled)
         button.state |= QStyle::State_Enabled;
     if (m_pressed.isValid() && m_pressed == index)
         button.state |= QStyle::State_Sunken;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
 }
 
@@ -126,6 +130,18 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->horizontalHeader()->setSectionsMovable(false);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    const struct {
+        int column;
+        int width;
+    } widths[] = {{NumbersMT::ColName, 70},          {NumbersMT::ColNumber, 130},
+                  {NumbersMT::ColIncomingCall, 150}, {NumbersMT::ColActionIn1, 95},
+                  {NumbersMT::ColActionIn2, 95},     {NumbersMT::ColSmsOut1, 105},
+                  {NumbersMT::ColSmsOut2, 105},      {NumbersMT::ColReadBtn, 30},
+                  {NumbersMT::ColUploadBtn, 30}};
+    for (const auto& w : widths)
+        grid->setColumnWidth(w.column, w.width);
     grid->setItemDelegateForColumn(NumbersMT::ColNumber, new TNumbersNumberDelegate(this));
     auto* incoming = new TNumbersLookupDelegate(incomingCallLookup, this);
     auto* actions = new TNumbersLookupDelegate(actionLookup, this);

@@ -340,3 +340,10 @@ void TSetupPage::ShowVersionFeatures(const VersionFeatures& f) {
 void TSetupPage::ScrollToTop() {
     SetupScroll->verticalScrollBar()->setValue(0);
 }
+
+void TSetupPage::FocusField(Setting setting) {
+    QWidget* field = RowOf(setting).field;
+    // The page scrolls; the control must be in sight when it gets the focus.
+    SetupScroll->ensureWidgetVisible(field);
+    field->setFocus();
+}

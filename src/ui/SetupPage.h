@@ -59,6 +59,8 @@ public:
 
     // The page opens at its top, where the device info is.
     void ScrollToTop();
+    // The setting's control takes the input focus (after its value was refused).
+    void FocusField(Setting setting);
 
 signals:
     void ValueEdited(TSetupPage::Setting setting);

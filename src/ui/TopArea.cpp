@@ -196,7 +196,22 @@ void TTopArea::FocusOpenButton() {
 }
 
 void TTopArea::SetBusyIndicatorVisible(bool visible) {
-    PrgImg->setVisible(visible);
+    PrgImg->setVisible(visible || m_progressShown);
+}
+
+void TTopArea::ShowProgress(int done, int total) {
+    m_progressShown = total > 0;
+    if (m_progressShown) {
+        PrgImg->setRange(0, total);
+        PrgImg->setValue(done);
+        PrgImg->setFormat(QStringLiteral("%v / %m"));
+        PrgImg->setTextVisible(true);
+        PrgImg->setVisible(true);
+    } else {
+        PrgImg->setRange(0, 0);
+        PrgImg->setTextVisible(false);
+        PrgImg->setVisible(false);
+    }
 }
 
 void TTopArea::SetConnectionLabel(const QString& text) {

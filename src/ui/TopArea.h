@@ -37,6 +37,9 @@ public:
     void SetComLedLit(bool lit);
     void FocusOpenButton();
     void SetBusyIndicatorVisible(bool visible);
+    // While an operation of many steps runs, PrgImg shows steps done of steps to do and
+    // stays visible between the steps; total 0 turns it back into the busy animation.
+    void ShowProgress(int done, int total);
     void SetConnectionLabel(const QString& text);
     // What the operator's clicks do, for the start-up options: untick or tick Auto, pick a
     // radio button, press Open.
@@ -67,4 +70,5 @@ private:
     QComboBox* LanguageCBox = nullptr;
     QLabel* ConnectionL = nullptr;
     QProgressBar* PrgImg = nullptr;
+    bool m_progressShown = false;
 };

@@ -227,7 +227,8 @@ private slots:
         QVERIFY(d.Operations().UploadInBtnClick());
         QCOMPARE(dev.Settings.value(231), QStringList{QStringLiteral("60")});
         QCOMPARE(dev.Settings.value(261), QStringList{QStringLiteral("Door")});
-        QCOMPARE(dev.Settings.value(237), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+        // Out 1 untouched: its mode and the period spin's default.
+        QCOMPARE(dev.Settings.value(237), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
         QCOMPARE(dev.Settings.value(240),
                  (QStringList{QStringLiteral("2"), QStringLiteral("200")}));
         QCOMPARE(dev.Settings.value(279), QStringList{QStringLiteral("1")});

@@ -163,11 +163,12 @@ private slots:
         DeviceSession d;
         const Setting which = Setting(setting);
         const int before = d.Values().Number(which);
+        const int periodBefore = d.Values().Period(which);
         // A settings-file line carries no trailer; the file reader does not check one.
         d.Dispatch().ParseMessage(line, line.contains(QLatin1Char('*')));
         QCOMPARE(d.Values().Number(which), number < 0 ? before : number);
         if (SettingsValues::IsOutput(which)) {
-            QCOMPARE(d.Values().Period(which), number < 0 ? 0 : period);
+            QCOMPARE(d.Values().Period(which), number < 0 ? periodBefore : period);
             QCOMPARE(d.Values().PeriodEnabled(which), number == OutputModePulse);
         }
         if (!text.isNull())
@@ -181,7 +182,7 @@ private slots:
         QTest::addColumn<int>("period"); // -1: the mode rule's
         QTest::addColumn<QString>("text");
         QTest::newRow("non-pulse period 0")
-            << int(Setting::Out1) << 1 << -1 << QStringLiteral("$$239,1,1,0");
+            << int(Setting::Out2) << 1 << -1 << QStringLiteral("$$242,1,1,0");
         QTest::newRow("pulse keeps 9")
             << int(Setting::Out2) << 2 << 9 << QStringLiteral("$$242,1,2,9");
         QTest::newRow("LED on Out 1 sent back")

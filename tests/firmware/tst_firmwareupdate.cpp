@@ -293,6 +293,33 @@ private slots:
         QTRY_COMPARE(rig.session->Identity().FwVersion, 215);
     }
 
+    // The cable pulled out during the transfer: the transfer ends with 321 at once instead of
+    // waiting for requests that cannot come.
+    void usbDeviceLostDuringTheTransfer() {
+        UpdateRig rig;
+        // After chunk 1 the device asks for "chunk 0" (no request): the tool waits for the next
+        // request when the device goes.
+        rig.sim.Firmware().RequestOrder = {1, 0};
+        rig.sim.Firmware().RequestRepeatMs = 30000;
+        QVERIFY(rig.OpenUsb());
+        rig.Offer(MakeImage(5000, "2.15"));
+        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
+                         [](qint32 p) {
+                             if (p == 1)
+                                 QTimer::singleShot(100, [] { FakeHid::Unplug(); });
+                         });
+        // Should the loop not notice, this ends it so the test fails instead of hanging.
+        QTimer::singleShot(20000, rig.update.get(), [&rig] { rig.update->StopUpdBtnClick(); });
+        QElapsedTimer clock;
+        clock.start();
+        rig.update->FWUpdBtnClick();
+        QVERIFY(clock.elapsed() < 15000);
+        QCOMPARE(rig.LastBox().text, Text(321));
+        QCOMPARE(rig.CountBoxes(Text(321)), 1);
+        QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
+        QVERIFY(!rig.update->Running());
+    }
+
     void usbDeviceAlreadyInLoader() {
         UpdateRig rig;
         rig.sim.State().Bootloader = true;

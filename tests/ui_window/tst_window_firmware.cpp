@@ -124,6 +124,17 @@ private slots:
         QCOMPARE(Ctl<QProgressBar>(*w, "PrgBar")->value(), 100);
         QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("4 / 4"));
         QCOMPARE(Read(*w), (Buttons{true, false, true, true}));
+
+        // A new update keeps the last progress until one of its own chunks is acknowledged:
+        // this one is cancelled at its first chunk.
+        QTRY_VERIFY(!sim.Restarting());
+        sim.Firmware().CancelAtChunk = 1;
+        dialogs.WhileShown = nullptr;
+        Ctl<QPushButton>(*w, "FWUpdBtn")->click();
+        QCOMPARE(dialogs.Boxes.last().text, LoadText(317));
+        QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("4 / 4"));
+        QCOMPARE(Ctl<QProgressBar>(*w, "PrgBar")->value(), 100);
+        QCOMPARE(Read(*w), (Buttons{true, false, true, true}));
     }
 
     void stopThroughThePage() {

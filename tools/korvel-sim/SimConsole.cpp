@@ -23,6 +23,8 @@ QString SimConsole::Usage() {
         "  baud N                pace the output at N baud (0 = no pacing)\n"
         "  inputs N | outputs N  status fields (bit clear = active / on)\n"
         "  signal N | supply V | battery V\n"
+        "  cancel-at N           cancel the firmware update (67) when chunk N arrives\n"
+        "  firmware              show the firmware update's state\n"
         "  state                 show the live state and faults\n"
         "  help                  this list");
 }
@@ -77,6 +79,21 @@ QString SimConsole::Execute(const QString& line) {
             .arg(f.LateAcks)
             .arg(f.LateAckMs);
     }
+    if (command == QLatin1String("firmware")) {
+        const SimFirmware& fw = m_sim.Firmware();
+        return QStringLiteral("%1 | version %2, %3 chunks of %4, %5 bytes | received %6 chunks, "
+                              "requested %7, installed %8 bytes | %9")
+            .arg(s.Bootloader ? QStringLiteral("loader") : QStringLiteral("application"))
+            .arg(FormatSimVersion(fw.AnnouncedVersion))
+            .arg(fw.ChunkCount)
+            .arg(fw.ChunkSize)
+            .arg(fw.ImageSize)
+            .arg(fw.ChunksArrived.size())
+            .arg(fw.Requested.size())
+            .arg(fw.InstalledImage.size())
+            .arg(fw.Problems.isEmpty() ? QStringLiteral("no problems")
+                                       : fw.Problems.join(QStringLiteral("; ")));
+    }
     if (command == QLatin1String("supply") || command == QLatin1String("battery")) {
         const double volts = argument.toDouble(&ok);
         if (ok && volts >= 0 && volts < 1000) {
@@ -101,6 +118,7 @@ QString SimConsole::Execute(const QString& line) {
         {"inputs", &s.Inputs, 0},
         {"outputs", &s.Outputs, 0},
         {"signal", &s.SignalLevel, 0},
+        {"cancel-at", &m_sim.Firmware().CancelAtChunk, 0},
     };
     for (const Counter& c : counters) {
         if (command == QLatin1String(c.Name) && ok && number >= c.Min) {

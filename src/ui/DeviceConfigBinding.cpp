@@ -1,0 +1,241 @@
+#include "ui/DeviceConfigBinding.h"
+
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/DeviceStatus.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
+#include "protocol/Exchange.h"
+#include "transport/DeviceSession.h"
+#include "ui/ConfigBar.h"
+#include "ui/InOutPage.h"
+#include "ui/NumbersGrid.h"
+#include "ui/SetupPage.h"
+
+#include <QPointer>
+#include <QStandardItemModel>
+
+namespace {
+
+using SetupSetting = TSetupPage::Setting;
+using InOutSetting = TInOutPage::Setting;
+
+// Which control of which page shows each setting.
+struct Place {
+    Setting Which;
+    bool OnSetupPage;
+    int PageSetting;
+};
+
+const Place kPlaces[] = {
+    {Setting::DeviceName, true, int(SetupSetting::DeviceName)},
+    {Setting::CallDuration, true, int(SetupSetting::CallDuration)},
+    {Setting::CallRetries, true, int(SetupSetting::CallAttempts)},
+    {Setting::AutomaticReport, true, int(SetupSetting::AutomaticReport)},
+    {Setting::DialingMode, true, int(SetupSetting::DialingMode)},
+    {Setting::PowerSupplyNotification, true, int(SetupSetting::PowerSupplyFilter)},
+    {Setting::AcknowledgeSms, true, int(SetupSetting::AcknowledgeSms)},
+    {Setting::In1Filter, false, int(InOutSetting::In1Filter)},
+    {Setting::In2Filter, false, int(InOutSetting::In2Filter)},
+    {Setting::Out1, false, int(InOutSetting::Out1)},
+    {Setting::Out2, false, int(InOutSetting::Out2)},
+    {Setting::In1Text, false, int(InOutSetting::In1Text)},
+    {Setting::In2Text, false, int(InOutSetting::In2Text)},
+    {Setting::In1Restore, false, int(InOutSetting::In1Restore)},
+    {Setting::In2Restore, false, int(InOutSetting::In2Restore)},
+};
+
+const Place& PlaceOf(Setting s) {
+    return kPlaces[std::size_t(s)];
+}
+
+const Place* FindPlace(bool onSetupPage, int pageSetting) {
+    for (const Place& p : kPlaces) {
+        if (p.OnSetupPage == onSetupPage && p.PageSetting == pageSetting)
+            return &p;
+    }
+    return nullptr;
+}
+
+int OutputOf(Setting s) {
+    return s == Setting::Out1 ? 1 : 2;
+}
+
+} // namespace
+
+TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
+                                           TConfigBar& configBar, DeviceSession& session,
+                                           QObject* parent)
+    : QObject(parent), m_setup(setup), m_inOut(inOut), m_session(session) {
+    SettingsValues& values = session.Values();
+    SettingsCatalogue& settings = session.Settings();
+    DeviceOperations& ops = session.Operations();
+    DeviceStatus& status = session.Status();
+
+    // Values: the model is the store, the controls follow it and write edits back at once.
+    connect(&values, &SettingsValues::Changed, this, [this](Setting s) { ShowValue(s); });
+    connect(&setup, &TSetupPage::ValueEdited, this,
+            [this](SetupSetting s) { TakeSetupValue(int(s)); });
+    connect(&inOut, &TInOutPage::ValueEdited, this,
+            [this](InOutSetting s) { TakeInOutValue(int(s)); });
+    connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this](int output) {
+        m_session.Values().SetPeriod(output == 1 ? Setting::Out1 : Setting::Out2,
+                                     m_inOut.OutputPeriod(output));
+    });
+    connect(&settings, &SettingsCatalogue::FocusRequested, this, [this](Setting s) {
+        const Place& p = PlaceOf(s);
+        if (p.OnSetupPage)
+            m_setup.FocusField(SetupSetting(p.PageSetting));
+        else
+            m_inOut.FocusField(InOutSetting(p.PageSetting));
+    });
+
+    // The per-field buttons: the catalogue finds the action by the button's name.
+    const auto read = [this](const Place* p) {
+        if (p)
+            Run([this, p] {
+                m_session.Settings().ReadBtnsClick(QLatin1String(SpecOf(p->Which).ReadButton));
+            });
+    };
+    const auto upload = [this](const Place* p) {
+        if (p)
+            Run([this, p] {
+                m_session.Settings().UploadBtnsClick(QLatin1String(SpecOf(p->Which).UploadButton));
+            });
+    };
+    connect(&setup, &TSetupPage::ReadClicked, this,
+            [read](SetupSetting s) { read(FindPlace(true, int(s))); });
+    connect(&setup, &TSetupPage::UploadClicked, this,
+            [upload](SetupSetting s) { upload(FindPlace(true, int(s))); });
+    connect(&inOut, &TInOutPage::ReadClicked, this,
+            [read](InOutSetting s) { read(FindPlace(false, int(s))); });
+    connect(&inOut, &TInOutPage::UploadClicked, this,
+            [upload](InOutSetting s) { upload(FindPlace(false, int(s))); });
+
+    // Whole tabs, the number group, status, outputs, restart and factory settings.
+    DeviceOperations* o = &ops;
+    connect(&setup, &TSetupPage::ReadPageClicked, this,
+            [this, o] { Run([o] { o->ReadSetupBtnClick(); }); });
+    connect(&setup, &TSetupPage::UploadPageClicked, this,
+            [this, o] { Run([o] { o->UploadSetupBtnClick(); }); });
+    connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
+            [this, o] { Run([o] { o->ReadAllNumsBtnClick(); }); });
+    connect(&setup, &TSetupPage::UploadNumbersClicked, this,
+            [this, o] { Run([o] { o->UploadAllNumsBtnClick(); }); });
+    connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
+            [this, o] { Run([o] { o->ReadFirstFiveBtnClick(); }); });
+    connect(&inOut, &TInOutPage::ReadPageClicked, this,
+            [this, o] { Run([o] { o->ReadInBtnClick(); }); });
+    connect(&inOut, &TInOutPage::UploadPageClicked, this,
+            [this, o] { Run([o] { o->UploadInBtnClick(); }); });
+    connect(&inOut, &TInOutPage::ReadStatusClicked, this,
+            [this, o] { Run([o] { o->ReadStatusBtnClick(); }); });
+    DeviceStatus* st = &status;
+    connect(&inOut, &TInOutPage::SwitchOutputClicked, this,
+            [this, st](int output) { Run([st, output] { st->SendOutputAction(output); }); });
+    connect(&configBar, &TConfigBar::RestartClicked, this,
+            [this, o] { Run([o] { o->RestartBtnClick(); }); });
+    connect(&configBar, &TConfigBar::FactorySettingsClicked, this,
+            [this, o] { Run([o] { o->FactorySettingsBtnClick(); }); });
+    QPointer<TConfigBar> bar(&configBar);
+    ops.SetButtonEnabled = [bar](const QString& button, bool enabled) {
+        if (!bar)
+            return;
+        if (button == QLatin1String("RestartBtn"))
+            bar->SetRestartEnabled(enabled);
+        else if (button == QLatin1String("FactorySettingsBtn"))
+            bar->SetFactorySettingsEnabled(enabled);
+    };
+
+    connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });
+    connect(&ops, &DeviceOperations::Progress, this, [this](int done, int total) {
+        if (ShowProgress)
+            ShowProgress(done, total);
+    });
+    connect(&ops, &DeviceOperations::Finished, this, [this] {
+        if (ShowProgress)
+            ShowProgress(0, 0);
+    });
+
+    m_grid =
+        new TNumbersGridBinding(setup.NumbersGridView(), session.Numbers(), session.NumberRows(),
+                                setup.IncomingCallTable(), setup.ActionInsTable(), this);
+    m_grid->MayRun = [this] { return CanRun(); };
+
+    ShowAllValues();
+    ShowStatus();
+}
+
+bool TDeviceConfigBinding::CanRun() const {
+    return (!MayRun || MayRun()) && !m_session.Link().InProgress();
+}
+
+void TDeviceConfigBinding::Run(const std::function<void()>& action) {
+    // One operation at a time: a click that slips through while another waits is ignored.
+    if (CanRun())
+        action();
+}
+
+void TDeviceConfigBinding::ShowAllValues() {
+    for (int i = 0; i < SettingCount; ++i)
+        ShowValue(Setting(i));
+}
+
+void TDeviceConfigBinding::ShowValue(Setting s) {
+    const SettingsValues& v = m_session.Values();
+    const Place& p = PlaceOf(s);
+    const QVariant value = SettingsValues::IsText(s) ? QVariant(v.Text(s)) : QVariant(v.Number(s));
+    // A control that already shows the value is left alone: the operator may be typing in it.
+    if (p.OnSetupPage) {
+        const auto ps = SetupSetting(p.PageSetting);
+        if (m_setup.Value(ps) != value)
+            m_setup.SetValue(ps, value);
+        return;
+    }
+    const auto ps = InOutSetting(p.PageSetting);
+    if (s == Setting::In1Restore || s == Setting::In2Restore) {
+        if (m_inOut.Value(ps).toBool() != (v.Number(s) != 0))
+            m_inOut.SetValue(ps, v.Number(s) != 0);
+        return;
+    }
+    if (m_inOut.Value(ps) != value)
+        m_inOut.SetValue(ps, value);
+    if (SettingsValues::IsOutput(s)) {
+        m_inOut.SetOutputPeriod(OutputOf(s), v.Period(s));
+        m_inOut.SetOutputPeriodEnabled(OutputOf(s), v.PeriodEnabled(s));
+    }
+}
+
+void TDeviceConfigBinding::TakeSetupValue(int pageSetting) {
+    const Place* p = FindPlace(true, pageSetting);
+    if (!p)
+        return;
+    const QVariant value = m_setup.Value(SetupSetting(pageSetting));
+    if (SettingsValues::IsText(p->Which))
+        m_session.Values().SetText(p->Which, value.toString());
+    else if (value.isValid()) // a list with no selection keeps the device's code
+        m_session.Values().SetNumber(p->Which, value.toInt());
+}
+
+void TDeviceConfigBinding::TakeInOutValue(int pageSetting) {
+    const Place* p = FindPlace(false, pageSetting);
+    if (!p)
+        return;
+    const QVariant value = m_inOut.Value(InOutSetting(pageSetting));
+    if (SettingsValues::IsText(p->Which))
+        m_session.Values().SetText(p->Which, value.toString());
+    else if (p->Which == Setting::In1Restore || p->Which == Setting::In2Restore)
+        m_session.Values().SetNumber(p->Which, value.toBool() ? 1 : 0);
+    else if (value.isValid())
+        m_session.Values().SetNumber(p->Which, value.toInt());
+}
+
+void TDeviceConfigBinding::ShowStatus() {
+    const DeviceStatus& st = m_session.Status();
+    m_inOut.ShowInputActive(1, st.In1Active);
+    m_inOut.ShowInputActive(2, st.In2Active);
+    m_inOut.ShowOutputActive(1, st.Out1On);
+    m_inOut.ShowOutputActive(2, st.Out2On);
+    m_inOut.ShowSupply(st.SupplyVoltage, st.BatteryVoltage, st.SignalLevel);
+}

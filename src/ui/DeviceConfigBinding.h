@@ -1,0 +1,48 @@
+#pragma once
+// Binds the "Device Setup" and "In/Out" pages and the configuration bar's restart and factory
+// buttons to the device configuration core: the controls show and edit the settings values
+// both ways, the buttons run the catalogue's and the whole-tab operations, the status shows
+// on the In/Out page, the numbers table goes into the grid.
+
+#include "config/Setting.h"
+
+#include <QObject>
+
+#include <functional>
+
+class DeviceSession;
+class TConfigBar;
+class TInOutPage;
+class TNumbersGridBinding;
+class TSetupPage;
+
+class TDeviceConfigBinding : public QObject {
+    Q_OBJECT
+public:
+    TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut, TConfigBar& configBar,
+                         DeviceSession& session, QObject* parent = nullptr);
+
+    // Every value of the model shown again (start, after a language switch refilled lists).
+    void ShowAllValues();
+    // The status panels, captions and readings from the core's status.
+    void ShowStatus();
+
+    TNumbersGridBinding& Grid() const { return *m_grid; }
+
+    // The window's answer to "may an operation start now" (not busy, no exchange waiting).
+    std::function<bool()> MayRun;
+    // Steps done of steps to do while an operation runs; (0, 0) when it has ended.
+    std::function<void(int done, int total)> ShowProgress;
+
+private:
+    void ShowValue(Setting setting);
+    void TakeSetupValue(int pageSetting);
+    void TakeInOutValue(int pageSetting);
+    bool CanRun() const;
+    void Run(const std::function<void()>& action);
+
+    TSetupPage& m_setup;
+    TInOutPage& m_inOut;
+    DeviceSession& m_session;
+    TNumbersGridBinding* m_grid = nullptr;
+};
