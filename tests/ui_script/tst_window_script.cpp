@@ -52,7 +52,10 @@ struct Rig {
     std::unique_ptr<TKVServMainF> w;
     QStringList received; // lines the device saw after the handshake
 
-    Rig() {
+    // fw: the simulated firmware version in hundredths (0 keeps 2.12).
+    explicit Rig(int fw = 0) {
+        if (fw)
+            sim.State().FwVersion = fw;
         if (!pty.Open())
             qFatal("no pseudo-terminal");
         pty.Attach(&sim);
@@ -116,6 +119,20 @@ private slots:
         QCOMPARE(r.dialogs.Boxes.size(), 1);
         QCOMPARE(r.dialogs.Boxes.at(0).kind, QStringLiteral("open"));
         QVERIFY(r.received.isEmpty()); // loading sends nothing
+    }
+
+    // A device without input texts hides their fields; a file still fills them.
+    void hiddenFieldsAreFilledToo() {
+        Rig r(116);
+        QVERIFY(r.Connected());
+        auto* in1 = Ctl<QLineEdit>(*r.w, "In1TxtEdit");
+        QVERIFY(in1->isHidden());
+        const QString path = m_dir->filePath("texts.txt");
+        QVERIFY(WriteAll(path, "$$263,5,Door\r\n$$381,6,12\r\n"));
+        r.dialogs.FilePath = path;
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(in1->text(), QStringLiteral("Door"));
+        QCOMPARE(Ctl<QSpinBox>(*r.w, "DurationOfConversationSE")->value(), 12);
     }
 
     void unreadableFileKeepsTheEditor() {
