@@ -222,6 +222,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 
 void TKVServMainF::FormCloseQuery() {
     m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
+    m_update->EndWithoutBox();   // so does a firmware update
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
