@@ -2,6 +2,7 @@
 // writing (1251, CR LF, a failed save keeps the old file), applying lines to the settings and
 // the page's load and save with the operator's dialogs.
 
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
@@ -23,18 +24,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Writing past this many bytes fails with "File too large" for this process, whoever runs it
 // (permission bits do not stop the superuser, a file size limit does).

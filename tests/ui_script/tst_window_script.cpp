@@ -2,6 +2,7 @@
 // pseudo-terminal: loading fills the editor and applies the lines, saving writes what the
 // editor shows, sending goes line by line with the busy state and its progress.
 
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "common/WindowControls.h"
 #include "config/NumbersMT.h"
@@ -33,16 +34,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The window connected to a simulated device.
 struct Rig {
