@@ -108,6 +108,57 @@ void RunBurst(TrafficLog& log, int lines, const std::function<bool()>& caughtUp)
     Report("burst: logging (caller's loop)", lines, logged, 0);
     Report("burst: until all shown", lines, total.elapsed(), meter.longest);
 }
+// A working day's session: lines arrive as a link delivers them, the view keeps its cap;
+// every tenth of the run reports the append rate of that tenth, its longest stall and the
+// memory, so growth or slowing down shows as a trend. Then the window is resized.
+void RunLongSession(TrafficLog& log, TTransferViewM& view, int lines) {
+    const int chunk = 100;
+    const int step = qMax(lines / 10, chunk);
+    std::printf("long session: %d lines, cap %d, %d lines per turn\n", lines, view.MaxLines(),
+                chunk);
+    auto caughtUp = [&view] {
+        return view.TransferView->blockCount() == view.LineCount() && view.LineCount() > 0;
+    };
+    QElapsedTimer all;
+    all.start();
+    for (int done = 0; done < lines; done += step) {
+        const int now = qMin(step, lines - done);
+        StallMeter meter;
+        QElapsedTimer part;
+        int sent = 0;
+        QTimer feeder;
+        feeder.setInterval(0);
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            for (int i = 0; i < chunk && sent < now; ++i, ++sent)
+                log.LogTraffic(FrameText(done + sent), TrafficPrefix::Received());
+            if (sent >= now)
+                feeder.stop();
+        });
+        part.start();
+        meter.Start();
+        feeder.start();
+        while (feeder.isActive() || !caughtUp())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        meter.Stop();
+        std::printf("  after %8d lines: %7.0f lines/s, longest stall %4lld ms, shown %d, "
+                    "VmRSS %ld kB\n",
+                    done + now, part.elapsed() > 0 ? now * 1000.0 / double(part.elapsed()) : 0.0,
+                    static_cast<long long>(meter.longest), view.TransferView->blockCount(),
+                    VmRssKb());
+    }
+    std::printf("long session: %d lines in %lld ms\n", lines,
+                static_cast<long long>(all.elapsed()));
+    QElapsedTimer op;
+    op.start();
+    view.resize(1200, 900);
+    QCoreApplication::processEvents();
+    const qint64 grow = op.restart();
+    view.resize(400, 600);
+    QCoreApplication::processEvents();
+    std::printf("after the session: resize to 1200x900 %lld ms, back to 400x600 %lld ms; "
+                "VmRSS %ld kB\n",
+                static_cast<long long>(grow), static_cast<long long>(op.elapsed()), VmRssKb());
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +167,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool naive = args.contains(QStringLiteral("--naive"));
-    int lines = 100000;
+    // --long-session: one long session (default 1000000 lines) at the view's cap, nothing else.
+    const bool session = args.contains(QStringLiteral("--long-session"));
+    int lines = 0;
     int cap = TTransferViewM::DefaultMaxLines;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--cap") && i + 1 < args.size())
@@ -124,6 +177,9 @@ int main(int argc, char** argv) {
         else if (args.at(i).toInt() > 0)
             lines = args.at(i).toInt();
     }
+
+    if (lines == 0)
+        lines = session ? 1000000 : 100000;
 
     QTemporaryDir settings; // keeps the view's settings file out of the build folder
     SetSettingsBaseFolderOverride(settings.path());
@@ -133,7 +189,15 @@ int main(int argc, char** argv) {
     std::printf("platform %s, %d lines, %s\n", qPrintable(QGuiApplication::platformName()), lines,
                 naive ? "naive appendPlainText per line" : "TTransferViewM");
 
-    if (naive) {
+    if (session) {
+        TTransferViewM view(log);
+        view.SetMaxLines(cap);
+        view.resize(400, 600);
+        view.show();
+        const long rssBefore = VmRssKb();
+        std::printf("VmRSS with the view shown %ld kB\n", rssBefore);
+        RunLongSession(log, view, lines);
+    } else if (naive) {
         QPlainTextEdit edit;
         edit.setReadOnly(true);
         edit.setUndoRedoEnabled(false);

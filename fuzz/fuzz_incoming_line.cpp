@@ -1,70 +1,30 @@
-// Feeds arbitrary received lines through the dispatcher: the identity rows (version, serial,
-// SIM), the settings, numbers and status rows as the tool registers them, and stand-in rows
-// that read fields beyond the end.
+// Feeds arbitrary received lines through the dispatcher with the rows the tool registers.
+// The first byte chooses the mode: odd, the rest is taken as it came; even, the rest gets a
+// correct checksum after its first "*" (or after all of it), so that nearly every input gets
+// past the frame check and reaches the handler of its command.
 
-#include "config/AuthorizedNumbers.h"
-#include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
-#include "config/SettingsCatalogue.h"
-#include "config/SettingsValues.h"
-#include "firmware/DeviceIdentity.h"
+#include "FuzzDeviceRows.h"
+
 #include "protocol/Cp1251.h"
-#include "protocol/Dispatcher.h"
-#include "protocol/Exchange.h"
-#include "protocol/TrafficLog.h"
-
-#include <QCoreApplication>
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-struct Fixture {
-    Fixture()
-        : exchange(log), dispatcher(exchange, log), settings(exchange, identity, values),
-          numbers(exchange, identity, table), status(exchange) {
-        log.AttachView([this](const QString& line) { logged += line.size(); });
-        dispatcher.SerialNumberNotice = [this](const QString& sn) { logged += sn.size(); };
-        dispatcher.SystemStartedNotice = [this] { ++logged; };
-        const auto readAll = [this](const FrameFields& f) {
-            for (qsizetype i = 2; i < 9; ++i) {
-                if (i % 2 == 0)
-                    logged += f.Text(i).size();
-                else
-                    logged += f.Integer(i);
-            }
-        };
-        for (qint16 cmd : {66, 67})
-            dispatcher.RegisterHandler(cmd, readAll);
-        identity.RegisterHandlers(dispatcher);
-        settings.RegisterHandlers(dispatcher);
-        numbers.RegisterHandlers(dispatcher);
-        status.RegisterHandlers(dispatcher);
-        table.Rebuild(NumbersMT::ExtendedRows);
-    }
-    TrafficLog log;
-    Exchange exchange;
-    Dispatcher dispatcher;
-    DeviceIdentity identity;
-    SettingsValues values;
-    SettingsCatalogue settings;
-    NumbersMT table;
-    AuthorizedNumbers numbers;
-    DeviceStatus status;
-    qint64 logged = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static Fixture fixture;
-    const QString line = FromCp1251(reinterpret_cast<const char*>(data), qsizetype(size));
-    fixture.dispatcher.HandleIncomingLine(line);
-    fixture.dispatcher.ParseMessage(line, false);
+    FuzzEnsureApplication();
+    static FuzzDeviceRows rows;
+    if (size == 0)
+        return 0;
+    QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    if ((data[0] & 1) == 0) {
+        const qsizetype star = bytes.indexOf('*');
+        if (star >= 0)
+            bytes.truncate(star);
+        bytes += '*' + QByteArray::number(CalcCrc16(bytes));
+    }
+    const QString line = FromCp1251(bytes.constData(), bytes.size());
+    rows.dispatcher.HandleIncomingLine(line);
+    rows.dispatcher.ParseMessage(line, false);
     return 0;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. KORVEL_SANITIZE=1 runs them under ASan+UBSan.
+# Tests labelled "slow" (the fault matrix's long rows) run only with KORVEL_SLOW=1; on their
+# own: ctest --test-dir build -L slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,4 +9,6 @@ scripts/setup.sh
 scripts/build.sh
 dir=build
 [ "${KORVEL_SANITIZE:-0}" = 1 ] && dir=build-sanitize
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)"
+labels=(-LE slow)
+[ "${KORVEL_SLOW:-0}" = 1 ] && labels=()
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "${labels[@]}"

@@ -19,6 +19,9 @@ struct Device {
     bool plugged = false;
     bool accessDenied = false;
     hid_device_* open = nullptr;
+    // The open handle outlived an unplugging: like a re-enumerated device's old node, it fails
+    // every read and write even once the device is back, until it is closed.
+    bool openStale = false;
     QList<QByteArray> input;
     QByteArray stream;
     int failReads = 0;
@@ -58,6 +61,7 @@ void Plug() {
 void Unplug() {
     Device& d = Dev();
     d.plugged = false;
+    d.openStale = d.open != nullptr;
     d.input.clear();
     d.stream.clear();
 }
@@ -78,6 +82,10 @@ void QueueReport(const QByteArray& data) {
     QByteArray report = data.left(DataBytes);
     report.append(QByteArray(DataBytes - report.size(), '\0'));
     Dev().input.append(report);
+}
+
+void QueueRawReport(const QByteArray& data) {
+    Dev().input.append(data.left(DataBytes + 1));
 }
 
 void QueueLine(const QByteArray& line) {
@@ -170,7 +178,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data,
                                                  size_t length, int) {
     Device& d = Dev();
-    if (!dev || dev != d.open || !d.plugged)
+    if (!dev || dev != d.open || !d.plugged || d.openStale)
         return -1;
     if (d.failReads > 0) {
         --d.failReads;
@@ -187,7 +195,7 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data,
                                           size_t length) {
     Device& d = Dev();
-    if (!dev || dev != d.open || !d.plugged || length == 0)
+    if (!dev || dev != d.open || !d.plugged || d.openStale || length == 0)
         return -1;
     const QByteArray report(reinterpret_cast<const char*>(data), qsizetype(length));
     d.written.append(report);
@@ -207,6 +215,7 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
     if (dev && dev == d.open) {
         delete d.open;
         d.open = nullptr;
+        d.openStale = false;
     }
 }
 

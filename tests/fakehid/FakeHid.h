@@ -25,6 +25,8 @@ bool IsOpen(); // a handle is open
 
 // One input report: up to 64 data bytes, zero-padded.
 void QueueReport(const QByteArray& data);
+// One read's bytes exactly as given (at most a whole report): short or over-long reads.
+void QueueRawReport(const QByteArray& data);
 // A line as a device sends it: 64-byte reports, zero-padded; a line filling its last report
 // exactly is followed by an all-zero report so that it ends.
 void QueueLine(const QByteArray& line);

@@ -1,0 +1,330 @@
+// Every whole operation against a misbehaving device, on the serial link (a real
+// pseudo-terminal) and on USB (the fake hidapi): a silent device, dropped or wrongly numbered
+// acknowledgements, corrupted checksums, a reply ahead of its acknowledgement, a device that
+// goes away part-way and one that answers just inside the time-out. Each run must end within
+// its budget with the window's event loop kept turning, tell the operator the truth (retries
+// and notes in the traffic log, no success message after a failure), send nothing past the
+// failing step, and the same operation must work once the device behaves again.
+//
+// The rows are split in two sets: the quick one runs by default, the slow one (the slow
+// device, and a fault on every frame over USB) under the CTest label "slow".
+
+#include "FirmwareFixtures.h"
+#include "UpdateRig.h"
+
+#include "config/DeviceOperations.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
+#include "resources/StringTable.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 250; // TimeoutT in these tests (the tool's default is 5000)
+
+enum class Link { Serial, Usb };
+enum class Op { Read, Upload, Script, Firmware };
+enum class Fault {
+    Silent,
+    DropAcks,
+    WrongAcks,
+    CorruptCrcs,
+    ReplyBeforeAck,
+    Disconnect,
+    Slow,
+};
+// What the operation must come to while the fault lasts.
+enum class Outcome { Succeeds, Fails };
+
+QString SuccessText(Op op) {
+    switch (op) {
+    case Op::Read:
+        return LoadText(324);
+    case Op::Upload:
+        return LoadText(325);
+    case Op::Script:
+        return LoadText(310);
+    case Op::Firmware:
+        return LoadText(311);
+    }
+    return {};
+}
+
+const QStringList kScript = {"$$381,30,25", "$$375,31,3", "$$384,32,12", "$$268,33,1"};
+
+struct Cell {
+    UpdateRig rig;
+    ScriptDocument script;
+    std::unique_ptr<ScriptTransfer> transfer;
+    std::unique_ptr<PtyPort> secondPty; // the serial device plugged in again
+    Link link = Link::Serial;
+
+    bool Open(Link which) {
+        link = which;
+        const bool open = which == Link::Serial ? rig.OpenSerial() : rig.OpenUsb();
+        rig.session->Link().TimeoutT.setInterval(kTimeoutMs);
+        rig.update->LoaderWaitMs = 3000;
+        transfer =
+            std::make_unique<ScriptTransfer>(script, rig.session->Link(), rig.session->Dispatch());
+        transfer->SetDialogs(&rig.dialogs);
+        return open;
+    }
+
+    void Run(Op op) {
+        switch (op) {
+        case Op::Read:
+            rig.session->Operations().ReadInBtnClick();
+            break;
+        case Op::Upload:
+            rig.session->Operations().UploadInBtnClick();
+            break;
+        case Op::Script:
+            script.SetLines(kScript);
+            transfer->ScriptUploadBtnClick();
+            break;
+        case Op::Firmware:
+            rig.Offer(MakeImage(1000, "2.15"));
+            rig.update->FWUpdBtnClick();
+            break;
+        }
+    }
+
+    // The device is back: a serial device on a fresh port the operator opens again, the USB
+    // device plugged in again (the polling reopens it by itself).
+    bool Reconnect() {
+        if (link == Link::Usb) {
+            FakeHid::Plug();
+            // A reopening whose handshake met the vanished device closed the connection: the
+            // operator opens it again.
+            if (!rig.session->Link().Connected)
+                return rig.session->Connection().OpenUsbLink(QStringLiteral("USB"), 1000, true,
+                                                             true);
+            const bool back = QTest::qWaitFor(
+                [this] { return FakeHid::IsOpen() && !rig.session->Link().InProgress(); }, 5000);
+            QTest::qWait(50);
+            if (!back)
+                return false;
+            return rig.session->Link().Connected;
+        }
+        rig.session->Connection().CloseConnection();
+        secondPty = std::make_unique<PtyPort>();
+        if (!secondPty->Open())
+            return false;
+        secondPty->Attach(&rig.sim);
+        return rig.session->Connection().OpenComLink(secondPty->SlavePath(), 1000);
+    }
+};
+
+void Arm(SimFaults& faults, Fault fault, int count) {
+    switch (fault) {
+    case Fault::Silent:
+        faults.Silent = true;
+        break;
+    case Fault::DropAcks:
+        faults.DropAcks = count;
+        break;
+    case Fault::WrongAcks:
+        faults.WrongAcks = count;
+        break;
+    case Fault::CorruptCrcs:
+        faults.CorruptCrcs = count;
+        break;
+    case Fault::ReplyBeforeAck:
+        faults.ReplyBeforeAck = count;
+        break;
+    case Fault::Disconnect:
+        faults.DisconnectAfterFrames = count;
+        break;
+    case Fault::Slow:
+        faults.AnswerDelayMs = count;
+        break;
+    }
+}
+
+bool SlowSet() {
+    return qEnvironmentVariable("KORVEL_FAULT_ROWS") == QLatin1String("slow");
+}
+
+} // namespace
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private slots:
+    void operationUnderFault_data() {
+        QTest::addColumn<Link>("link");
+        QTest::addColumn<Op>("op");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<int>("budgetMs");
+
+        constexpr Outcome S = Outcome::Succeeds;
+        constexpr Outcome F = Outcome::Fails;
+        struct Kind {
+            const char* name;
+            Fault fault;
+            int count;
+            Outcome outcome[4]; // read, upload, script, firmware
+            bool slow;
+        };
+        // A fault on every frame stops the operation at its first step (three attempts); a
+        // fault on one frame costs one retry and the operation succeeds. A reply ahead of its
+        // acknowledgement only concerns requests that await a reply: the reads, and the
+        // version request that starts a firmware update; the reply is overwritten by the
+        // acknowledgement and a second copy is awaited.
+        const Kind kinds[] = {
+            {"silent", Fault::Silent, 0, {F, F, F, F}, false},
+            {"acks dropped", Fault::DropAcks, -1, {F, F, F, F}, false},
+            {"one ack dropped", Fault::DropAcks, 1, {S, S, S, S}, false},
+            {"acks wrongly numbered", Fault::WrongAcks, -1, {F, F, F, F}, false},
+            {"one ack wrongly numbered", Fault::WrongAcks, 1, {S, S, S, S}, false},
+            {"checksums corrupted", Fault::CorruptCrcs, -1, {F, F, F, F}, false},
+            {"one checksum corrupted", Fault::CorruptCrcs, 1, {S, S, S, S}, false},
+            {"replies before acks", Fault::ReplyBeforeAck, -1, {F, S, S, F}, false},
+            {"one reply before its ack", Fault::ReplyBeforeAck, 1, {S, S, S, S}, false},
+            {"gone after two frames", Fault::Disconnect, 2, {F, F, F, F}, false},
+            {"slow, 80% of the time-out", Fault::Slow, kTimeoutMs * 8 / 10, {S, S, S, S}, true},
+        };
+        const std::pair<const char*, Link> links[] = {{"serial", Link::Serial}, {"usb", Link::Usb}};
+        const std::pair<const char*, Op> ops[] = {{"read", Op::Read},
+                                                  {"upload", Op::Upload},
+                                                  {"script", Op::Script},
+                                                  {"firmware", Op::Firmware}};
+        const bool slowSet = SlowSet();
+        for (const auto& [linkName, link] : links)
+            for (const auto& [opName, op] : ops)
+                for (const Kind& k : kinds) {
+                    // A fault on every frame over USB takes the same exchange paths as over
+                    // the serial link, at three time-outs a row: with the slow rows.
+                    const bool slow = k.slow || (link == Link::Usb && k.count < 0);
+                    if (slow != slowSet)
+                        continue;
+                    // Three attempts of two waits each at the first step, or every step at the
+                    // device's pace, and room for a loaded machine.
+                    const int budget = k.fault == Fault::Slow ? 30000 : 10000;
+                    QTest::addRow("%s %s %s", linkName, opName, k.name)
+                        << link << op << k.fault << k.count << k.outcome[int(op)] << budget;
+                }
+    }
+
+    void operationUnderFault() {
+        QFETCH(Link, link);
+        QFETCH(Op, op);
+        QFETCH(Fault, fault);
+        QFETCH(int, count);
+        QFETCH(Outcome, outcome);
+        QFETCH(int, budgetMs);
+
+        Cell cell;
+        QVERIFY(cell.Open(link));
+        QVERIFY(cell.rig.session->Link().Connected);
+        const QByteArray installedBefore = cell.rig.sim.Firmware().InstalledImage;
+        cell.rig.deviceGot.clear();
+        cell.rig.log.clear();
+        Arm(cell.rig.sim.Faults(), fault, count);
+
+        // The window's event loop keeps turning: a 10 ms timer, its longest gap noted.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        QElapsedTimer took;
+        took.start();
+        cell.Run(op);
+        const qint64 elapsed = took.elapsed();
+        ticker.stop();
+
+        QVERIFY2(elapsed < budgetMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("stalled %1 ms").arg(longestGap)));
+        QVERIFY(!cell.rig.session->Connection().Busy);
+        QVERIFY(!cell.rig.session->Link().InProgress());
+
+        // The cell's outcome in the test's output, for the record of the matrix.
+        QStringList shown;
+        for (const auto& box : cell.rig.dialogs.Boxes)
+            if (box.kind != QLatin1String("open") && box.kind != QLatin1String("okcancel"))
+                shown << box.text.section(QLatin1Char('\n'), 0, 0);
+        qInfo("outcome: %lld ms, %lld frames to the device, boxes: [%s]",
+              static_cast<long long>(elapsed), static_cast<long long>(cell.rig.deviceGot.size()),
+              qPrintable(shown.join(QStringLiteral(" | "))));
+
+        const QString success = SuccessText(op);
+        int successes = 0;
+        for (const auto& box : cell.rig.dialogs.Boxes)
+            successes += box.text == success ? 1 : 0;
+        const QString joined = cell.rig.log.join(QLatin1Char('\n'));
+        if (outcome == Outcome::Succeeds) {
+            QVERIFY2(successes == 1, qPrintable(joined));
+            const bool retried =
+                (fault == Fault::DropAcks || fault == Fault::WrongAcks ||
+                 fault == Fault::CorruptCrcs ||
+                 (fault == Fault::ReplyBeforeAck && (op == Op::Read || op == Op::Firmware)));
+            if (retried) {
+                // The frame that met the fault went out again.
+                QVERIFY2(
+                    cell.rig.deviceGot.size() >
+                        QSet<QString>(cell.rig.deviceGot.begin(), cell.rig.deviceGot.end()).size(),
+                    "no frame was sent again");
+            }
+            if (op == Op::Firmware)
+                QCOMPARE(cell.rig.sim.Firmware().InstalledImage, cell.rig.image);
+        } else {
+            QCOMPARE(successes, 0);
+            for (const auto& box : cell.rig.dialogs.Boxes)
+                QVERIFY2(!box.kind.contains(QLatin1String("information")) &&
+                             box.kind != QLatin1String("nonblocking"),
+                         qPrintable(box.text));
+            if (op == Op::Firmware)
+                QCOMPARE(cell.rig.sim.Firmware().InstalledImage, installedBefore);
+            if (fault != Fault::Disconnect) {
+                // Three attempts at the first step, noted in the traffic log; nothing after it.
+                if (fault == Fault::ReplyBeforeAck) {
+                    // Acknowledged every time, the reply never after it.
+                    QVERIFY2(joined.contains(LoadText(330)), qPrintable(joined));
+                } else {
+                    QVERIFY2(joined.contains(LoadText(331)), qPrintable(joined));
+                    QVERIFY2(joined.contains(LoadText(329)), qPrintable(joined));
+                }
+                const QSet<QString> distinct(cell.rig.deviceGot.begin(), cell.rig.deviceGot.end());
+                if (fault != Fault::Silent) {
+                    QCOMPARE(distinct.size(), 1);
+                    QCOMPARE(cell.rig.deviceGot.size(), 3);
+                }
+            } else {
+                // Nothing reached the device after it went away.
+                QCOMPARE(cell.rig.deviceGot.size(), count + 1);
+            }
+        }
+
+        // The device behaves again: the same operation goes through. (A finished update has
+        // restarted the device into the new firmware; that one is not repeated.)
+        if (op == Op::Firmware && outcome == Outcome::Succeeds)
+            return;
+        cell.rig.sim.Faults() = SimFaults{};
+        if (fault == Fault::Disconnect)
+            QVERIFY2(cell.Reconnect(), qPrintable(cell.rig.log.join(QLatin1Char('\n'))));
+        if (op == Op::Firmware)
+            cell.rig.sim.Firmware().InstalledImage.clear();
+        const int boxesBefore = int(cell.rig.dialogs.Boxes.size());
+        cell.Run(op);
+        int after = 0;
+        for (int i = boxesBefore; i < cell.rig.dialogs.Boxes.size(); ++i)
+            after += cell.rig.dialogs.Boxes.at(i).text == success ? 1 : 0;
+        QCOMPARE(after, 1);
+        if (op == Op::Firmware)
+            QCOMPARE(cell.rig.sim.Firmware().InstalledImage, cell.rig.image);
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultMatrixTest)
+#include "tst_fault_matrix.moc"
