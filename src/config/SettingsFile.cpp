@@ -3,13 +3,15 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Frame.h"
 
-void ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines) {
-    for (const QString& raw : lines) {
-        QString line = TrimControls(raw);
+QList<int> ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines) {
+    QList<int> skipped;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = TrimControls(lines.at(i));
         const qsizetype comment = line.indexOf(QStringLiteral("//"));
         if (comment >= 0)
             line.truncate(comment);
-        if (!line.isEmpty())
-            dispatcher.ParseMessage(line, false);
+        if (!line.isEmpty() && !dispatcher.ParseMessage(line, false))
+            skipped.append(int(i + 1));
     }
+    return skipped;
 }

@@ -4,6 +4,7 @@
 // parser as if the device had sent it, so the handlers of the settings fill the values exactly
 // as replies do.
 
+#include <QList>
 #include <QStringList>
 
 class AuthorizedNumbers;
@@ -14,8 +15,9 @@ class SettingsCatalogue;
 
 // For each line: blanks and control characters cut at both ends, everything from the first
 // "//" on removed, what is left parsed without the checksum test. Lines that are not messages
-// or that a handler refuses are skipped; the others still apply.
-void ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines);
+// or that a handler refuses are skipped; the others still apply. Returns the numbers (from 1)
+// of the skipped lines, for a caller that names them; empty and comment lines are not skipped.
+QList<int> ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines);
 
 // "Save all to file": asks for the file (cancel ends it), then WriteSettingsFile.
 bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,

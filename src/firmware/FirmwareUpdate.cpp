@@ -121,8 +121,15 @@ bool FirmwareUpdate::LinkIsUsb() const {
 }
 
 void FirmwareUpdate::ShowError(quint16 textId) {
-    if (m_dialogs)
-        m_dialogs->Error(LoadText(textId));
+    if (Boxes())
+        Boxes()->Error(LoadText(textId));
+}
+
+void FirmwareUpdate::EndWithoutBox() {
+    m_silent = m_running; // only the running sequence is silenced; it clears this at its end
+    UpdateChunkCount = 0;
+    RequestedChunk = 0;
+    Wake();
 }
 
 void FirmwareUpdate::StopUpdBtnClick() {
@@ -135,18 +142,18 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError) {
     UpdateChunkCount = 0;
     RequestedChunk = 0;
     Wake();
-    if (!m_dialogs)
+    if (!Boxes())
         return;
     // On USB the link must keep being serviced while the box is open.
     if (LinkIsUsb()) {
         if (isError)
-            m_dialogs->ErrorNonBlocking(text);
+            Boxes()->ErrorNonBlocking(text);
         else
-            m_dialogs->InformationNonBlocking(text);
+            Boxes()->InformationNonBlocking(text);
     } else if (isError) {
-        m_dialogs->Error(text);
+        Boxes()->Error(text);
     } else {
-        m_dialogs->Information(text);
+        Boxes()->Information(text);
     }
 }
 
@@ -154,15 +161,15 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     Image.Clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (m_dialogs)
-            m_dialogs->Error(LoadText(kFileUnreadable) + file.errorString());
+        if (Boxes())
+            Boxes()->Error(LoadText(kFileUnreadable) + file.errorString());
         return false;
     }
     // Nothing a real image could need is larger than the cap; the archive is smaller still.
     const QByteArray bytes = file.read(kMaxFirmwareImageSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        if (m_dialogs)
-            m_dialogs->Error(LoadText(kFileUnreadable) + file.errorString());
+        if (Boxes())
+            Boxes()->Error(LoadText(kFileUnreadable) + file.errorString());
         return false;
     }
     file.close();
@@ -174,9 +181,9 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     RequestedChunk = 0;
     ChunkRequestId = 0;
     if (!m_key.Usable()) {
-        if (m_dialogs)
-            m_dialogs->Error(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
-                             m_key.Problem + QLatin1Char(')'));
+        if (Boxes())
+            Boxes()->Error(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
+                           m_key.Problem + QLatin1Char(')'));
         return false;
     }
     if (bytes.size() > kMaxFirmwareImageSize) {
@@ -198,16 +205,16 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
         ShowError(kNoVersion);
         return false;
     case Outcome::VersionNotNumber:
-        if (m_dialogs)
-            m_dialogs->Error(LoadText(kVersionNotNumber) + QLatin1Char('\'') +
-                             check.VersionText.left(40) + QLatin1Char('\''));
+        if (Boxes())
+            Boxes()->Error(LoadText(kVersionNotNumber) + QLatin1Char('\'') +
+                           check.VersionText.left(40) + QLatin1Char('\''));
         return false;
     case Outcome::WrongDevice:
         ShowError(kWrongDevice);
         return false;
     case Outcome::WrongGeneration:
-        if (m_dialogs)
-            m_dialogs->Error(FillPlaceholders(
+        if (Boxes())
+            Boxes()->Error(FillPlaceholders(
                 LoadText(kWrongGeneration),
                 {Hundredths(id.HwVersion), QString::asprintf("%0.2f", check.Image.Version)}));
         return false;
@@ -217,8 +224,8 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     case Outcome::Ready:
         break;
     }
-    if (check.DowngradeWarning && m_dialogs)
-        m_dialogs->Warning(LoadText(kDowngrade));
+    if (check.DowngradeWarning && Boxes())
+        Boxes()->Warning(LoadText(kDowngrade));
     Image = std::move(check.Image);
     return true;
 }
@@ -227,10 +234,12 @@ void FirmwareUpdate::FWUpdBtnClick() {
     if (m_running)
         return; // one update at a time
     QPointer<FirmwareUpdate> self(this);
+    m_silent = false;
     RunningScope running(*this, m_running);
     const bool reachedEnd = RunSequence();
     if (!self)
         return;
+    m_silent = false;
     m_session.Link().UpdateInProgress = false;
     // Another update first needs a new version reply.
     if (reachedEnd)
@@ -250,17 +259,18 @@ bool FirmwareUpdate::RunSequence() {
         ShowError(kUnknownDevice);
         return false;
     }
-    if (!m_dialogs)
+    if (!Boxes())
         return false;
-    const QString path =
-        m_dialogs->OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
+    const QString path = Boxes()->OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
     if (!self || path.isEmpty())
         return false;
     if (!PrepareFirmwareImage(path) || !self)
         return false;
     const QString question = LoadText(kConfirm).replace(QStringLiteral("%0.2f"),
                                                         QString::asprintf("%0.2f", Image.Version));
-    const bool confirmed = m_dialogs->AskOkCancel(question);
+    if (!Boxes())
+        return false;
+    const bool confirmed = Boxes()->AskOkCancel(question);
     if (!self)
         return false;
     if (!confirmed)

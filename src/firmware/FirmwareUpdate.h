@@ -44,6 +44,9 @@ public:
     void StopUpdBtnClick();
     // Ends the transfer and tells the operator (non-blocking box on the USB link).
     void FinishUpdate(const QString& text, bool isError);
+    // The owner closes: a running update ends without any further box (the link is closed
+    // right after, which would otherwise be reported as an error).
+    void EndWithoutBox();
     // One step of the transfer loop; false ends it.
     bool ServeChunkRequest();
     // Restarts a USB device into its loader and waits for it; false after telling why.
@@ -80,6 +83,8 @@ private:
     void Wake();
     bool LinkIsUsb() const;
     void ShowError(quint16 textId);
+    // The dialogs, or none once the owner has closed (EndWithoutBox).
+    OperatorDialogs* Boxes() const { return m_silent ? nullptr : m_dialogs; }
     // True when the sequence ran to its last step (chunk size back to 0).
     bool RunSequence();
 
@@ -87,6 +92,7 @@ private:
     OperatorDialogs* m_dialogs = nullptr;
     FirmwareKeySource m_key;
     bool m_running = false;
+    bool m_silent = false;
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     QPointer<QEventLoop> m_wait;

@@ -40,7 +40,7 @@ bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
 }
 
 bool ScriptTransfer::LoadBtnClick() {
-    if (!m_dialogs)
+    if (!m_dialogs || m_exchange.InProgress())
         return false;
     const QString path = m_dialogs->OpenFile(QString(), kTextFileFilter);
     if (path.isEmpty())
@@ -58,6 +58,9 @@ bool ScriptTransfer::SaveScriptBtnClick() {
 }
 
 bool ScriptTransfer::LoadScriptFile(const QString& path) {
+    // Lines applied while a request waits would be taken for the device's answers to it.
+    if (m_exchange.InProgress())
+        return false;
     if (ShowScriptPage)
         ShowScriptPage();
     QStringList lines;
@@ -80,7 +83,8 @@ bool ScriptTransfer::SaveScriptFile(const QString& path) {
 }
 
 bool ScriptTransfer::ScriptUploadBtnClick() {
-    if (m_sending)
+    // One exchange at a time: not inside a transfer or another operation's wait.
+    if (m_sending || m_exchange.InProgress())
         return false;
     // The lines as they were when the operator pressed the button; edits made while the
     // device is answering do not change what this transfer sends.

@@ -31,6 +31,7 @@ public:
 
     // Brings the Script page to the front, replaces the script with the file's lines and
     // applies them to the settings. A file that cannot be read is reported and changes nothing.
+    // While a request waits for the device nothing is loaded (LoadBtnClick asks nothing).
     bool LoadScriptFile(const QString& path);
     // Writes the script; a failure is reported and leaves the previous file as it was.
     bool SaveScriptFile(const QString& path);

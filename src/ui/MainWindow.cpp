@@ -12,6 +12,7 @@
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
+#include "transport/PortOption.h"
 #include "ui/ConfigBar.h"
 #include "ui/DeviceConfigBinding.h"
 #include "ui/EnablingRules.h"
@@ -221,6 +222,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 
 void TKVServMainF::FormCloseQuery() {
     m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
+    m_update->EndWithoutBox();   // so does a firmware update
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_session->Connection().CloseBtnClick();
@@ -256,19 +258,23 @@ void TKVServMainF::ChooseLanguage(int item) {
 }
 
 void TKVServMainF::OpenPortAtStart(const QString& port) {
-    const QString wanted = port.trimmed();
-    if (wanted.isEmpty())
-        return;
+    const PortOption wanted = ParsePortOption(port);
     // The same clicks an operator would make, so the port group shows what was opened.
-    if (wanted.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+    switch (wanted.What) {
+    case PortOption::None:
+        return;
+    case PortOption::Auto:
         m_top->ClickAuto(true);
-    } else if (wanted.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
+        break;
+    case PortOption::Usb:
         m_top->ClickAuto(false);
         m_top->ClickPort(PortChoice::Usb);
-    } else {
+        break;
+    case PortOption::Serial:
         m_top->ClickAuto(false);
         m_top->ClickPort(PortChoice::Com);
-        m_top->SetPortText(wanted);
+        m_top->SetPortText(wanted.Path);
+        break;
     }
     m_top->ClickOpen();
 }

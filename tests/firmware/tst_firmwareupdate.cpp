@@ -191,6 +191,27 @@ private slots:
         QVERIFY(!rig.update->Running());
     }
 
+    // The owner closing during the transfer: no box for the link it closes itself.
+    void ownerClosesDuringTheTransfer() {
+        UpdateRig rig;
+        QVERIFY(rig.OpenSerial());
+        rig.Offer(MakeImage(600));
+        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
+                         [&rig](qint32 p) {
+                             if (p == 1) {
+                                 rig.update->EndWithoutBox();
+                                 rig.session->Connection().CloseBtnClick();
+                             }
+                         });
+        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
+        QVERIFY(!rig.update->Running());
+        QVERIFY(!rig.session->Link().Connected);
+        // Afterwards the device's cancel is shown again as always.
+        rig.update->FinishUpdate(QStringLiteral("x"), true);
+        QCOMPARE(rig.Kinds().size(), 3);
+    }
+
     void linkClosesDuringTheTransfer() {
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());

@@ -92,9 +92,9 @@ private slots:
         // 151 texts of the tool, the two access-rights notes of the Linux links, the two notes
         // of a lost serial device, the window's five (the cut-line note, the device error
         // count, the start-up options), the firmware updater's five (file filter, dialog
-        // title, three reasons a file or key cannot be used) and the four of settings and
-        // script files that cannot be read or written.
-        QCOMPARE(ids.size(), std::size_t(169));
+        // title, three reasons a file or key cannot be used), the four of settings and
+        // script files that cannot be read or written, and korvel-cli's 35.
+        QCOMPARE(ids.size(), std::size_t(204));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -2,6 +2,7 @@
 // writing (1251, CR LF, a failed save keeps the old file), applying lines to the settings and
 // the page's load and save with the operator's dialogs.
 
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
@@ -23,18 +24,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Writing past this many bytes fails with "File too large" for this process, whoever runs it
 // (permission bits do not stop the superuser, a file size limit does).
@@ -251,31 +240,34 @@ private slots:
     void applySettingsLines_data() {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QList<int>>("skipped"); // line numbers, from 1
         QTest::newRow("comment and blanks after the message")
-            << QStringList{"$$381,9,25 // call time"} << QStringList{"381=25"};
-        QTest::newRow("blanks around") << QStringList{"  $$375,1,3  \t"} << QStringList{"375=3"};
+            << QStringList{"$$381,9,25 // call time"} << QStringList{"381=25"} << QList<int>{};
+        QTest::newRow("blanks around")
+            << QStringList{"  $$375,1,3  \t"} << QStringList{"375=3"} << QList<int>{};
         QTest::newRow("copied from the traffic log with its trailer")
-            << QStringList{AddCrcTrailer("$$381,4,30")} << QStringList{"381=30"};
+            << QStringList{AddCrcTrailer("$$381,4,30")} << QStringList{"381=30"} << QList<int>{};
         QTest::newRow("trailer with a wrong checksum")
-            << QStringList{"$$384,4,12,*1"} << QStringList{"384=12"};
+            << QStringList{"$$384,4,12,*1"} << QStringList{"384=12"} << QList<int>{};
         QTest::newRow("comment-only, empty and blank lines")
-            << QStringList{"// $$381,1,7", "", "   ", "\t\r"} << QStringList();
+            << QStringList{"// $$381,1,7", "", "   ", "\t\r"} << QStringList() << QList<int>{};
         QTest::newRow("comment cuts a text value")
-            << QStringList{"$$102,1,http://x"} << QStringList{"102=http:"};
+            << QStringList{"$$102,1,http://x"} << QStringList{"102=http:"} << QList<int>{};
         QTest::newRow("not messages")
-            << QStringList{"381,1,5", "x$$381,1,5", "$$381", "$$381,x,5", "$$,1,5"}
-            << QStringList();
+            << QStringList{"381,1,5", "x$$381,1,5", "$$381", "$$381,x,5", "$$,1,5"} << QStringList()
+            << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("bad value skipped, the rest applies")
-            << QStringList{"$$381,1,abc", "$$999,2,1", "$$375,3,4"} << QStringList{"375=4"};
+            << QStringList{"$$381,1,abc", "$$999,2,1", "$$375,3,4"} << QStringList{"375=4"}
+            << QList<int>{1};
         QTest::newRow("in order") << QStringList{"$$381,1,5", "$$381,2,6"}
-                                  << QStringList{"381=5", "381=6"};
+                                  << QStringList{"381=5", "381=6"} << QList<int>{};
     }
 
     void applySettingsLines() {
         QFETCH(QStringList, lines);
         QFETCH(QStringList, applied);
         Parser p;
-        ApplySettingsLines(p.dispatcher, lines);
+        QTEST(ApplySettingsLines(p.dispatcher, lines), "skipped");
         QCOMPARE(p.applied, applied);
         QVERIFY(p.dialogs.Boxes.isEmpty());
     }

@@ -14,7 +14,9 @@
 #include "transport/DeviceSession.h"
 #include "transport/RecordingView.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -190,6 +192,41 @@ private slots:
         b.script.SetLines({"$$381,53,26"});
         QVERIFY(b.transfer->ScriptUploadBtnClick());
         QCOMPARE(b.sim.State().Settings.value(379), QStringList{"26"});
+    }
+
+    // A file loaded while a line waits for its acknowledgement would put its lines into that
+    // exchange; nothing is loaded or started then.
+    void nothingLoadedOrStartedWhileALineWaits() {
+        Bench b;
+        QVERIFY(b.session->Link().Connected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("file.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("$$30,61,\r\n$$381,62,9\r\n");
+        file.close();
+        b.script.SetLines({"$$381,60,25", "$$375,61,3"});
+        b.dialogs.FilePath = path;
+        QStringList during;
+        b.sim.SetHandler(381, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            during << QString::number(b.transfer->LoadScriptFile(path))
+                   << QString::number(b.transfer->LoadBtnClick());
+            sim.SendAck(r.SeqNo);
+        });
+        b.sim.SetHandler(375, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            ScriptTransfer other(b.script, b.session->Link(), b.session->Dispatch());
+            during << QString::number(other.ScriptUploadBtnClick());
+            sim.SendAck(r.SeqNo);
+        });
+        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        QCOMPARE(during, (QStringList{"0", "0", "0"}));
+        QCOMPARE(b.script.Lines(), (QStringList{"$$381,60,25", "$$375,61,3"}));
+        QCOMPARE(b.received.size(), 2);
+        QCOMPARE(b.dialogs.Boxes.size(), 1); // no open dialog, only the end of the transfer
+        QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Upload complete successfully."));
+        // Afterwards the file loads.
+        QVERIFY(b.transfer->LoadScriptFile(path));
+        QCOMPARE(b.script.Lines(), (QStringList{"$$30,61,", "$$381,62,9"}));
     }
 
     void secondStartWhileSendingIsRefused() {

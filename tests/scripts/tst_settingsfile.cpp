@@ -3,6 +3,7 @@
 // of saving a device, changing it, loading the file and sending it back as a script.
 
 #include "FakeHid.h"
+#include "common/FileBytes.h"
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/NumbersMT.h"
@@ -19,16 +20,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Every line of a saved file: command and sequence number, checked for the file's form.
 struct FileLine {

@@ -2,6 +2,7 @@
 // pseudo-terminal: loading fills the editor and applies the lines, saving writes what the
 // editor shows, sending goes line by line with the busy state and its progress.
 
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "common/WindowControls.h"
 #include "config/NumbersMT.h"
@@ -20,26 +21,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The window connected to a simulated device.
 struct Rig {
@@ -49,7 +43,10 @@ struct Rig {
     std::unique_ptr<TKVServMainF> w;
     QStringList received; // lines the device saw after the handshake
 
-    Rig() {
+    // fw: the simulated firmware version in hundredths (0 keeps 2.12).
+    explicit Rig(int fw = 0) {
+        if (fw)
+            sim.State().FwVersion = fw;
         if (!pty.Open())
             qFatal("no pseudo-terminal");
         pty.Attach(&sim);
@@ -113,6 +110,20 @@ private slots:
         QCOMPARE(r.dialogs.Boxes.size(), 1);
         QCOMPARE(r.dialogs.Boxes.at(0).kind, QStringLiteral("open"));
         QVERIFY(r.received.isEmpty()); // loading sends nothing
+    }
+
+    // A device without input texts hides their fields; a file still fills them.
+    void hiddenFieldsAreFilledToo() {
+        Rig r(116);
+        QVERIFY(r.Connected());
+        auto* in1 = Ctl<QLineEdit>(*r.w, "In1TxtEdit");
+        QVERIFY(in1->isHidden());
+        const QString path = m_dir->filePath("texts.txt");
+        QVERIFY(WriteAll(path, "$$263,5,Door\r\n$$381,6,12\r\n"));
+        r.dialogs.FilePath = path;
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(in1->text(), QStringLiteral("Door"));
+        QCOMPARE(Ctl<QSpinBox>(*r.w, "DurationOfConversationSE")->value(), 12);
     }
 
     void unreadableFileKeepsTheEditor() {
@@ -248,7 +259,98 @@ private slots:
         QCOMPARE(r.sim.State().Row(4)->Number, QStringLiteral("+359888"));
     }
 
+    // The pages' controls after "Read from file" are what they were at "Save all to file", and
+    // saving again from the same counter writes the same bytes.
+    void saveLoadGivesTheSameControls() {
+        Rig r;
+        QVERIFY(r.Connected());
+        SettingsValues& values = r.w->Session().Values();
+        values.SetText(Setting::DeviceName, QStringLiteral("Pump house"));
+        values.SetNumber(Setting::CallDuration, 25);
+        values.SetNumber(Setting::CallRetries, 4);
+        values.SetNumber(Setting::AutomaticReport, 12);
+        values.SetNumber(Setting::DialingMode, 1);
+        values.SetNumber(Setting::PowerSupplyNotification, 30);
+        values.SetNumber(Setting::AcknowledgeSms, 1);
+        values.SetNumber(Setting::In1Filter, 7);
+        values.SetNumber(Setting::In2Filter, 9);
+        values.SetNumber(Setting::Out1, OutputModePulse);
+        values.SetPeriod(Setting::Out1, 17);
+        values.SetText(Setting::In1Text, QStringLiteral("Door"));
+        values.SetText(Setting::In2Text, QStringLiteral("Flood"));
+        values.SetNumber(Setting::In1Restore, 1);
+        r.w->Session().Numbers().StoreNumberRow(2, QStringLiteral("+359888"), 3, 1, 2, 1, 1);
+        r.w->Session().Numbers().StoreNumberRow(300, QStringLiteral("0044777"), 5, 0, 0, 0, 0);
+        const QVariantMap saved = Controls(*r.w);
+        r.w->Session().Link().SeqNo = 2000;
+        const QString first = m_dir->filePath("first.txt");
+        r.dialogs.FilePath = first;
+        r.Button("SaveToFileBtn")->click();
+        QVERIFY(QFile::exists(first));
+
+        // The operator changes every control.
+        for (const char* name : {"DeviceNameEdit", "In1TxtEdit", "In2TxtEdit"}) {
+            auto* edit = Ctl<QLineEdit>(*r.w, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("Other"));
+        }
+        for (const char* name :
+             {"DurationOfConversationSE", "AttemptsForCallSE", "AutomaticReportSE",
+              "PowerSupplyFilterSE", "In1FilterSE", "In2FilterSE", "Out1TimeSE", "Out2TimeSE"})
+            Ctl<QSpinBox>(*r.w, name)->setValue(Ctl<QSpinBox>(*r.w, name)->value() == 1 ? 2 : 1);
+        for (const char* name :
+             {"DialingModeCBox", "AcknowledgeSMSCBox", "Out1NumModeCBox", "Out2NumModeCBox"}) {
+            auto* box = Ctl<QComboBox>(*r.w, name);
+            const int other = box->currentIndex() == 0 ? 1 : 0;
+            box->setCurrentIndex(other);
+            emit box->activated(other); // as a choice in the open list
+        }
+        Ctl<QCheckBox>(*r.w, "In1RestoreCB")->click();
+        Ctl<QCheckBox>(*r.w, "In2RestoreCB")->click();
+        r.w->Session().Numbers().StoreNumberRow(2, QString(), 0, 0, 0, 0, 0);
+        r.w->Session().Numbers().StoreNumberRow(300, QString(), 0, 0, 0, 0, 0);
+        const QVariantMap changed = Controls(*r.w);
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            QVERIFY2(changed.value(it.key()) != it.value(), qPrintable(it.key()));
+
+        r.dialogs.FilePath = first;
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(Controls(*r.w), saved);
+
+        r.w->Session().Link().SeqNo = 2000;
+        const QString second = m_dir->filePath("second.txt");
+        r.dialogs.FilePath = second;
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentIndex(0); // the bar's file buttons are there
+        r.Button("SaveToFileBtn")->click();
+        QCOMPARE(ReadAll(second), ReadAll(first));
+        QCOMPARE(r.dialogs.Boxes.size(), 3); // the three file dialogs, nothing else
+    }
+
 private:
+    // What the pages' setting controls and two rows of the numbers grid show.
+    static QVariantMap Controls(TKVServMainF& w) {
+        QVariantMap m;
+        for (const char* name : {"DeviceNameEdit", "In1TxtEdit", "In2TxtEdit"})
+            m[name] = Ctl<QLineEdit>(w, name)->text();
+        for (const char* name :
+             {"DurationOfConversationSE", "AttemptsForCallSE", "AutomaticReportSE",
+              "PowerSupplyFilterSE", "In1FilterSE", "In2FilterSE", "Out1TimeSE", "Out2TimeSE"})
+            m[name] = Ctl<QSpinBox>(w, name)->value();
+        for (const char* name :
+             {"DialingModeCBox", "AcknowledgeSMSCBox", "Out1NumModeCBox", "Out2NumModeCBox"})
+            m[name] = Ctl<QComboBox>(w, name)->currentText();
+        for (const char* name : {"In1RestoreCB", "In2RestoreCB"})
+            m[name] = Ctl<QCheckBox>(w, name)->isChecked();
+        // Row 2 with every column; row 300 has only its number and incoming-call action.
+        const QAbstractItemModel* grid = Ctl<QTableView>(w, "NumbersGrid")->model();
+        for (int column = NumbersMT::ColNumber; column <= NumbersMT::ColSmsOut2; ++column)
+            m[QStringLiteral("grid 2/%1").arg(column)] = QVariantList{
+                grid->index(1, column).data(), grid->index(1, column).data(Qt::CheckStateRole)};
+        for (int column : {NumbersMT::ColNumber, NumbersMT::ColIncomingCall})
+            m[QStringLiteral("grid 300/%1").arg(column)] = grid->index(299, column).data();
+        return m;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

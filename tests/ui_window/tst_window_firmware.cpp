@@ -18,6 +18,7 @@
 #include "transport/UsbPolling.h"
 #include "ui/MainWindow.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -158,6 +159,34 @@ private slots:
         QCOMPARE(Ctl<QProgressBar>(*w, "PrgBar")->value(), 33);
         QCOMPARE(Read(*w), (Buttons{true, false, true, true}));
         QCOMPARE(sim.Firmware().ChunksArrived, QList<int>{1});
+    }
+
+    // The window closed while a chunk waits for its acknowledgement: the update ends without
+    // reporting the link the window closes itself.
+    void closingTheWindowEndsTheUpdateWithoutABox() {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        DeviceSimulator sim;
+        sim.Firmware().Key = TestKey();
+        PtyPort pty;
+        QString error;
+        QVERIFY2(pty.Open(&error), qPrintable(error));
+        pty.Attach(&sim);
+        ScriptedDialogs dialogs;
+        auto w = MakeWindow(dialogs, MakeImage(600, "2.15"));
+        w->show();
+        w->OpenPortAtStart(pty.SlavePath());
+        QVERIFY(w->Session().Link().Connected);
+        connect(&sim, &DeviceSimulator::LineReceived, this, [&w, &sim](const QString& line) {
+            if (line.startsWith(QStringLiteral("$$65,")) &&
+                sim.Firmware().ChunksArrived.size() == 1) {
+                sim.Faults().Silent = true; // chunk 2 stays unacknowledged
+                QTimer::singleShot(50, w.get(), [&w] { w->close(); });
+            }
+        });
+        Ctl<QPushButton>(*w, "FWUpdBtn")->click();
+        QCOMPARE(dialogs.Boxes.size(), 2); // file, confirmation; no error for the closed link
+        QVERIFY(!w->Session().Link().Connected);
+        QVERIFY(!w->Update().Running());
     }
 
     // USB: the device restarts into its loader on the way (the window shows the loader's update

@@ -1,0 +1,606 @@
+// korvel-cli as a technician runs it: its own process, the simulator on a pseudo-terminal.
+
+#include "CliRig.h"
+
+#include "firmware/FirmwareFixtures.h"
+#include "resources/StringTable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString TextIn(quint16 language, quint16 id) {
+    const quint16 before = UiLanguage();
+    SetUiLanguage(language);
+    const QString text = LoadText(id);
+    SetUiLanguage(before);
+    return text;
+}
+
+QString Why(const CliResult& r) {
+    return QStringLiteral("exit %1 after %2 ms\nstdout:\n%3\nstderr:\n%4")
+        .arg(r.ExitCode)
+        .arg(r.ElapsedMs)
+        .arg(r.Out, r.Err);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void info_data();
+    void info();
+    void silentDeviceFailsWithinTheBudget();
+    void badUsageSendsNothing_data();
+    void badUsageSendsNothing();
+    void portThatCannotBeOpened();
+    void searchWithoutADeviceGivesUp();
+    void verboseAndCapture();
+    void helpAndVersion();
+    void status();
+    void output_data();
+    void output();
+    void questions_data();
+    void questions();
+    void sendScript();
+    void firmware_data();
+    void firmware();
+    void saveEditUploadDiff();
+    void uploadOfAPartialFileKeepsTheRest();
+    void readPrintsTheSettingsFile_data();
+    void readPrintsTheSettingsFile();
+    void badSettingsFile_data();
+    void badSettingsFile();
+};
+
+void TestCli::info_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<quint16>("language");
+    QTest::newRow("English") << QStringLiteral("en") << quint16(LangEnglish);
+    QTest::newRow("Bulgarian") << QStringLiteral("bg") << quint16(LangBulgarian);
+}
+
+void TestCli::info() {
+    QFETCH(QString, lang);
+    QFETCH(quint16, language);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().FwVersion = 217;
+    rig.Sim.State().HwVersion = 305;
+    rig.Sim.State().SerialNumber = QStringLiteral("2412000777");
+    rig.Sim.State().SimId = QStringLiteral("8935901990099999999");
+    const CliResult r = rig.Run({QStringLiteral("--lang"), lang, QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QStringList lines = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), TextIn(language, 11) + QStringLiteral(" KORVEL FW: 2.17 HW: 3.05"));
+    QCOMPARE(lines.at(1), TextIn(language, 766) + QStringLiteral(": 2.17"));
+    QCOMPARE(lines.at(2), TextIn(language, 767) + QStringLiteral(": 3.05"));
+    QCOMPARE(lines.at(3), TextIn(language, 12) + QStringLiteral(" 2412000777"));
+    QCOMPARE(lines.at(4), TextIn(language, 768) + QStringLiteral(": 8935901990099999999"));
+    QVERIFY2(r.Err.isEmpty(), qPrintable(r.Err));
+    // The handshake and nothing else: version, serial number, SIM identity.
+    QCOMPARE(rig.Sim.ReceivedFrames(), 3);
+}
+
+void TestCli::silentDeviceFailsWithinTheBudget() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.Faults().Silent = true;
+    const CliResult r = rig.Run({QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
+    // The traffic log's notes say why.
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 331)), qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 329) + QLatin1Char('1')), qPrintable(r.Err));
+    // Three attempts of the version request with the shortened time-out: far from the 15 s
+    // that the default time-out would take.
+    QVERIFY2(r.ElapsedMs < 10000, qPrintable(Why(r)));
+}
+
+void TestCli::badUsageSendsNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString info = QStringLiteral("info");
+    QTest::newRow("no command") << QStringList{} << TextIn(LangEnglish, 762);
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("reboot")}
+                                     << TextIn(LangEnglish, 760).arg(QStringLiteral("reboot"));
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), info}
+                                    << TextIn(LangEnglish, 758).arg(QStringLiteral("--fast"));
+    QTest::newRow("value on a switch") << QStringList{QStringLiteral("--yes=no"), info}
+                                       << TextIn(LangEnglish, 758).arg(QStringLiteral("--yes=no"));
+    QTest::newRow("argument too many")
+        << QStringList{info, QStringLiteral("more")} << TextIn(LangEnglish, 761).arg(info, info);
+    QTest::newRow("port without value") << QStringList{info, QStringLiteral("--port")}
+                                        << TextIn(LangEnglish, 759).arg(QStringLiteral("--port"));
+    QTest::newRow("empty port") << QStringList{QStringLiteral("--port= "), info}
+                                << TextIn(LangEnglish, 759).arg(QStringLiteral("--port"));
+    QTest::newRow("capture without value")
+        << QStringList{info, QStringLiteral("--capture")}
+        << TextIn(LangEnglish, 759).arg(QStringLiteral("--capture"));
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang=de"), info}
+                                      << TextIn(LangEnglish, 707).arg(QStringLiteral("de"));
+    QTest::newRow("message in the language asked for")
+        << QStringList{QStringLiteral("bogus"), QStringLiteral("--lang"), QStringLiteral("bg")}
+        << TextIn(LangBulgarian, 760).arg(QStringLiteral("bogus"));
+}
+
+void TestCli::badUsageSendsNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    // The simulator's port is named first, so a bad option cannot be mistaken for no port.
+    arguments.prepend(QStringLiteral("--port=") + rig.Path());
+    if (QTest::currentDataTag() == QLatin1String("port without value") ||
+        QTest::currentDataTag() == QLatin1String("empty port"))
+        arguments.removeFirst();
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(message), qPrintable(Why(r)));
+    QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
+    QTest::qWait(50);
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::portThatCannotBeOpened() {
+    CliRig rig;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-such-port"));
+    const CliResult r = rig.Run({QStringLiteral("--port"), missing, QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 334)), qPrintable(Why(r)));
+}
+
+void TestCli::searchWithoutADeviceGivesUp() {
+    // Pseudo-terminals are not among the ports the search tries, and there is no USB device:
+    // the search finds nothing and ends at its time limit.
+    CliRig rig;
+    rig.Environment.insert(QStringLiteral("KORVEL_CLI_SEARCH_MS"), QStringLiteral("500"));
+    const CliResult r = rig.Run({QStringLiteral("--port=AUTO"), QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 769)), qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::verboseAndCapture() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("traffic.txt"));
+    const CliResult r = rig.Run({QStringLiteral("--verbose"), QStringLiteral("--capture"), capture,
+                                 QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    // Every frame of the handshake both ways, with the log's prefixes.
+    for (const QString& frame :
+         {QStringLiteral("$$91,1,*45941"), QStringLiteral("$$95,"), QStringLiteral("$$97,")}) {
+        QVERIFY2(r.Err.contains(frame), qPrintable(r.Err));
+    }
+    QVERIFY2(r.Err.contains(QStringLiteral("$$90,")), qPrintable(r.Err));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString captured = QString::fromLatin1(file.readAll());
+    QVERIFY2(captured.contains(QStringLiteral("$$91,1,*45941")), qPrintable(captured));
+    QVERIFY2(captured.contains(QStringLiteral("$$96,")), qPrintable(captured));
+    QVERIFY2(captured.contains(rig.Path() + TextIn(LangEnglish, 328)), qPrintable(captured));
+}
+
+void TestCli::helpAndVersion() {
+    CliRig rig;
+    const CliResult help = rig.Run({QStringLiteral("--help")});
+    QVERIFY2(help.Finished && help.ExitCode == 0, qPrintable(Why(help)));
+    for (quint16 id :
+         {quint16(750), quint16(770), quint16(771), quint16(753), quint16(754), quint16(755)})
+        QVERIFY2(help.Out.contains(TextIn(LangEnglish, id)), qPrintable(help.Out));
+    const CliResult bg = rig.Run({QStringLiteral("--help"), QStringLiteral("--lang=bg")});
+    QVERIFY2(bg.Out.contains(TextIn(LangBulgarian, 770)), qPrintable(bg.Out));
+    const CliResult version = rig.Run({QStringLiteral("--version")});
+    QVERIFY2(version.Finished && version.ExitCode == 0, qPrintable(Why(version)));
+    QCOMPARE(version.Out.trimmed(),
+             QStringLiteral("korvel-cli ") + QStringLiteral(KORVEL_VERSION_TEXT));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::status() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Inputs = 2;  // In 1 active
+    s.Outputs = 1; // Out 2 on
+    s.SignalLevel = 71;
+    s.SupplyVoltage = 11.85;
+    s.BatteryVoltage = 3.9;
+    const CliResult r = rig.Run({QStringLiteral("status")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const auto en = [](quint16 id) { return TextIn(LangEnglish, id) + QStringLiteral(": "); };
+    const QStringList expected{
+        en(14) + TextIn(LangEnglish, 616),  en(15) + TextIn(LangEnglish, 617),
+        en(18) + TextIn(LangEnglish, 619),  en(19) + TextIn(LangEnglish, 618),
+        en(16) + QStringLiteral("11.85 V"), en(34) + QStringLiteral("3.90 V"),
+        en(17) + QStringLiteral("71 %")};
+    QCOMPARE(r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{41});
+}
+
+void TestCli::output_data() {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("outputsBefore"); // a clear bit is an output that is on
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("outputsAfter");
+    QTest::addColumn<quint16>("shown");
+    const QString set = QStringLiteral("set");
+    const QString restore = QStringLiteral("restore");
+    QTest::newRow("set Out 1") << QStringLiteral("1") << set << 3 << QList<int>{41, 393, 41} << 2
+                               << quint16(618);
+    QTest::newRow("restore Out 1")
+        << QStringLiteral("1") << restore << 2 << QList<int>{41, 396, 41} << 3 << quint16(619);
+    QTest::newRow("set Out 2") << QStringLiteral("2") << set << 3 << QList<int>{41, 399, 41} << 1
+                               << quint16(618);
+    QTest::newRow("restore Out 2")
+        << QStringLiteral("2") << restore << 0 << QList<int>{41, 402, 41} << 2 << quint16(619);
+    QTest::newRow("Out 1 already set")
+        << QStringLiteral("1") << set << 0 << QList<int>{41} << 0 << quint16(618);
+    QTest::newRow("Out 2 already restored")
+        << QStringLiteral("2") << restore << 3 << QList<int>{41} << 3 << quint16(619);
+}
+
+void TestCli::output() {
+    QFETCH(QString, output);
+    QFETCH(QString, action);
+    QFETCH(int, outputsBefore);
+    QFETCH(quint16, shown);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().Outputs = outputsBefore;
+    const CliResult r = rig.Run({QStringLiteral("output"), output, action});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QTEST(rig.CommandsAfterHandshake(), "sent");
+    QTEST(rig.Sim.State().Outputs, "outputsAfter");
+    QCOMPARE(r.Out.trimmed(), TextIn(LangEnglish, output == QLatin1String("1") ? 18 : 19) +
+                                  QStringLiteral(": ") + TextIn(LangEnglish, shown));
+}
+
+void TestCli::questions_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("sentWhenYes");
+    QTest::addColumn<quint16>("question");
+    QTest::addColumn<quint16>("doneMessage"); // 0: none
+    QTest::newRow("restart") << QStringLiteral("restart") << 52 << quint16(302) << quint16(0);
+    QTest::newRow("factory-reset")
+        << QStringLiteral("factory-reset") << 62 << quint16(322) << quint16(343);
+}
+
+void TestCli::questions() {
+    QFETCH(QString, command);
+    QFETCH(int, sentWhenYes);
+    QFETCH(quint16, question);
+    QFETCH(quint16, doneMessage);
+    {
+        // No terminal, no --yes: No, nothing of the command sent, exit 3.
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        const CliResult r = rig.Run({command}, "y\n");
+        QVERIFY2(r.Finished && r.ExitCode == 3, qPrintable(Why(r)));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 765)), qPrintable(r.Err));
+        QTest::qWait(100);
+        QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{});
+        QCOMPARE(rig.Sim.Restarting(), false);
+    }
+    {
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        rig.Sim.Delays().FactoryResetMs = 20;
+        const CliResult r = rig.Run({QStringLiteral("--yes"), command});
+        QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+        QVERIFY2(!r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
+        if (doneMessage)
+            QVERIFY2(r.Err.contains(TextIn(LangEnglish, doneMessage)), qPrintable(Why(r)));
+        QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{sentWhenYes});
+    }
+}
+
+void TestCli::sendScript() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    // A comment, a blank line and a line with blanks around it are sent as they stand.
+    QVERIFY(WriteFile(script, "$$381,7,25\r\n$$375,8,4\r\n$$384,9,12\r\n"));
+    const CliResult r = rig.Run({QStringLiteral("send-script"), script});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 310)), qPrintable(r.Err));
+    QCOMPARE(rig.CommandsAfterHandshake(), (QList<int>{381, 375, 384}));
+    QCOMPARE(rig.Sim.State().Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(rig.Sim.State().Settings.value(373), QStringList{QStringLiteral("4")});
+    QCOMPARE(rig.Sim.State().Settings.value(382), QStringList{QStringLiteral("12")});
+
+    // A file that cannot be read: exit 2, its name and the reason, the port not even opened.
+    CliRig again;
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const CliResult m = again.Run({QStringLiteral("send-script"), missing});
+    QVERIFY2(m.Finished && m.ExitCode == 2, qPrintable(Why(m)));
+    QVERIFY2(m.Err.contains(missing), qPrintable(m.Err));
+    QTest::qWait(50);
+    QCOMPARE(again.Commands, QList<int>{});
+}
+
+void TestCli::firmware_data() {
+    QTest::addColumn<QString>("file"); // good, garbage, missing
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<quint16>("message");
+    QTest::newRow("update") << QStringLiteral("good") << true << 0 << quint16(311);
+    QTest::newRow("no --yes, no terminal") << QStringLiteral("good") << false << 3 << quint16(765);
+    QTest::newRow("not a firmware file") << QStringLiteral("garbage") << true << 2 << quint16(312);
+    QTest::newRow("no such file") << QStringLiteral("missing") << true << 2 << quint16(361);
+}
+
+void TestCli::firmware() {
+    QFETCH(QString, file);
+    QFETCH(bool, yes);
+    QFETCH(int, exitCode);
+    QFETCH(quint16, message);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    // The program finds the key in its configuration folder; the device has the same one.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/Korvel Service Module")));
+    QVERIFY(WriteFirmwareKeyFile(
+        config + QStringLiteral("/Korvel Service Module/") + FirmwareKeyFileName(), TestKey()));
+    rig.Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    rig.Sim.Firmware().Key = TestKey();
+    const QByteArray image = MakeImage(700, "2.15");
+    const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+    if (file == QLatin1String("good"))
+        QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
+    else if (file == QLatin1String("garbage"))
+        QVERIFY(WriteFile(dat, QByteArray(900, 'x')));
+    QStringList arguments{QStringLiteral("firmware"), dat};
+    if (yes)
+        arguments.prepend(QStringLiteral("--yes"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, message)), qPrintable(r.Err));
+    if (exitCode == 0) {
+        QCOMPARE(rig.Sim.Firmware().InstalledImage, image);
+        QVERIFY(rig.Sim.Firmware().Problems.isEmpty());
+    } else {
+        // Identified again (91), then nothing of the update.
+        QVERIFY2(!rig.CommandsAfterHandshake().contains(63), qPrintable(Why(r)));
+        QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
+    }
+}
+
+namespace {
+
+// The settings file's lines with their line ends (CR LF) checked.
+QStringList FileLines(const QByteArray& bytes) {
+    QStringList lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.endsWith('\r'))
+            return {QStringLiteral("line without CR LF: ") + QString::fromLatin1(line)};
+        lines.append(QString::fromLatin1(line.chopped(1)));
+    }
+    return lines;
+}
+
+// Replaces the value fields of the first line of that command, keeping its sequence number.
+bool EditLine(QStringList& lines, int command, const QString& values, int occurrence = 0) {
+    const QString head = QStringLiteral("$$%1,").arg(command);
+    for (QString& line : lines) {
+        if (!line.startsWith(head) || occurrence-- > 0)
+            continue;
+        const QString seq = line.section(QLatin1Char(','), 1, 1);
+        line = head + seq + QLatin1Char(',') + values;
+        return true;
+    }
+    return false;
+}
+
+QByteArray Joined(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+// Upload commands of the single settings and the number rows: none may go out for a refused
+// file.
+bool AnyUpload(const QList<int>& commands) {
+    for (int c : commands) {
+        if (c == 102 || (c >= 140 && c <= 155 && c % 3 == 2) || c == 233 || c == 236 || c == 239 ||
+            c == 242 || c == 263 || c == 266 || c == 269 || c == 272 || c == 275 || c == 278 ||
+            c == 281 || c == 375 || c == 381 || c == 384)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestCli::saveEditUploadDiff() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().Settings[100] = QStringList{QStringLiteral("Pump house")};
+    rig.Sim.State().Numbers[0].Number = QStringLiteral("+359888111222");
+    rig.Sim.State().Numbers[0].IncomingCall = 1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+
+    const CliResult saved = rig.Run({QStringLiteral("save"), path});
+    QVERIFY2(saved.Finished && saved.ExitCode == 0, qPrintable(Why(saved)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = FileLines(file.readAll());
+    file.close();
+    // 1 name + 500 number rows + 3 + 3 + 4 + 2 + 2 for a 2.12 device.
+    QCOMPARE(lines.size(), 515);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(",Pump house")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(",+359888111222,1,0,0,0,0")),
+             qPrintable(lines.at(1)));
+
+    // Unchanged, the device holds the file.
+    const CliResult same = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(same.Finished && same.ExitCode == 0, qPrintable(Why(same)));
+    QVERIFY2(same.Out.isEmpty(), qPrintable(same.Out));
+
+    // The technician's edit: call duration, row 2 (a main row), row 7 (an extended row).
+    QVERIFY(EditLine(lines, 381, QStringLiteral("25")));
+    QVERIFY(EditLine(lines, 143, QStringLiteral("+44700900123,2,1,0,1,0")));
+    QVERIFY(EditLine(lines, 155, QStringLiteral("0035988000,3,2"), 1));
+    QVERIFY(WriteFile(path, Joined(lines)));
+
+    const CliResult before = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(before.Finished && before.ExitCode == 1, qPrintable(Why(before)));
+    const QStringList shown = before.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), 6);
+    QVERIFY2(shown.contains(QStringLiteral("+ $$381,25")), qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("+ $$143,+44700900123,2,1,0,1,0")),
+             qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("- $$155,,0,2")), qPrintable(before.Out));
+    QVERIFY2(shown.contains(QStringLiteral("+ $$155,0035988000,3,2")), qPrintable(before.Out));
+    QVERIFY2(before.Err.contains(TextIn(LangEnglish, 783).arg(3)), qPrintable(before.Err));
+
+    rig.Commands.clear();
+    const CliResult uploaded = rig.Run({QStringLiteral("upload"), path});
+    QVERIFY2(uploaded.Finished && uploaded.ExitCode == 0, qPrintable(Why(uploaded)));
+    QVERIFY2(uploaded.Err.contains(TextIn(LangEnglish, 307)), qPrintable(uploaded.Err));
+    QVERIFY2(uploaded.Err.contains(TextIn(LangEnglish, 325)), qPrintable(uploaded.Err));
+    const DeviceState& s = rig.Sim.State();
+    QCOMPARE(s.Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(s.Settings.value(100), QStringList{QStringLiteral("Pump house")});
+    QCOMPARE(s.Numbers[1].Number, QStringLiteral("+44700900123"));
+    QCOMPARE(s.Numbers[1].ActionIn1, 1);
+    QCOMPARE(s.Numbers[6].Number, QStringLiteral("0035988000"));
+    QCOMPARE(s.Numbers[6].IncomingCall, 3);
+    QCOMPARE(s.Numbers[0].Number, QStringLiteral("+359888111222"));
+    // Every row the file holds went out, not only the edited ones.
+    QCOMPARE(rig.Commands.count(155), 495);
+    QCOMPARE(rig.Commands.count(143), 1);
+
+    const CliResult after = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(after.Finished && after.ExitCode == 0, qPrintable(Why(after)));
+    QVERIFY2(after.Err.contains(TextIn(LangEnglish, 784)), qPrintable(after.Err));
+}
+
+void TestCli::uploadOfAPartialFileKeepsTheRest() {
+    // The uploads send every setting of both tabs: what the file does not name goes back to
+    // the device with the value it already had, not with an empty one.
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Settings[100] = QStringList{QStringLiteral("Gate 4")};
+    s.Settings[373] = QStringList{QStringLiteral("4")};
+    s.Settings[261] = QStringList{QStringLiteral("DOOR")};
+    s.Numbers[0].Number = QStringLiteral("+359888111222");
+    const QStringList before{s.Settings.value(231).join(QLatin1Char(',')),
+                             s.Settings.value(237).join(QLatin1Char(','))};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("partial.txt"));
+    QVERIFY(WriteFile(path, "// only the call duration\r\n$$381,1,25\r\n"));
+    const CliResult r = rig.Run({QStringLiteral("upload"), path});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QCOMPARE(s.Settings.value(379), QStringList{QStringLiteral("25")});
+    QCOMPARE(s.Settings.value(100), QStringList{QStringLiteral("Gate 4")});
+    QCOMPARE(s.Settings.value(373), QStringList{QStringLiteral("4")});
+    QCOMPARE(s.Settings.value(261), QStringList{QStringLiteral("DOOR")});
+    QCOMPARE(s.Numbers[0].Number, QStringLiteral("+359888111222"));
+    QCOMPARE((QStringList{s.Settings.value(231).join(QLatin1Char(',')),
+                          s.Settings.value(237).join(QLatin1Char(','))}),
+             before);
+    // No number row in the file: none sent.
+    for (int row : {140, 143, 146, 149, 152, 155})
+        QVERIFY2(!rig.Commands.contains(row), qPrintable(QString::number(row)));
+}
+
+void TestCli::readPrintsTheSettingsFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<QList<int>>("absent");
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("both") << QStringList{} << QList<int>{102, 140, 155, 381, 233, 242}
+                          << QList<int>{} << 515;
+    QTest::newRow("setup") << QStringList{QStringLiteral("setup")}
+                           << QList<int>{102, 140, 155, 381, 375, 384, 269}
+                           << QList<int>{233, 236, 239, 242, 263, 278} << 1 + 500 + 3 + 3;
+    QTest::newRow("inouts") << QStringList{QStringLiteral("inouts")}
+                            << QList<int>{233, 236, 239, 242, 263, 266, 278, 281}
+                            << QList<int>{102, 140, 155, 381} << 4 + 2 + 2;
+}
+
+void TestCli::readPrintsTheSettingsFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, present);
+    QFETCH(QList<int>, absent);
+    QFETCH(int, lineCount);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    arguments.prepend(QStringLiteral("read"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QStringList lines = FileLines(r.Out.toLatin1());
+    QCOMPARE(lines.size(), lineCount);
+    QSet<int> commands;
+    for (const QString& line : lines)
+        commands.insert(line.mid(2).section(QLatin1Char(','), 0, 0).toInt());
+    for (int c : present)
+        QVERIFY2(commands.contains(c), qPrintable(QString::number(c)));
+    for (int c : absent)
+        QVERIFY2(!commands.contains(c), qPrintable(QString::number(c)));
+}
+
+void TestCli::badSettingsFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("badLine"); // 0: the file cannot be read
+    const QByteArray good = "$$381,1,25\r\n// a comment\r\n\r\n";
+    for (const QString& command : {QStringLiteral("upload"), QStringLiteral("diff")}) {
+        QTest::addRow("%s: value not a number", qPrintable(command))
+            << command << good + "$$375,2,three\r\n"
+            << 4;
+        QTest::addRow("%s: not a message", qPrintable(command))
+            << command << good + "call duration 25\r\n"
+            << 4;
+        QTest::addRow("%s: binary", qPrintable(command))
+            << command << QByteArray("$$381,1,25\r\n\0\0\x01\x02", 16) << 0;
+    }
+    QTest::addRow("upload: invalid phone number")
+        << QStringLiteral("upload") << good + "$$140,2,08x1,1,0,0,0,0\r\n"
+        << -1;
+}
+
+void TestCli::badSettingsFile() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(int, badLine);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.txt"));
+    QVERIFY(WriteFile(path, content));
+    const CliResult r = rig.Run({command, path});
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    if (badLine > 0) {
+        const QString named = TextIn(LangEnglish, 782).arg(path).arg(badLine);
+        QVERIFY2(r.Err.contains(named.section(QLatin1Char(':'), 0, 0)), qPrintable(r.Err));
+    } else if (badLine == 0) {
+        // Told before the port is opened.
+        QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
+        QTest::qWait(50);
+        QCOMPARE(rig.Commands, QList<int>{});
+    } else {
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 326)), qPrintable(r.Err));
+    }
+    QVERIFY2(!AnyUpload(rig.CommandsAfterHandshake()), qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.State().Settings.value(379), DeviceState().Settings.value(379));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,163 @@
+// The pieces of korvel-cli that do not need a device: the command line, the questions on a
+// terminal, the progress line.
+
+#include "CliOptions.h"
+#include "ProgressLine.h"
+#include "TerminalDialogs.h"
+#include "resources/StringTable.h"
+#include "transport/PortOption.h"
+
+#include <QTextStream>
+#include <QtTest>
+
+class TestCliParts : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetUiLanguage(LangEnglish); }
+    void cleanup() { SetUiLanguage(LangEnglish); }
+    void options_data();
+    void options();
+    void questions_data();
+    void questions();
+    void progressLineOnlyOnATerminal();
+    void portOption_data();
+    void portOption();
+};
+
+void TestCliParts::options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QString>("capture");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("commandArguments");
+    const QString automatic = QStringLiteral("auto");
+    QTest::newRow("defaults") << QStringList{QStringLiteral("info")} << automatic << false << false
+                              << QString() << -1 << QStringLiteral("info") << QStringList{};
+    QTest::newRow("everything, values apart")
+        << QStringList{QStringLiteral("--port"),    QStringLiteral("/dev/ttyUSB0"),
+                       QStringLiteral("--yes"),     QStringLiteral("--verbose"),
+                       QStringLiteral("--capture"), QStringLiteral("cap.txt"),
+                       QStringLiteral("--lang"),    QStringLiteral("BG"),
+                       QStringLiteral("save"),      QStringLiteral("f.txt")}
+        << QStringLiteral("/dev/ttyUSB0") << true << true << QStringLiteral("cap.txt") << 0
+        << QStringLiteral("save") << QStringList{QStringLiteral("f.txt")};
+    QTest::newRow("values joined, options after the command")
+        << QStringList{QStringLiteral("output"), QStringLiteral("1"),  QStringLiteral("--port=usb"),
+                       QStringLiteral("set"),    QStringLiteral("-y"), QStringLiteral("--lang=en")}
+        << QStringLiteral("usb") << true << false << QString() << 1 << QStringLiteral("output")
+        << QStringList{QStringLiteral("1"), QStringLiteral("set")};
+    QTest::newRow("a file named like an option after --")
+        << QStringList{QStringLiteral("upload"), QStringLiteral("--"), QStringLiteral("--yes")}
+        << automatic << false << false << QString() << -1 << QStringLiteral("upload")
+        << QStringList{QStringLiteral("--yes")};
+}
+
+void TestCliParts::options() {
+    QFETCH(QStringList, arguments);
+    CliOptions o;
+    QString error;
+    QVERIFY2(ParseCliArguments(arguments, &o, &error), qPrintable(error));
+    QTEST(o.Port, "port");
+    QTEST(o.AssumeYes, "yes");
+    QTEST(o.Verbose, "verbose");
+    QTEST(o.CapturePath, "capture");
+    QTEST(o.Language, "language");
+    QTEST(o.Command, "command");
+    QTEST(o.Arguments, "commandArguments");
+}
+
+void TestCliParts::questions_data() {
+    QTest::addColumn<bool>("assumeYes");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("--yes, no terminal") << true << false << QString() << true << false;
+    QTest::newRow("--yes on a terminal asks nothing") << true << true << QString() << true << false;
+    QTest::newRow("no terminal, no --yes") << false << false << QString() << false << true;
+    QTest::newRow("y") << false << true << QStringLiteral("y\n") << true << false;
+    QTest::newRow("YES") << false << true << QStringLiteral(" YES \n") << true << false;
+    QTest::newRow("да") << false << true << QStringLiteral("да\n") << true << false;
+    QTest::newRow("n") << false << true << QStringLiteral("n\n") << false << true;
+    QTest::newRow("empty line") << false << true << QStringLiteral("\n") << false << true;
+    QTest::newRow("end of input") << false << true << QString() << false << true;
+    QTest::newRow("anything else") << false << true << QStringLiteral("yep\n") << false << true;
+}
+
+void TestCliParts::questions() {
+    QFETCH(bool, assumeYes);
+    QFETCH(bool, terminal);
+    QFETCH(QString, typed);
+    QString written;
+    QTextStream messages(&written);
+    QString input = typed;
+    QTextStream answers(&input);
+    TerminalDialogs dialogs(messages, terminal ? &answers : nullptr, assumeYes);
+    const QString question = LoadText(302);
+    QTEST(dialogs.AskYesNo(question), "answer");
+    QTEST(dialogs.Declined(), "declined");
+    messages.flush();
+    if (assumeYes) {
+        QVERIFY2(written.isEmpty(), qPrintable(written));
+    } else {
+        QVERIFY2(written.startsWith(question), qPrintable(written));
+        if (terminal)
+            QVERIFY(written.contains(LoadText(764)));
+        else
+            QVERIFY(written.contains(LoadText(765)));
+    }
+}
+
+void TestCliParts::progressLineOnlyOnATerminal() {
+    QString piped;
+    QTextStream pipe(&piped);
+    {
+        ProgressLine line(pipe, false);
+        line.Show(QStringLiteral("Upload"), 3, 10);
+    }
+    pipe.flush();
+    QVERIFY2(piped.isEmpty(), qPrintable(piped));
+
+    QString shown;
+    QTextStream terminal(&shown);
+    {
+        ProgressLine line(terminal, true);
+        line.Show(QStringLiteral("Upload"), 10, 100);
+        line.Show(QStringLiteral("Upload"), 9, 10);
+    }
+    terminal.flush();
+    // Rewritten in place, the shorter text blanks out the rest, one line end at the end.
+    const QString first = ProgressLine::Format(QStringLiteral("Upload"), 10, 100);
+    const QString second = ProgressLine::Format(QStringLiteral("Upload"), 9, 10);
+    QCOMPARE(first, QStringLiteral("Upload  10 / 100  (10 %)"));
+    QCOMPARE(shown, QLatin1Char('\r') + first + QLatin1Char('\r') + second +
+                        QString(first.size() - second.size(), QLatin1Char(' ')) +
+                        QLatin1Char('\n'));
+}
+
+void TestCliParts::portOption_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("auto") << QStringLiteral("auto") << int(PortOption::Auto) << QString();
+    QTest::newRow("AUTO, blanks") << QStringLiteral(" AUTO ") << int(PortOption::Auto) << QString();
+    QTest::newRow("usb") << QStringLiteral("Usb") << int(PortOption::Usb) << QString();
+    QTest::newRow("path") << QStringLiteral(" /dev/ttyUSB0 ") << int(PortOption::Serial)
+                          << QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("a port named like a word")
+        << QStringLiteral("usb0") << int(PortOption::Serial) << QStringLiteral("usb0");
+    QTest::newRow("empty") << QStringLiteral("  ") << int(PortOption::None) << QString();
+}
+
+void TestCliParts::portOption() {
+    QFETCH(QString, value);
+    const PortOption option = ParsePortOption(value);
+    QTEST(int(option.What), "kind");
+    QTEST(option.Path, "path");
+}
+
+QTEST_GUILESS_MAIN(TestCliParts)
+#include "tst_cli_parts.moc"

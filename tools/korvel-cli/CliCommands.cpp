@@ -1,0 +1,102 @@
+#include "CliCommands.h"
+
+#include "CliRunner.h"
+#include "CliTexts.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+struct OptionHelp {
+    const char* Names;
+    quint16 DescriptionId;
+};
+
+const OptionHelp kOptions[] = {
+    {"--port auto|usb|PATH", CliText::CliPortOption},
+    {"--yes, -y", CliText::YesOption},
+    {"--lang en|bg", CliText::LangOption},
+    {"--verbose", CliText::VerboseOption},
+    {"--capture FILE", CliText::CaptureOption},
+    {"--help, -h", CliText::HelpOption},
+    {"--version", CliText::VersionOption},
+};
+
+// Two columns: the name part padded, then the description.
+void AddRow(QString* text, const QString& name, const QString& description) {
+    constexpr int kColumn = 26;
+    QString row = QStringLiteral("  ") + name;
+    row += row.size() < kColumn ? QString(kColumn - row.size(), QLatin1Char(' '))
+                                : QStringLiteral("\n") + QString(kColumn, QLatin1Char(' '));
+    *text += row + description + QLatin1Char('\n');
+}
+
+} // namespace
+
+const std::vector<CliCommand>& CliCommands() {
+    static const std::vector<CliCommand> commands{
+        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
+        {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
+        {"output",
+         "1|2 set|restore",
+         2,
+         2,
+         CliText::OutputCommand,
+         &CliRunner::Output,
+         {"1|2", "set|restore"}},
+        {"restart", "", 0, 0, CliText::RestartCommand, &CliRunner::Restart, {}},
+        {"factory-reset", "", 0, 0, CliText::FactoryResetCommand, &CliRunner::FactoryReset, {}},
+        {"read",
+         "[setup|inouts]",
+         0,
+         1,
+         CliText::ReadCommand,
+         &CliRunner::Read,
+         {"setup|inouts", nullptr}},
+        {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
+        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true},
+        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true},
+        {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}, true},
+        {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
+    };
+    return commands;
+}
+
+const CliCommand* FindCliCommand(const QString& name) {
+    for (const CliCommand& c : CliCommands()) {
+        if (name == QLatin1String(c.Name))
+            return &c;
+    }
+    return nullptr;
+}
+
+bool CliArgumentsFit(const CliCommand& command, const QStringList& arguments) {
+    const int count = int(arguments.size());
+    if (count < command.MinArguments || count > command.MaxArguments)
+        return false;
+    for (int i = 0; i < count && i < 2; ++i) {
+        const char* choices = command.Choices[i];
+        if (!choices || !*choices)
+            continue;
+        if (!QString::fromLatin1(choices).split(QLatin1Char('|')).contains(arguments.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QString CliCommandUsage(const CliCommand& command) {
+    QString usage = QLatin1String(command.Name);
+    if (*command.ArgumentsText)
+        usage += QLatin1Char(' ') + QLatin1String(command.ArgumentsText);
+    return usage;
+}
+
+QString CliHelpText() {
+    QString text = LoadText(CliText::Usage) + QStringLiteral("\n\n");
+    text += LoadText(CliText::CommandsHeading) + QLatin1Char('\n');
+    for (const CliCommand& c : CliCommands())
+        AddRow(&text, CliCommandUsage(c), LoadText(c.DescriptionId));
+    text += QLatin1Char('\n') + LoadText(CliText::OptionsHeading) + QLatin1Char('\n');
+    for (const OptionHelp& o : kOptions)
+        AddRow(&text, QLatin1String(o.Names), LoadText(o.DescriptionId));
+    return text;
+}

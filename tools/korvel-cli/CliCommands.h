@@ -1,0 +1,33 @@
+#pragma once
+// The commands korvel-cli knows: name, arguments, help text, and the runner's step for it.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <vector>
+
+class CliRunner;
+
+struct CliCommand {
+    const char* Name;
+    const char* ArgumentsText; // shown in the help, e.g. "FILE"
+    int MinArguments;
+    int MaxArguments;
+    quint16 DescriptionId;
+    int (CliRunner::*Run)(); // runs on an open connection; returns the exit code
+    // Words the arguments must be, in order ("1|2"); nullptr or "" takes any text.
+    const char* Choices[2] = {nullptr, nullptr};
+    // The first argument is a settings file or script, read before the port is opened.
+    bool ReadsLinesFile = false;
+};
+
+const std::vector<CliCommand>& CliCommands();
+// nullptr when no command has that name.
+const CliCommand* FindCliCommand(const QString& name);
+// The number of arguments and the words they must be; checked before anything is opened.
+bool CliArgumentsFit(const CliCommand& command, const QStringList& arguments);
+// "name ARGUMENTS" as the help and the usage messages show it.
+QString CliCommandUsage(const CliCommand& command);
+// The whole --help text in the current language.
+QString CliHelpText();

@@ -1,0 +1,116 @@
+#include "CliOptions.h"
+
+#include "CliTexts.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+// Options that take a value, as "--name VALUE" or "--name=VALUE".
+bool TakesValue(const QString& name) {
+    return name == QLatin1String("--port") || name == QLatin1String("--lang") ||
+           name == QLatin1String("--capture");
+}
+
+bool ReadLanguage(const QString& value, int* language) {
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("en"))
+        *language = 1;
+    else if (v == QLatin1String("bg"))
+        *language = 0;
+    else
+        return false;
+    return true;
+}
+
+// Messages about the other options come in the language --lang asks for, wherever it stands.
+void ApplyLanguageFirst(const QStringList& arguments) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (arg == QLatin1String("--"))
+            return;
+        QString value;
+        if (arg == QLatin1String("--lang") && i + 1 < arguments.size())
+            value = arguments.at(i + 1);
+        else if (arg.startsWith(QLatin1String("--lang=")))
+            value = arg.mid(7);
+        else
+            continue;
+        int language = -1;
+        if (ReadLanguage(value, &language))
+            SetUiLanguage(language == 0 ? LangBulgarian : LangEnglish);
+    }
+}
+
+} // namespace
+
+bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QString* error) {
+    ApplyLanguageFirst(arguments);
+    QString firstError;
+    const auto fail = [&firstError](const QString& text) {
+        if (firstError.isEmpty())
+            firstError = text;
+    };
+    bool optionsEnded = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            if (options->Command.isEmpty())
+                options->Command = arg;
+            else
+                options->Arguments.append(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = arg;
+        QString value;
+        bool hasValue = false;
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+            hasValue = true;
+        }
+        if (TakesValue(name)) {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                    continue;
+                }
+                value = arguments.at(++i);
+            }
+            if (name == QLatin1String("--port")) {
+                if (value.trimmed().isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                options->Port = value;
+            } else if (name == QLatin1String("--capture")) {
+                if (value.isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                options->CapturePath = value;
+            } else if (!ReadLanguage(value, &options->Language)) {
+                fail(LoadText(CliText::BadLang).arg(value));
+            }
+            continue;
+        }
+        if (hasValue) {
+            fail(LoadText(CliText::UnknownOption).arg(arg));
+        } else if (name == QLatin1String("--yes") || name == QLatin1String("-y")) {
+            options->AssumeYes = true;
+        } else if (name == QLatin1String("--verbose")) {
+            options->Verbose = true;
+        } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            options->Help = true;
+        } else if (name == QLatin1String("--version")) {
+            options->Version = true;
+        } else {
+            fail(LoadText(CliText::UnknownOption).arg(arg));
+        }
+    }
+    if (!firstError.isEmpty()) {
+        *error = firstError;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The command line of korvel-cli: options anywhere, then a command and its arguments.
+
+#include <QString>
+#include <QStringList>
+
+struct CliOptions {
+    QString Port = QStringLiteral("auto"); // --port auto|usb|PATH
+    bool AssumeYes = false;                // --yes
+    bool Verbose = false;                  // --verbose
+    QString CapturePath;                   // --capture FILE
+    int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
+    bool Help = false;
+    bool Version = false;
+    QString Command;
+    QStringList Arguments;
+};
+
+// Reads the arguments after the program name. On bad usage returns false with the message in
+// error (texts in the language --lang asked for, when it could be read).
+bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QString* error);

@@ -1,0 +1,88 @@
+#pragma once
+// One run of korvel-cli: a device session wired for the terminal, the connection as --port
+// asks for it, one command on it, and the exit code.
+
+#include "CliOptions.h"
+#include "CliPortView.h"
+#include "ProgressLine.h"
+#include "TerminalDialogs.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class DeviceSession;
+class QTextStream;
+
+// Streams and terminal facts of the process, given from outside so they can be replaced.
+struct CliStreams {
+    QTextStream& Out;           // results (standard output)
+    QTextStream& Err;           // messages, traffic lines, the progress line (standard error)
+    QTextStream* Answers;       // the operator's answers; nullptr when there is no terminal
+    bool ErrIsTerminal = false; // the progress line is shown only on a terminal
+};
+
+// Time-outs that tests shorten, read from the environment: KORVEL_CLI_TIMEOUT_MS (every
+// wait for the device, default the tool's own) and KORVEL_CLI_SEARCH_MS (how long the
+// automatic search goes on before it gives up).
+struct CliTimeouts {
+    static constexpr int DefaultSearchMs = 10000;
+    int WaitMs = 0; // 0: the tool's defaults
+    int SearchMs = DefaultSearchMs;
+    static CliTimeouts FromEnvironment();
+};
+
+class CliRunner {
+public:
+    CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts timeouts);
+    ~CliRunner();
+
+    // Connects, runs the command, closes. The command must have been checked already.
+    int Run();
+
+    // Commands.
+    int Info();
+    int Status();
+    int Output();
+    int Restart();
+    int FactoryReset();
+    int Firmware();
+    int SendScript();
+    int Read();
+    int Save();
+    int Upload();
+    int Diff();
+
+private:
+    bool Connect();
+    void Close();
+    void OnTrafficLine(const QString& line);
+    QString Version(int hundredths) const;
+    // The status request as "Read status" sends it; false when it went unanswered.
+    bool ReadStatus();
+    void PrintStatus(int output = 0); // 0: everything, 1/2: that output's line only
+    // Shows an operation's progress while it runs (on a terminal).
+    void FollowProgress(const QString& label);
+    void StopFollowingProgress();
+    // Settings file helpers (SettingsCommands.cpp).
+    bool ReadTabs(bool setup, bool inOuts);
+    QStringList SettingsLines(); // as "Save all to file" would write them now
+    // Applies the lines as "Read from file" does; every line it refused is named, false then.
+    // rowsHeld: the number rows the file filled.
+    bool ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld);
+    // Lets the device's notices that follow an acknowledged request arrive (one time-out).
+    void WaitForNotice(quint16 textId);
+
+    CliOptions m_options;
+    CliStreams m_io;
+    CliTimeouts m_timeouts;
+    TerminalDialogs m_dialogs;
+    ProgressLine m_progress;
+    CliPortView m_view;
+    std::unique_ptr<DeviceSession> m_session;
+    QStringList m_notes; // the traffic log's notes, told when connecting fails
+    QList<QMetaObject::Connection> m_progressLinks;
+    QStringList m_fileLines; // the command's settings file or script, read before connecting
+};

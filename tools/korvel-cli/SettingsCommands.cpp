@@ -1,0 +1,222 @@
+// The commands over the settings file: read, save, upload and diff. Each reads the device
+// with the whole-tab reads and writes or loads lines with the settings file's own routines.
+
+#include "CliExit.h"
+#include "CliRunner.h"
+#include "CliTexts.h"
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/LinesFile.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsFile.h"
+#include "protocol/Cp1251.h"
+#include "protocol/Exchange.h"
+#include "resources/StringTable.h"
+#include "transport/ConnectionManager.h"
+#include "transport/DeviceSession.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// The command number of a settings-file line ("$$" command "," ...); 0 when there is none.
+int LineCommand(const QString& line) {
+    bool ok = false;
+    const int command = line.mid(2).section(QLatin1Char(','), 0, 0).toInt(&ok);
+    return line.startsWith(QStringLiteral("$$")) && ok ? command : 0;
+}
+
+// The line without its sequence number, which every save numbers afresh.
+QString WithoutSequence(const QString& line) {
+    QStringList fields = line.split(QLatin1Char(','));
+    if (fields.size() > 1)
+        fields.removeAt(1);
+    return fields.join(QLatin1Char(','));
+}
+
+// The upload commands of a tab's settings, as its upload operation sends them.
+QSet<int> UploadCommandsOf(TabOperation upload) {
+    QSet<int> commands;
+    for (const OperationStep& step : StepsOf(upload)) {
+        if (step.What == OperationStep::Upload) {
+            commands.insert(SpecOf(step.Which).Reply + 2);
+        } else if (step.What == OperationStep::UploadNumbers) {
+            for (int id = 1; id <= NumbersMT::MainRows; ++id)
+                commands.insert(AuthorizedNumbers::MainReply(id) + 2);
+            commands.insert(AuthorizedNumbers::ExtendedReply + 2);
+        }
+    }
+    return commands;
+}
+
+} // namespace
+
+bool CliRunner::ReadTabs(bool setup, bool inOuts) {
+    DeviceOperations& ops = m_session->Operations();
+    if (setup) {
+        FollowProgress(LoadText(CliText::DeviceSetupTab));
+        const bool ok = ops.ReadSetupBtnClick();
+        StopFollowingProgress();
+        if (!ok || !m_session->Connection().Connected())
+            return false;
+    }
+    if (inOuts) {
+        FollowProgress(LoadText(CliText::InOutTab));
+        const bool ok = ops.ReadInBtnClick();
+        StopFollowingProgress();
+        if (!ok || !m_session->Connection().Connected())
+            return false;
+    }
+    return true;
+}
+
+QStringList CliRunner::SettingsLines() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteSettingsLines(buffer, m_session->Settings(), m_session->NumberRows());
+    buffer.close();
+    return SplitTextLines(DecodeTextFile(buffer.data()));
+}
+
+bool CliRunner::ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld) {
+    NumbersMT& table = m_session->Numbers();
+    QMetaObject::Connection stored;
+    if (rowsHeld) {
+        stored = QObject::connect(&table, &NumbersMT::dataChanged, &table,
+                                  [rowsHeld](const QModelIndex& from, const QModelIndex& to) {
+                                      for (int row = from.row(); row <= to.row(); ++row)
+                                          rowsHeld->insert(row + 1);
+                                  });
+    }
+    const QList<int> refused = ApplySettingsLines(m_session->Dispatch(), lines);
+    QObject::disconnect(stored);
+    for (int number : refused) {
+        m_dialogs.Error(LoadText(CliText::InvalidLine)
+                            .arg(path)
+                            .arg(number)
+                            .arg(lines.value(number - 1).trimmed()));
+    }
+    return refused.isEmpty();
+}
+
+int CliRunner::Read() {
+    const QString which = m_options.Arguments.value(0);
+    const bool setup = which != QLatin1String("inouts");
+    const bool inOuts = which != QLatin1String("setup");
+    if (!ReadTabs(setup, inOuts))
+        return CliExit::Failed;
+    QSet<int> wanted;
+    if (setup)
+        wanted += UploadCommandsOf(TabOperation::UploadDeviceSetup);
+    if (inOuts)
+        wanted += UploadCommandsOf(TabOperation::UploadInOuts);
+    QStringList lines;
+    for (const QString& line : SettingsLines()) {
+        if (wanted.contains(LineCommand(line)))
+            lines.append(line);
+    }
+    // The bytes of a settings file, so that the output redirected to a file is one.
+    m_io.Out.flush();
+    const QByteArray bytes = EncodeTextLines(lines);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    return CliExit::Ok;
+}
+
+int CliRunner::Save() {
+    if (!ReadTabs(true, true))
+        return CliExit::Failed;
+    m_dialogs.SetChosenFile(m_options.Arguments.at(0));
+    return SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), &m_dialogs)
+               ? CliExit::Ok
+               : CliExit::Failed;
+}
+
+int CliRunner::Upload() {
+    const QString path = m_options.Arguments.at(0);
+    const QStringList& lines = m_fileLines;
+    // What the file does not name keeps the device's own value: the uploads send every
+    // setting of the tab, so they first have to hold what the device holds.
+    if (!ReadTabs(true, true))
+        return CliExit::Failed;
+    QSet<int> rowsHeld;
+    if (!ApplyFile(path, lines, &rowsHeld))
+        return CliExit::Usage;
+    // Rows loaded from a file are stored unmarked; here every row the file holds is sent.
+    NumbersMT& table = m_session->Numbers();
+    for (int id : rowsHeld)
+        table.SetRecIsChanged(id, true);
+    // The file's values are checked before the first frame, with the messages of the window.
+    if (!m_session->NumberRows().ValidateAllNumbers() ||
+        !m_session->Settings().ValidatePowerSupplyNotification())
+        return CliExit::Usage;
+    DeviceOperations& ops = m_session->Operations();
+    FollowProgress(LoadText(CliText::DeviceSetupTab));
+    bool ok = ops.UploadSetupBtnClick();
+    StopFollowingProgress();
+    if (ok && m_session->Connection().Connected()) {
+        FollowProgress(LoadText(CliText::InOutTab));
+        ok = ops.UploadInBtnClick();
+        StopFollowingProgress();
+    } else {
+        ok = false;
+    }
+    return ok ? CliExit::Ok : CliExit::Failed;
+}
+
+int CliRunner::Diff() {
+    const QString path = m_options.Arguments.at(0);
+    const QStringList& lines = m_fileLines;
+    if (!ReadTabs(true, true))
+        return CliExit::Failed;
+    const QStringList device = SettingsLines();
+    // The file on top of what the device holds: what the file does not name cannot differ.
+    if (!ApplyFile(path, lines, nullptr))
+        return CliExit::Usage;
+    const QStringList file = SettingsLines();
+
+    // Lines of one command come in the same order in both (number rows by row): the n-th
+    // line of a command in one is compared with the n-th in the other.
+    const auto keyed = [](const QStringList& in) {
+        QMap<QPair<int, int>, QString> out;
+        QMap<int, int> seen;
+        for (const QString& line : in) {
+            const int command = LineCommand(line);
+            out.insert({command, seen[command]++}, WithoutSequence(line));
+        }
+        return out;
+    };
+    const QMap<QPair<int, int>, QString> ofDevice = keyed(device);
+    const QMap<QPair<int, int>, QString> ofFile = keyed(file);
+    QList<QPair<int, int>> keys = ofDevice.keys();
+    for (const auto& key : ofFile.keys()) {
+        if (!ofDevice.contains(key))
+            keys.append(key);
+    }
+    int differences = 0;
+    for (const auto& key : keys) {
+        const QString d = ofDevice.value(key);
+        const QString f = ofFile.value(key);
+        if (d == f)
+            continue;
+        ++differences;
+        if (!d.isEmpty())
+            m_io.Out << "- " << d << '\n';
+        if (!f.isEmpty())
+            m_io.Out << "+ " << f << '\n';
+    }
+    m_io.Out.flush();
+    if (differences == 0) {
+        m_dialogs.Information(LoadText(CliText::NoDifference));
+        return CliExit::Ok;
+    }
+    m_dialogs.Information(LoadText(CliText::Differences).arg(differences));
+    return CliExit::Failed;
+}

@@ -1,0 +1,90 @@
+#include "TerminalDialogs.h"
+
+#include "CliTexts.h"
+#include "resources/StringTable.h"
+
+#include <QTextStream>
+
+namespace {
+
+bool IsYes(const QString& answer) {
+    const QString a = answer.trimmed().toLower();
+    // Both languages' words are taken whatever the interface language: the keyboard may
+    // be set to either.
+    return a == QLatin1String("y") || a == QLatin1String("yes") || a == QStringLiteral("д") ||
+           a == QStringLiteral("да");
+}
+
+} // namespace
+
+TerminalDialogs::TerminalDialogs(QTextStream& messages, QTextStream* answers, bool assumeYes)
+    : m_messages(messages), m_answers(answers), m_assumeYes(assumeYes) {}
+
+void TerminalDialogs::Say(const QString& text) {
+    if (m_beforeMessage)
+        m_beforeMessage();
+    m_messages << text << Qt::endl;
+    if (m_onMessage)
+        m_onMessage(text);
+}
+
+bool TerminalDialogs::Ask(const QString& text) {
+    ++m_questionsAsked;
+    if (m_assumeYes)
+        return true;
+    if (!m_answers) {
+        // Nobody to ask: the safe answer, and the command says it was declined.
+        Say(text);
+        Say(LoadText(CliText::NoTerminalToAsk));
+        m_declined = true;
+        return false;
+    }
+    if (m_beforeMessage)
+        m_beforeMessage();
+    m_messages << text << LoadText(CliText::YesNoPrompt) << Qt::flush;
+    const QString answer = m_answers->readLine();
+    if (IsYes(answer))
+        return true;
+    m_declined = true;
+    return false;
+}
+
+void TerminalDialogs::Error(const QString& text) {
+    m_errorShown = true;
+    Say(text);
+}
+
+void TerminalDialogs::Information(const QString& text) {
+    Say(text);
+}
+
+void TerminalDialogs::Warning(const QString& text) {
+    Say(text);
+}
+
+bool TerminalDialogs::AskYesNo(const QString& text) {
+    return Ask(text);
+}
+
+bool TerminalDialogs::AskOkCancel(const QString& text) {
+    return Ask(text);
+}
+
+QString TerminalDialogs::OpenFile(const QString&, const QString&) {
+    ++m_filesAsked;
+    return m_chosenFile;
+}
+
+QString TerminalDialogs::SaveFile(const QString&, const QString&, const QString&) {
+    ++m_filesAsked;
+    return m_chosenFile;
+}
+
+void TerminalDialogs::InformationNonBlocking(const QString& text) {
+    Say(text);
+}
+
+void TerminalDialogs::ErrorNonBlocking(const QString& text) {
+    m_errorShown = true;
+    Say(text);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The operator's side of the tool's messages and questions on a terminal: messages go to
+// standard error, a question is asked on the terminal and read from standard input. With
+// --yes every question is answered Yes/OK; with no terminal to ask and no --yes the answer
+// is No, and the command is reported as declined.
+
+#include "protocol/OperatorDialogs.h"
+
+#include <QString>
+
+#include <functional>
+
+class QTextStream;
+
+class TerminalDialogs : public OperatorDialogs {
+public:
+    // messages: where texts and questions are written; answers: where the operator's answer
+    // is read (nullptr when there is no terminal to ask).
+    TerminalDialogs(QTextStream& messages, QTextStream* answers, bool assumeYes);
+
+    void Error(const QString& text) override;
+    void Information(const QString& text) override;
+    void Warning(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    bool AskOkCancel(const QString& text) override;
+    // There is no file dialog here: the command line names the file, set beforehand.
+    QString OpenFile(const QString& title, const QString& filter) override;
+    QString SaveFile(const QString& title, const QString& filter,
+                     const QString& defaultSuffix) override;
+    void InformationNonBlocking(const QString& text) override;
+    void ErrorNonBlocking(const QString& text) override;
+
+    void SetChosenFile(const QString& path) { m_chosenFile = path; }
+
+    // A question was answered No (by the operator, or for lack of a terminal).
+    bool Declined() const { return m_declined; }
+    // An error was shown (the command has already said why it failed).
+    bool ErrorShown() const { return m_errorShown; }
+    // How often a file was asked for, and a question asked (answered either way).
+    int FilesAsked() const { return m_filesAsked; }
+    int QuestionsAsked() const { return m_questionsAsked; }
+    // Called before each message so a progress line on the same terminal is ended first.
+    void SetBeforeMessage(std::function<void()> hook) { m_beforeMessage = std::move(hook); }
+    // Told every message shown (after it was written), for a caller that waits for one.
+    void SetOnMessage(std::function<void(const QString&)> hook) { m_onMessage = std::move(hook); }
+
+private:
+    void Say(const QString& text);
+    bool Ask(const QString& text);
+
+    QTextStream& m_messages;
+    QTextStream* m_answers;
+    bool m_assumeYes;
+    bool m_declined = false;
+    bool m_errorShown = false;
+    int m_filesAsked = 0;
+    int m_questionsAsked = 0;
+    QString m_chosenFile;
+    std::function<void()> m_beforeMessage;
+    std::function<void(const QString&)> m_onMessage;
+};

@@ -1,0 +1,66 @@
+// korvel-cli: the service tool's operations from the command line, one command per run.
+// Exit codes: 0 done, 1 the device did not answer / refused / differs, 2 bad usage or an
+// invalid file, 3 declined.
+
+#include "CliCommands.h"
+#include "CliExit.h"
+#include "CliOptions.h"
+#include "CliRunner.h"
+#include "CliTexts.h"
+#include "resources/StringTable.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int UsageError(QTextStream& err, const QString& text) {
+    err << text << '\n' << LoadText(CliText::SeeHelp) << Qt::endl;
+    return CliExit::Usage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvel-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    CliOptions options;
+    QString error;
+    if (!ParseCliArguments(QCoreApplication::arguments().mid(1), &options, &error))
+        return UsageError(err, error);
+    if (options.Help) {
+        out << CliHelpText() << Qt::flush;
+        return CliExit::Ok;
+    }
+    if (options.Version) {
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+            << Qt::endl;
+        return CliExit::Ok;
+    }
+    if (options.Command.isEmpty())
+        return UsageError(err, LoadText(CliText::NoCommand));
+    const CliCommand* command = FindCliCommand(options.Command);
+    if (!command)
+        return UsageError(err, LoadText(CliText::UnknownCommand).arg(options.Command));
+    if (!CliArgumentsFit(*command, options.Arguments)) {
+        return UsageError(
+            err, LoadText(CliText::WrongArguments).arg(options.Command, CliCommandUsage(*command)));
+    }
+
+    // Questions are asked only where someone can answer them.
+    QTextStream in(stdin);
+    const bool interactive = isatty(STDIN_FILENO) == 1;
+    CliStreams streams{out, err, interactive ? &in : nullptr, isatty(STDERR_FILENO) == 1};
+    CliRunner runner(options, streams, CliTimeouts::FromEnvironment());
+    const int result = runner.Run();
+    out.flush();
+    err.flush();
+    return result;
+}
