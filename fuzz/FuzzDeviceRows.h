@@ -15,11 +15,15 @@
 #include "protocol/TrafficLog.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
 
 struct FuzzDeviceRows {
     FuzzDeviceRows()
         : exchange(log), dispatcher(exchange, log), settings(exchange, identity, values),
           numbers(exchange, identity, table), status(exchange) {
+        // A fixed clock in UTC: the local time looked up for every logged line was most of a
+        // run's time once inputs hold many lines, and says nothing about the parsing.
+        log.Now = [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15), QTimeZone::utc()); };
         log.AttachView([this](const QString& line) { logged += line.size(); });
         dispatcher.SerialNumberNotice = [this](const QString& sn) { logged += sn.size(); };
         dispatcher.SystemStartedNotice = [this] { ++logged; };

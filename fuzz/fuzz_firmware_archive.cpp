@@ -2,7 +2,9 @@
 // odd, the rest is an unscrambled ZIP archive (scrambled with the built-in key here, so the
 // fuzzer works on ZIP structure); even, the rest is a firmware image, packed into a proper
 // encrypted file first (so the fuzzer reaches the markers and the version text). The checks
-// run for devices of each hardware generation.
+// run for devices of each hardware generation. The packed image is stored, not deflated:
+// deflating every input cost nine tenths of the run time, and reading deflated entries is
+// covered by the archives of the first way.
 
 #include "FirmwareArchiveWriter.h"
 #include "firmware/FirmwareArchive.h"
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         key.ScrambleFile(file);
     } else {
         FirmwareArchiveOptions options;
-        options.Store = (data[0] & 2) != 0;
+        options.Store = true;
+        options.Encrypt = (data[0] & 2) == 0;
         QString error;
         if (!MakeFirmwareFile(rest, key, options, &file, &error))
             return 0;
