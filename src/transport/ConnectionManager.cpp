@@ -353,6 +353,18 @@ void ConnectionManager::ComCBoxKeyPress() {
     ComCBoxChange();
 }
 
+bool ConnectionManager::ControlsClosed() const {
+    return !m_exchange.Connected && !AutoSearchActive;
+}
+
+void ConnectionManager::SetOperationControls(bool enable) {
+    if (!m_view)
+        return;
+    m_view->SetDeviceControls(enable);
+    if (enable && ControlsClosed())
+        m_view->SetConfigButtons(false);
+}
+
 void ConnectionManager::ShowBusy() {
     if (m_busyShown)
         return;

@@ -52,6 +52,12 @@ public:
     void ShowBusy();
     void HideBusy();
 
+    // The controls are closed: no link, and no automatic search that keeps them opened.
+    bool ControlsClosed() const;
+    // The device controls around an operation. Ending one enables them again, but a link lost
+    // meanwhile has closed the controls, and the configuration bar stays as the close left it.
+    void SetOperationControls(bool enable);
+
     bool Connected() const;
     // True while CloseConnection runs (it yields to the event loop): nothing may open then.
     bool Closing() const { return m_closing; }

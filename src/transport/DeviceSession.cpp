@@ -58,8 +58,7 @@ void DeviceSession::SetDialogs(OperatorDialogs* dialogs) {
 void DeviceSession::SetView(ConnectionView* view) {
     m_view = view;
     m_operations->SetDeviceControls = [this](bool enable) {
-        if (m_view)
-            m_view->SetDeviceControls(enable);
+        m_connection->SetOperationControls(enable);
     };
     m_identity->SetView(view);
     m_connection->SetView(view);

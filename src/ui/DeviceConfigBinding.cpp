@@ -7,6 +7,7 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "protocol/Exchange.h"
+#include "transport/ConnectionManager.h"
 #include "transport/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/InOutPage.h"
@@ -139,9 +140,12 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&configBar, &TConfigBar::FactorySettingsClicked, this,
             [this, o] { Run([o] { o->FactorySettingsBtnClick(); }); });
     QPointer<TConfigBar> bar(&configBar);
-    ops.SetButtonEnabled = [bar](const QString& button, bool enabled) {
+    const ConnectionManager* connection = &session.Connection();
+    ops.SetButtonEnabled = [bar, connection](const QString& button, bool enabled) {
         if (!bar)
             return;
+        // A restart may take the link with it: the bar stays as the close left it.
+        enabled = enabled && !connection->ControlsClosed();
         if (button == QLatin1String("RestartBtn"))
             bar->SetRestartEnabled(enabled);
         else if (button == QLatin1String("FactorySettingsBtn"))

@@ -22,11 +22,7 @@ void TKVServMainF::WireScript() {
     m_scriptOps->ShowScriptPage = [this] { Tabset->setCurrentWidget(m_script); };
     m_scriptOps->SetBusy = [this](bool busy) {
         m_session->Connection().Busy = busy;
-        SetDeviceControls(!busy);
-        // A link closed during the transfer has disabled the bar; leaving busy must not
-        // enable it again.
-        if (!busy && !m_session->Link().Connected)
-            SetConfigButtons(false);
+        m_session->Connection().SetOperationControls(!busy);
     };
     connect(m_scriptOps.get(), &ScriptTransfer::UploadProgress, m_script,
             &TScriptPage::ShowUploadProgress);

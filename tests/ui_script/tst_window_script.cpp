@@ -206,6 +206,42 @@ private slots:
         QVERIFY(!Ctl<QTabWidget>(*r.w, "Tabset")->isEnabled());
     }
 
+    // Whole-tab operations and the configuration bar's own buttons end the same way: a link
+    // lost on the way leaves the bar as the close left it.
+    void linkLostDuringAnOperationClosesTheControls_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("closeOnLine");
+        QTest::newRow("Device Setup read") << "SetupTab"
+                                           << "ReadSetupBtn" << 2;
+        QTest::newRow("In/Out upload") << "InTab"
+                                       << "UploadInBtn" << 2;
+        QTest::newRow("factory settings") << "InTab"
+                                          << "FactorySettingsBtn" << 1;
+    }
+    void linkLostDuringAnOperationClosesTheControls() {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(int, closeOnLine);
+        Rig r;
+        QVERIFY(r.Connected());
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, qPrintable(page)));
+        QObject::connect(&r.sim, &DeviceSimulator::LineReceived, [&] {
+            if (r.received.size() == closeOnLine)
+                r.pty.Close();
+        });
+        r.Button(qPrintable(button))->click();
+        QVERIFY(!r.Connected());
+        QVERIFY(!r.w->IsBusy());
+        for (const ScriptedDialogs::Shown& box : r.dialogs.Boxes)
+            QVERIFY2(box.kind != QLatin1String("information"), qPrintable(box.text));
+        for (const char* name :
+             {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"})
+            QVERIFY2(!r.Button(name)->isEnabled(), name);
+        QVERIFY(!Ctl<QTabWidget>(*r.w, "Tabset")->isEnabled());
+        QVERIFY(Ctl<QPushButton>(*r.w, "OpenBtn")->isEnabled());
+    }
+
     void closingTheWindowEndsTheTransfer() {
         Rig r;
         QVERIFY(r.Connected());
