@@ -295,6 +295,13 @@ constexpr Entry kEntries[] = {
     {903, "Action of 'In2'", "Действие на 'Вход 2'"},
     {904, "SMS for Output 1", "SMS за изход 1"},
     {905, "SMS for Output 2", "SMS за изход 2"},
+    // Why a serial port could not be opened: shown after the port's name.
+    {1000, "not found", "не е намерен"},
+    {1001, "not a serial device", "не е сериен порт"},
+    {1002, "busy (opened by another program)", "зает (отворен от друга програма)"},
+    {1003, "no permission (the user must be in the dialout group)",
+     "няма права (потребителят трябва да е в групата dialout)"},
+    {1004, "cannot be opened", "не може да бъде отворен"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -2,6 +2,8 @@
 
 #include "protocol/Cp1251.h"
 #include "protocol/Frame.h"
+#include "resources/StringTable.h"
+#include "transport/SerialPortCheck.h"
 
 #include <QSerialPortInfo>
 
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr qint32 kBaudRate = 115200;
+// Why a port could not be opened, as the operator reads it.
+constexpr quint16 kOpenNotFound = 1000;
+constexpr quint16 kOpenNotSerial = 1001;
+constexpr quint16 kOpenBusy = 1002;
+constexpr quint16 kOpenNoPermission = 1003;
+constexpr quint16 kOpenRefused = 1004;
 
 QStringList EnumeratedPorts() {
     QStringList names;
@@ -27,19 +35,6 @@ QStringList EnumeratedPorts() {
 #endif
     }
     return names;
-}
-
-// Whether the current user lacks read or write rights on the port's device file.
-bool LacksRights(const QString& portName) {
-#ifdef Q_OS_UNIX
-    const QString path =
-        portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
-    const QByteArray local = path.toLocal8Bit();
-    return ::access(local.constData(), F_OK) == 0 && ::access(local.constData(), R_OK | W_OK) != 0;
-#else
-    Q_UNUSED(portName);
-    return false;
-#endif
 }
 
 } // namespace
@@ -63,15 +58,32 @@ bool SerialLink::Open(const QString& portName) {
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    const QString path = SerialPortCheck::DevicePath(portName);
+    m_lastFailure =
+        portName.trimmed().isEmpty() ? OpenFailure::NotFound : SerialPortCheck::BeforeOpen(path);
+    if (m_lastFailure != OpenFailure::None) {
+        m_lastErrorText = OpenFailureText(m_lastFailure);
+        return false;
+    }
     // Qt keeps no driver queues of fixed size here; its own read buffer is unbounded.
-    if (portName.trimmed().isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
-        const QSerialPort::SerialPortError error = m_port.error();
+    if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastErrorText = m_port.errorString();
-        if (error == QSerialPort::PermissionError)
-            m_lastFailure = LacksRights(portName) ? OpenFailure::NoPermission : OpenFailure::InUse;
-        else
-            m_lastFailure = LacksRights(portName) ? OpenFailure::NoPermission : OpenFailure::Other;
+        m_lastFailure = SerialPortCheck::AfterFailedOpen(path, m_port.error());
         m_port.clearError();
+        return false;
+    }
+    // Checked before the lines below touch the port, so a refused open leaves it as it was.
+    const auto fd = int(m_port.handle());
+    OpenFailure refused = OpenFailure::None;
+    if (!SerialPortCheck::IsTerminal(fd))
+        refused = OpenFailure::NotSerial;
+    else if (SerialPortCheck::LockExclusive(fd) == SerialPortCheck::Lock::Busy)
+        refused = OpenFailure::Busy;
+    if (refused != OpenFailure::None) {
+        SerialPortCheck::CloseKeepingExclusive(m_port);
+        m_port.clearError();
+        m_lastFailure = refused;
+        m_lastErrorText = OpenFailureText(refused);
         return false;
     }
     // DTR and RTS held inactive; a pseudo-terminal has no such lines, which is no fault.
@@ -81,6 +93,24 @@ bool SerialLink::Open(const QString& portName) {
     ++m_openCount;
     emit ConnectedChanged(true);
     return true;
+}
+
+QString SerialLink::OpenFailureText(OpenFailure failure) {
+    switch (failure) {
+    case OpenFailure::None:
+        return {};
+    case OpenFailure::NotFound:
+        return LoadText(kOpenNotFound);
+    case OpenFailure::NotSerial:
+        return LoadText(kOpenNotSerial);
+    case OpenFailure::Busy:
+        return LoadText(kOpenBusy);
+    case OpenFailure::NoPermission:
+        return LoadText(kOpenNoPermission);
+    case OpenFailure::Other:
+        break;
+    }
+    return LoadText(kOpenRefused);
 }
 
 void SerialLink::ClearBuffers() {

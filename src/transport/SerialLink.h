@@ -17,14 +17,19 @@ class SerialLink : public QObject {
 public:
     enum class OpenFailure {
         None,
+        NotFound,     // no such device
+        NotSerial,    // something else: a folder, a file, a pipe, a device that is no terminal
+        Busy,         // another program (or another link in this one) holds it
         NoPermission, // the user lacks the rights to the device
-        InUse,        // another program holds it
-        Other,        // absent or unusable
+        Other,        // the system refused it for another reason
     };
+    // A short text for the operator, from the string table; empty for None.
+    static QString OpenFailureText(OpenFailure failure);
 
     explicit SerialLink(QObject* parent = nullptr);
 
-    // Names a port (a listed name or a device path) and opens it with the link settings.
+    // Names a port (a listed name or a device path) and opens it with the link settings, for
+    // this link alone: a port another link or program holds is refused as Busy.
     bool Open(const QString& portName);
     bool Connected() const { return m_port.isOpen(); }
     OpenFailure LastOpenFailure() const { return m_lastFailure; }

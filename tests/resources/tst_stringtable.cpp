@@ -73,6 +73,8 @@ private slots:
         row("623 en", en, 623,
             "Single response: Stop calling after the first response\nDial all: Call all contacts");
         row("701 bg", bg, 701, "Режим 'Stay on top'");
+        row("1002 en", en, 1002, "busy (opened by another program)");
+        row("1002 bg", bg, 1002, "зает (отворен от друга програма)");
         row("0 en", en, 0, "");
         row("0 bg", bg, 0, "");
         row("unknown en", en, 999, "");
@@ -93,8 +95,9 @@ private slots:
         // of a lost serial device, the window's five (the cut-line note, the device error
         // count, the start-up options), the firmware updater's five (file filter, dialog
         // title, three reasons a file or key cannot be used), the four of settings and
-        // script files that cannot be read or written, and korvel-cli's 35.
-        QCOMPARE(ids.size(), std::size_t(204));
+        // script files that cannot be read or written, korvel-cli's 35, and the five reasons
+        // a serial port cannot be opened.
+        QCOMPARE(ids.size(), std::size_t(209));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
