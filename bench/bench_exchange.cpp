@@ -9,10 +9,10 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 
-#include "transport/UsbPolling.h"
+#include "transport/UsbLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,10 +81,10 @@ void RunUsb(bool asBefore) {
     ConnectFakeHidToSimulator(sim);
     sim.Faults().AnswerDelayMs = kUsbDeviceDelayMs;
     DeviceSession session;
-    UsbPolling& usb = session.Usb();
+    UsbLink& usb = session.Usb();
     if (asBefore) {
         usb.ReportsPerTick = 1;
-        usb.WaitingInterval = UsbPolling::DefaultIntervalMs;
+        usb.WaitingInterval = UsbLink::DefaultIntervalMs;
     }
     if (!session.Connection().OpenUsbLink(QStringLiteral("USB"), 5000, false, false)) {
         std::fprintf(stderr, "USB handshake failed\n");

@@ -11,8 +11,8 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/OperatorDialogs.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 
 #include "FirmwareArchiveWriter.h"
 
@@ -134,7 +134,7 @@ bool Run(int baud, const QString& datPath, const QByteArray& image, const Firmwa
         std::fprintf(stderr, "handshake failed\n");
         return false;
     }
-    FirmwareUpdate update(session);
+    FirmwareUpdate& update = session.Firmware();
     FirmwareKeySource source;
     source.Key = key;
     update.SetKeySource(source);
@@ -144,8 +144,10 @@ bool Run(int baud, const QString& datPath, const QByteArray& image, const Firmwa
     deviceBytes = 0;
     QElapsedTimer clock;
     clock.start();
-    update.FWUpdBtnClick();
+    const Outcome outcome = update.FWUpdBtnClick();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!outcome.Ok())
+        std::fprintf(stderr, "update: %s\n", qPrintable(outcome.Text()));
     const bool complete = sim.Firmware().InstalledImage == image;
     const int chunks = sim.Firmware().ChunkCount;
     if (baud > 0) {

@@ -1,14 +1,14 @@
-// Feeds arbitrary USB report streams into the HID line reader and the polling that hands lines
+// Feeds arbitrary USB report streams into the HID line reader and the USB link that hands lines
 // to the dispatcher. The input is a sequence of reports, each a length byte followed by that
 // many bytes: a length of 0..65 (taken modulo 66) is a report of that size as hidapi returns
 // it; 0xFF instead makes the next read fail, as an unplugged device does, and the device is
-// opened again. Every tick the polling takes what is waiting, as it does on the real link.
+// opened again. Every tick the link takes what is waiting, as it does on the real device.
 
 #include "FuzzDeviceRows.h"
 
 #include "FakeHid.h"
 #include "transport/HIDComm.h"
-#include "transport/UsbPolling.h"
+#include "transport/UsbLink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,8 @@ namespace {
 struct UsbRig {
     UsbRig()
         : hid(HIDComm::KorvelVendorId, HIDComm::KorvelProductId, HIDComm::KorvelBufferSize),
-          polling(hid, rows.log) {
-        polling.LineReceived = [this](const QString& line) {
+          usb(hid, rows.log) {
+        QObject::connect(&usb, &Link::LineReceived, &usb, [this](const QString& line) {
             // A line is never longer than the reader's buffer and never keeps its line end.
             if (line.size() >= HIDComm::KorvelBufferSize)
                 __builtin_trap();
@@ -27,20 +27,20 @@ struct UsbRig {
                 (line.front() <= QLatin1Char(' ') || line.back() <= QLatin1Char(' ')))
                 __builtin_trap();
             rows.dispatcher.HandleIncomingLine(line);
-        };
-        polling.DeviceLost = [this] { ++lost; };
-        polling.ExchangeWaiting = [] { return true; }; // no reopening handshake here
+        });
+        QObject::connect(&usb, &Link::Lost, &usb, [this] { ++lost; });
+        usb.ExchangeWaiting = [] { return true; }; // no reopening handshake here
     }
     FuzzDeviceRows rows;
     HIDComm hid;
-    UsbPolling polling;
+    UsbLink usb;
     int lost = 0;
 };
 
 void Tick(UsbRig& rig) {
     if (!rig.hid.IsOpen())
         rig.hid.Open();
-    rig.polling.USBCommReadTTimer();
+    rig.usb.USBCommReadTTimer();
     QCoreApplication::sendPostedEvents();
 }
 

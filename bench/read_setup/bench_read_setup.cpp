@@ -18,9 +18,9 @@
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/WirePacer.h"
 #include "protocol/Exchange.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
-#include "transport/UsbPolling.h"
+#include "transport/UsbLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,8 +99,11 @@ SerialResult RunSerial(int baud) {
                              [&frames](const QString&) { ++frames; });
             QElapsedTimer clock;
             clock.start();
-            result.Ok = session.Operations().ReadSetupBtnClick();
+            const Outcome outcome = session.Operations().RunTab(TabOperation::ReadDeviceSetup);
             result.Seconds = clock.nsecsElapsed() / 1e9;
+            result.Ok = outcome.Ok();
+            if (!outcome.Ok())
+                std::printf("serial: %s\n", qPrintable(outcome.Text()));
             result.RealtimeDevice = realtimeDevice;
             // Let the last line's accounting settle on the device thread.
             QMetaObject::invokeMethod(
@@ -137,8 +140,11 @@ void RunUsb() {
     }
     QElapsedTimer clock;
     clock.start();
-    const bool ok = session.Operations().ReadSetupBtnClick();
+    const Outcome outcome = session.Operations().RunTab(TabOperation::ReadDeviceSetup);
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const bool ok = outcome.Ok();
+    if (!ok)
+        std::printf("USB: %s\n", qPrintable(outcome.Text()));
     std::printf("USB (polled every %d ms, %d ms while a request waits): %s in %.2f s, "
                 "%.1f ms per exchange\n",
                 session.Usb().IdleInterval, session.Usb().WaitingInterval, ok ? "read" : "FAILED",

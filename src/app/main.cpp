@@ -3,6 +3,7 @@
 // writes its settings.
 
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ namespace {
 
 struct StartOptions {
     QString port;      // empty: no port is opened at start
-    int language = -1; // LanguageCBox item; -1: the stored one
+    int language = -1; // the language item; -1: the stored one
 };
 
 // Parses the options; exits for --help, --version and bad input (with a clear message).
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     int result = 1;
     try {
         auto window = std::make_unique<TKVServMainF>();
+        // Request numbers go on from where the last run on this machine left off.
+        window->Session().ContinueSequenceNumbers();
         if (options.language >= 0)
             window->ChooseLanguage(options.language);
         window->show();

@@ -56,9 +56,17 @@ bool AuthorizedNumbers::IsValidPhoneNumber(const QString& text) {
     return true;
 }
 
-void AuthorizedNumbers::ReportInvalid(const QString& number) {
+void AuthorizedNumbers::ReportInvalid(int id, const QString& number) {
+    const QString text = LoadText(kInvalidNumber) + number + QLatin1Char('\'');
     if (m_dialogs)
-        m_dialogs->Error(LoadText(kInvalidNumber) + number + QLatin1Char('\''));
+        m_dialogs->Error(text);
+    m_last = Outcome::Failure(Outcome::Cause::Refused, StepName::NumbersRow(id), text);
+    m_last.Told = m_dialogs != nullptr;
+}
+
+bool AuthorizedNumbers::Exchanged(bool ok, const QString& step) {
+    m_last = m_exchange.LastOutcome(step);
+    return ok;
 }
 
 bool AuthorizedNumbers::ValidateAllNumbers() {
@@ -66,10 +74,11 @@ bool AuthorizedNumbers::ValidateAllNumbers() {
     for (int i = 0; i < rows.size(); ++i) {
         if (!IsValidPhoneNumber(rows.at(i).NUMBER)) {
             emit m_table.CurrentRowRequested(i);
-            ReportInvalid(rows.at(i).NUMBER);
+            ReportInvalid(i + 1, rows.at(i).NUMBER);
             return false;
         }
     }
+    m_last = Outcome::Done();
     return true;
 }
 
@@ -106,25 +115,32 @@ bool AuthorizedNumbers::RequestNumberRow(int id) {
         return false;
     if (id <= NumbersMT::MainRows) {
         const qint16 reply = MainReply(id);
-        return m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply);
+        return Exchanged(
+            m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply),
+            StepName::NumbersRow(id));
     }
-    return m_exchange.SendAndWait(
-        m_exchange.BuildMessage(ExtendedReply + 1, QString::number(row->ID_IN_CMD)), ExtendedReply);
+    return Exchanged(m_exchange.SendAndWait(m_exchange.BuildMessage(
+                                                ExtendedReply + 1, QString::number(row->ID_IN_CMD)),
+                                            ExtendedReply),
+                     StepName::NumbersRow(id));
 }
 
 bool AuthorizedNumbers::ReadMainNumbers(bool withVersion) {
     if (withVersion) {
-        const bool ok = m_exchange.SendAndWait(
-            m_exchange.BuildMessage(DeviceIdentity::VersionRequest, QString()),
-            DeviceIdentity::VersionReply);
+        const bool ok =
+            Exchanged(m_exchange.SendAndWait(
+                          m_exchange.BuildMessage(DeviceIdentity::VersionRequest, QString()),
+                          DeviceIdentity::VersionReply),
+                      StepName::ForReply(DeviceIdentity::VersionReply));
         emit StepDone();
         if (!ok)
             return false;
     }
     for (int id = 1; id <= NumbersMT::MainRows; ++id) {
         const qint16 reply = MainReply(id);
-        const bool ok =
-            m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply);
+        const bool ok = Exchanged(
+            m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply),
+            StepName::NumbersRow(id));
         emit StepDone();
         if (!ok)
             return false;
@@ -138,8 +154,10 @@ bool AuthorizedNumbers::ReadAllNumbers(bool withVersion) {
     if (!m_identity.SupportsExtendedNumbers())
         return true;
     for (int index = 1; index <= ExtendedIndexes; ++index) {
-        const bool ok = m_exchange.SendAndWait(
-            m_exchange.BuildMessage(ExtendedReply + 1, QString::number(index)), ExtendedReply);
+        const bool ok = Exchanged(
+            m_exchange.SendAndWait(
+                m_exchange.BuildMessage(ExtendedReply + 1, QString::number(index)), ExtendedReply),
+            StepName::NumbersRow(NumbersMT::MainRows + index));
         emit StepDone();
         if (!ok)
             return false;
@@ -169,7 +187,9 @@ bool AuthorizedNumbers::UploadNumbers(UploadTarget target, QIODevice* file) {
         }
         if (row->REC_IS_CHANGED == 0)
             continue;
-        const bool ok = m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0);
+        const bool ok =
+            Exchanged(m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0),
+                      StepName::NumbersRow(id));
         emit StepDone();
         if (!ok)
             return false;
@@ -183,8 +203,9 @@ bool AuthorizedNumbers::UploadNumberRow(int id) {
     if (!row)
         return false;
     if (!IsValidPhoneNumber(row->NUMBER)) {
-        ReportInvalid(row->NUMBER);
+        ReportInvalid(id, row->NUMBER);
         return false;
     }
-    return m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0);
+    return Exchanged(m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0),
+                     StepName::NumbersRow(id));
 }

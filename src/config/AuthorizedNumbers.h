@@ -44,6 +44,9 @@ public:
     // The row's own Upload button: checks the number, sends the row, keeps its mark.
     bool UploadNumberRow(int id);
 
+    // How the last read, upload or check ended, with the row named.
+    const Outcome& LastOutcome() const { return m_last; }
+
     // How many exchanges ReadAllNumbers makes for the device as it is known now.
     int ReadAllSteps(bool withVersion) const;
     // How many rows the next list upload sends.
@@ -54,10 +57,13 @@ signals:
     void StepDone();
 
 private:
-    void ReportInvalid(const QString& number);
+    void ReportInvalid(int id, const QString& number);
 
     Exchange& m_exchange;
     DeviceIdentity& m_identity;
     NumbersMT& m_table;
+    bool Exchanged(bool ok, const QString& step);
+
     OperatorDialogs* m_dialogs = nullptr;
+    Outcome m_last;
 };

@@ -5,6 +5,7 @@
 #include "config/NumbersMT.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Exchange.h"
+#include "protocol/OperationGate.h"
 #include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
@@ -19,6 +20,10 @@ constexpr quint16 kSetupRead = 308;
 constexpr quint16 kInOutsRead = 324;
 constexpr quint16 kInOutsUploaded = 325;
 constexpr quint16 kFirstFiveRead = 342;
+constexpr quint16 kRestartStep = 108;
+constexpr quint16 kFactoryStep = 109;
+constexpr quint16 kOut1Switch = 1124;
+constexpr quint16 kOut2Switch = 1125;
 
 using S = OperationStep;
 using I = DeviceIdentity;
@@ -93,10 +98,14 @@ const std::vector<OperationStep>& StepsOf(TabOperation operation) {
 
 DeviceOperations::DeviceOperations(Exchange& exchange, DeviceIdentity& identity,
                                    SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                                   QObject* parent)
+                                   DeviceStatus& status, OperationGate& gate, QObject* parent)
     : QObject(parent), m_exchange(exchange), m_identity(identity), m_settings(settings),
-      m_numbers(numbers) {
+      m_numbers(numbers), m_status(status), m_gate(gate) {
     connect(&m_numbers, &AuthorizedNumbers::StepDone, this, &DeviceOperations::StepDone);
+}
+
+bool DeviceOperations::Running() const {
+    return m_gate.Busy();
 }
 
 bool DeviceOperations::StepOffered(const OperationStep& step) const {
@@ -131,65 +140,77 @@ void DeviceOperations::StepDone() {
     emit Progress(m_done, qMax(m_done, m_total));
 }
 
-bool DeviceOperations::RunStep(const OperationStep& step) {
+bool DeviceOperations::RunStep(const OperationStep& step, Outcome* failed) {
+    bool ok = false;
     switch (step.What) {
-    case OperationStep::Read: {
-        const bool ok = m_settings.RequestSetting(step.Reply);
+    case OperationStep::Read:
+        ok = m_settings.RequestSetting(step.Reply);
+        *failed = m_settings.LastOutcome();
         StepDone();
-        return ok;
-    }
-    case OperationStep::Upload: {
-        const bool ok = m_settings.UploadSetting(step.Which);
+        break;
+    case OperationStep::Upload:
+        ok = m_settings.UploadSetting(step.Which);
+        *failed = m_settings.LastOutcome();
         StepDone();
-        return ok;
-    }
+        break;
     case OperationStep::ReadNumbers:
-        return m_numbers.ReadAllNumbers(false);
+        ok = m_numbers.ReadAllNumbers(false);
+        *failed = m_numbers.LastOutcome();
+        break;
     case OperationStep::UploadNumbers:
-        return m_numbers.UploadNumbers(UploadTarget::Link);
+        ok = m_numbers.UploadNumbers(UploadTarget::Link);
+        *failed = m_numbers.LastOutcome();
+        break;
     }
-    return false;
+    if (!ok && failed->Ok())
+        *failed = Outcome::Failure(Outcome::Cause::Failed, QString());
+    return ok;
 }
 
-bool DeviceOperations::Run(TabOperation operation) {
+Outcome DeviceOperations::Run(TabOperation operation) {
     const std::vector<OperationStep>& steps = StepsOf(operation);
     m_done = 0;
     m_total = RemainingWeight(steps, 0);
     emit Progress(0, m_total);
-    bool ok = true;
-    for (std::size_t i = 0; i < steps.size() && ok; ++i) {
-        if (!m_exchange.Connected) {
-            ok = false; // the link went away during an earlier step
+    Outcome outcome;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!m_exchange.Connected()) {
+            // The link went away during an earlier step.
+            outcome = Outcome::Failure(Outcome::Cause::DeviceLost, QString());
             break;
         }
         if (!StepOffered(steps[i]))
             continue;
-        ok = RunStep(steps[i]);
+        if (!RunStep(steps[i], &outcome))
+            break;
+        outcome = Outcome::Done();
         // A version reply may have changed what the remaining steps are.
         m_total = m_done + RemainingWeight(steps, i + 1);
         emit Progress(m_done, qMax(m_done, m_total));
     }
     m_total = 0;
-    return ok;
+    return outcome;
 }
 
-bool DeviceOperations::ReadDeviceSetup() {
+Outcome DeviceOperations::ReadDeviceSetup() {
     return Run(TabOperation::ReadDeviceSetup);
 }
 
-bool DeviceOperations::UploadDeviceSetup() {
+Outcome DeviceOperations::UploadDeviceSetup() {
     // Everything is checked before the first frame, so a refused value leaves the device as
     // it was instead of half updated.
-    if (!m_settings.ValidatePowerSupplyNotification() || !m_numbers.ValidateAllNumbers())
-        return false;
+    if (!m_settings.ValidatePowerSupplyNotification())
+        return m_settings.LastOutcome();
+    if (!m_numbers.ValidateAllNumbers())
+        return m_numbers.LastOutcome();
     return Run(TabOperation::UploadDeviceSetup);
 }
 
-bool DeviceOperations::ReadInOuts() {
+Outcome DeviceOperations::ReadInOuts() {
     return Run(TabOperation::ReadInOuts);
 }
 
-bool DeviceOperations::UploadInOuts() {
+Outcome DeviceOperations::UploadInOuts() {
     return Run(TabOperation::UploadInOuts);
 }
 
@@ -198,118 +219,156 @@ void DeviceOperations::Information(quint16 textId) {
         m_dialogs->Information(LoadText(textId));
 }
 
-bool DeviceOperations::BusyAction(const std::function<bool()>& action, quint16 successText) {
-    if (m_running)
-        return false; // one operation at a time, also when a click slips through
-    m_running = true;
-    if (SetBusy)
-        SetBusy(true);
-    if (SetDeviceControls)
-        SetDeviceControls(false);
-    bool ok = false;
+Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, quint16 successText,
+                                     bool holdsControls) {
+    // One operation at a time, also when a click slips through.
+    OperationScope busy(m_gate, holdsControls ? OperationGate::Controls::Held
+                                              : OperationGate::Controls::Kept);
+    if (!busy.Entered())
+        return Outcome::Failure(Outcome::Cause::Busy, QString());
+    Outcome outcome;
     try {
-        ok = action();
+        outcome = action();
     } catch (...) {
-        ok = false;
+        outcome = Outcome::Failure(Outcome::Cause::Failed, QString());
     }
     m_total = 0;
-    if (SetBusy)
-        SetBusy(false);
-    if (SetDeviceControls)
-        SetDeviceControls(true);
-    m_running = false;
-    emit Finished(ok);
-    if (ok && successText)
+    emit Finished(outcome);
+    if (outcome.Ok() && successText)
         Information(successText);
-    return ok;
+    return outcome;
 }
 
-bool DeviceOperations::ReadSetupBtnClick() {
-    return BusyAction([this] { return ReadDeviceSetup(); }, kSetupRead);
-}
-
-bool DeviceOperations::UploadSetupBtnClick() {
-    if (!m_settings.ValidatePowerSupplyNotification() || !m_numbers.ValidateAllNumbers())
-        return false;
-    return BusyAction([this] { return UploadDeviceSetup(); }, kSetupUploaded);
-}
-
-bool DeviceOperations::ReadInBtnClick() {
-    return BusyAction([this] { return ReadInOuts(); }, kInOutsRead);
-}
-
-bool DeviceOperations::UploadInBtnClick() {
+Outcome DeviceOperations::RunTab(TabOperation operation) {
+    switch (operation) {
+    case TabOperation::ReadDeviceSetup:
+        return BusyAction([this] { return ReadDeviceSetup(); }, kSetupRead);
+    case TabOperation::UploadDeviceSetup:
+        // Checked before busy: a refused value changes nothing on the controls either.
+        if (!m_settings.ValidatePowerSupplyNotification())
+            return m_settings.LastOutcome();
+        if (!m_numbers.ValidateAllNumbers())
+            return m_numbers.LastOutcome();
+        return BusyAction([this] { return UploadDeviceSetup(); }, kSetupUploaded);
+    case TabOperation::ReadInOuts:
+        return BusyAction([this] { return ReadInOuts(); }, kInOutsRead);
+    case TabOperation::UploadInOuts:
+        break;
+    }
     return BusyAction([this] { return UploadInOuts(); }, kInOutsUploaded);
 }
 
-bool DeviceOperations::ReadAllNumsBtnClick() {
+Outcome DeviceOperations::ReadAllNumbers() {
     return BusyAction(
         [this] {
             m_done = 0;
             m_total = m_numbers.ReadAllSteps(true);
             emit Progress(0, m_total);
-            return m_numbers.ReadAllNumbers(true);
+            m_numbers.ReadAllNumbers(true);
+            return m_numbers.LastOutcome();
         },
         kNumbersRead);
 }
 
-bool DeviceOperations::UploadAllNumsBtnClick() {
+Outcome DeviceOperations::UploadChangedNumbers() {
     return BusyAction(
         [this] {
             m_done = 0;
             m_total = m_numbers.ChangedRows();
             emit Progress(0, m_total);
-            return m_numbers.UploadNumbers(UploadTarget::Link);
+            if (!m_numbers.UploadNumbers(UploadTarget::Link))
+                return m_numbers.LastOutcome();
+            return Outcome::Done();
         },
         kNumbersUploaded);
 }
 
-bool DeviceOperations::ReadFirstFiveBtnClick() {
-    // Not a busy action: the controls stay as they are.
-    m_done = 0;
-    m_total = 1 + NumbersMT::MainRows;
-    emit Progress(0, m_total);
-    const bool ok = m_numbers.ReadMainNumbers(true);
-    m_total = 0;
-    emit Finished(ok);
-    if (ok)
-        Information(kFirstFiveRead);
-    return ok;
+Outcome DeviceOperations::ReadFirstFive() {
+    // The controls stay as they are.
+    return BusyAction(
+        [this] {
+            m_done = 0;
+            m_total = 1 + NumbersMT::MainRows;
+            emit Progress(0, m_total);
+            if (!m_numbers.ReadMainNumbers(true))
+                return m_numbers.LastOutcome();
+            return Outcome::Done();
+        },
+        kFirstFiveRead, false);
 }
 
-bool DeviceOperations::ReadStatusBtnClick() {
-    return BusyAction([this] { return m_settings.RequestSetting(DeviceStatus::StatusReply); }, 0);
+Outcome DeviceOperations::ReadStatus() {
+    return BusyAction(
+        [this] {
+            m_settings.RequestSetting(DeviceStatus::StatusReply);
+            return m_settings.LastOutcome();
+        },
+        0);
 }
 
-bool DeviceOperations::RestartBtnClick() {
-    if (SetBusy)
-        SetBusy(true);
-    if (SetButtonEnabled)
-        SetButtonEnabled(QStringLiteral("RestartBtn"), false);
-    bool sent = false;
-    if (m_dialogs && m_dialogs->AskYesNo(LoadText(kRestartQuestion)) && m_exchange.Connected) {
-        // The device restarts at once and never acknowledges: written once, not waited for.
-        m_exchange.WaitForAck = false;
-        sent = m_exchange.SendAndWait(m_exchange.BuildMessage(RestartCommand, QString()), 0);
-    }
-    if (SetBusy)
-        SetBusy(false);
-    if (SetButtonEnabled)
-        SetButtonEnabled(QStringLiteral("RestartBtn"), true);
-    return sent;
+Outcome DeviceOperations::ReadSetting(Setting s) {
+    return BusyAction([this, s] { return m_settings.ReadOne(s); }, 0, false);
 }
 
-bool DeviceOperations::FactorySettingsBtnClick() {
-    if (SetBusy)
-        SetBusy(true);
-    if (SetButtonEnabled)
-        SetButtonEnabled(QStringLiteral("FactorySettingsBtn"), false);
-    bool ok = false;
-    if (m_dialogs && m_dialogs->AskYesNo(LoadText(kFactoryQuestion)))
-        ok = m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);
-    if (SetBusy)
-        SetBusy(false);
-    if (SetButtonEnabled)
-        SetButtonEnabled(QStringLiteral("FactorySettingsBtn"), true);
-    return ok;
+Outcome DeviceOperations::UploadSetting(Setting s) {
+    return BusyAction([this, s] { return m_settings.UploadOne(s); }, 0, false);
+}
+
+Outcome DeviceOperations::ReadNumberRow(int id) {
+    return BusyAction(
+        [this, id] {
+            m_numbers.RequestNumberRow(id);
+            return m_numbers.LastOutcome();
+        },
+        0, false);
+}
+
+Outcome DeviceOperations::UploadNumberRow(int id) {
+    return BusyAction(
+        [this, id] {
+            if (!m_numbers.UploadNumberRow(id))
+                return m_numbers.LastOutcome();
+            return Outcome::Done();
+        },
+        0, false);
+}
+
+Outcome DeviceOperations::SwitchOutput(int output) {
+    return BusyAction(
+        [this, output] {
+            const bool ok = m_status.SendOutputAction(output);
+            return ok ? Outcome::Done()
+                      : m_exchange.LastOutcome(
+                            StepName::Text(output == 1 ? kOut1Switch : kOut2Switch));
+        },
+        0, false);
+}
+
+Outcome DeviceOperations::Restart() {
+    return BusyAction(
+        [this] {
+            const QString step = StepName::Text(kRestartStep);
+            if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kRestartQuestion)))
+                return Outcome::Failure(Outcome::Cause::Declined, step);
+            if (!m_exchange.Connected())
+                return Outcome::Failure(Outcome::Cause::NotConnected, step);
+            // The device restarts at once and never acknowledges: written once, not waited for.
+            SendSpec once;
+            once.WaitForAck = false;
+            m_exchange.Send(m_exchange.BuildMessage(RestartCommand, QString()), once);
+            return m_exchange.LastOutcome(step);
+        },
+        0);
+}
+
+Outcome DeviceOperations::FactoryReset() {
+    return BusyAction(
+        [this] {
+            const QString step = StepName::Text(kFactoryStep);
+            if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kFactoryQuestion)))
+                return Outcome::Failure(Outcome::Cause::Declined, step);
+            m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);
+            return m_exchange.LastOutcome(step);
+        },
+        0);
 }

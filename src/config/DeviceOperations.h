@@ -1,11 +1,13 @@
 #pragma once
 // The whole-tab operations (read or upload all of "Device Setup" or "In/Outs"), the number
-// group's buttons, the status read, restart and factory reset. Each tab operation is a fixed
-// list of steps held as data; a step's version condition is looked at when the step comes up,
-// so a version reply in the first step already decides the later ones.
+// list, the status read, restart and factory reset. Each tab operation is a fixed list of
+// steps held as data; a step's version condition is looked at when the step comes up, so a
+// version reply in the first step already decides the later ones. Every operation returns
+// its outcome: done, or the step that failed and why.
 
 #include "config/Setting.h"
 #include "config/SettingsCatalogue.h"
+#include "protocol/Outcome.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +17,9 @@
 
 class AuthorizedNumbers;
 class DeviceIdentity;
+class DeviceStatus;
 class Exchange;
+class OperationGate;
 class OperatorDialogs;
 
 struct OperationStep {
@@ -42,48 +46,49 @@ public:
     static constexpr qint16 FactoryResetCommand = 62;
 
     DeviceOperations(Exchange& exchange, DeviceIdentity& identity, SettingsCatalogue& settings,
-                     AuthorizedNumbers& numbers, QObject* parent = nullptr);
+                     AuthorizedNumbers& numbers, DeviceStatus& status, OperationGate& gate,
+                     QObject* parent = nullptr);
 
     void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
 
-    // The operations themselves: true when every step that ran succeeded.
-    bool ReadDeviceSetup();
-    bool UploadDeviceSetup();
-    bool ReadInOuts();
-    bool UploadInOuts();
-    bool Run(TabOperation operation);
+    // The steps alone (no busy state, no message).
+    Outcome ReadDeviceSetup();
+    Outcome UploadDeviceSetup();
+    Outcome ReadInOuts();
+    Outcome UploadInOuts();
+    Outcome Run(TabOperation operation);
 
-    // The buttons: busy handling around the operation and the success message.
-    bool ReadSetupBtnClick();
-    bool UploadSetupBtnClick();
-    bool ReadInBtnClick();
-    bool UploadInBtnClick();
-    bool ReadAllNumsBtnClick();
-    bool UploadAllNumsBtnClick();
-    bool ReadFirstFiveBtnClick();
-    bool ReadStatusBtnClick();
-    bool RestartBtnClick();
-    bool FactorySettingsBtnClick();
+    // As the operator starts them: busy around the operation, the success message after it.
+    Outcome RunTab(TabOperation operation);
+    Outcome ReadAllNumbers();
+    Outcome UploadChangedNumbers();
+    Outcome ReadFirstFive();
+    Outcome ReadStatus();
+    // One setting, one numbers row, one output: busy, but the controls stay as they are.
+    Outcome ReadSetting(Setting s);
+    Outcome UploadSetting(Setting s);
+    Outcome ReadNumberRow(int id);
+    Outcome UploadNumberRow(int id);
+    Outcome SwitchOutput(int output);
+    // Asks first; the device restarts at once and never acknowledges.
+    Outcome Restart();
+    // Asks first; done once the device acknowledges (its notice follows).
+    Outcome FactoryReset();
 
-    // Set by the owner; empty hooks do nothing. The link state's Busy flag, the enabling rule
-    // of the device controls, and the enabling of one button by its object name.
-    std::function<void(bool busy)> SetBusy;
-    std::function<void(bool enable)> SetDeviceControls;
-    std::function<void(const QString& button, bool enabled)> SetButtonEnabled;
-
-    bool Running() const { return m_running; }
+    bool Running() const;
 
 signals:
     // Exchanges done out of those the operation will make as far as is known now.
     void Progress(int done, int total);
-    void Finished(bool ok);
+    void Finished(const Outcome& outcome);
 
 private:
-    bool RunStep(const OperationStep& step);
+    bool RunStep(const OperationStep& step, Outcome* failed);
     bool StepOffered(const OperationStep& step) const;
     int StepWeight(const OperationStep& step) const;
     int RemainingWeight(const std::vector<OperationStep>& steps, std::size_t from) const;
-    bool BusyAction(const std::function<bool()>& action, quint16 successText);
+    Outcome BusyAction(const std::function<Outcome()>& action, quint16 successText,
+                       bool holdsControls = true);
     void Information(quint16 textId);
     void StepDone();
 
@@ -91,8 +96,9 @@ private:
     DeviceIdentity& m_identity;
     SettingsCatalogue& m_settings;
     AuthorizedNumbers& m_numbers;
+    DeviceStatus& m_status;
+    OperationGate& m_gate;
     OperatorDialogs* m_dialogs = nullptr;
-    bool m_running = false;
     int m_done = 0;
     int m_total = 0;
 };

@@ -29,9 +29,9 @@ ColumnTexts TextsOf(int column) {
         return {904, 607};
     case NumbersMT::ColSmsOut2:
         return {905, 608};
-    case NumbersMT::ColReadBtn:
+    case NumbersMT::ColReadButton:
         return {0, kReadHint};
-    case NumbersMT::ColUploadBtn:
+    case NumbersMT::ColUploadButton:
         return {0, kUploadHint};
     default:
         return {0, 0};
@@ -181,8 +181,8 @@ QVariant NumbersMT::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         const quint16 hint = TextsOf(column).hint;
-        return hint && (column == ColReadBtn || column == ColUploadBtn) ? LoadText(hint)
-                                                                        : QVariant();
+        return hint && (column == ColReadButton || column == ColUploadButton) ? LoadText(hint)
+                                                                              : QVariant();
     }
     if (role == Qt::CheckStateRole && IsCheckColumn(column))
         return IntField(r, column) != 0 ? Qt::Checked : Qt::Unchecked;

@@ -35,8 +35,8 @@ public:
         ColActionIn2,
         ColSmsOut1,
         ColSmsOut2,
-        ColReadBtn,
-        ColUploadBtn,
+        ColReadButton,
+        ColUploadButton,
         ColumnCount
     };
     enum Role {

@@ -21,31 +21,22 @@ constexpr quint16 kPowerSupplyTooShort = 335;
 constexpr int kPowerSupplyMinimum = 5;
 
 constexpr SettingSpec kSpecs[] = {
-    {Setting::DeviceName, 100, UploadFormat::Name, nullptr, "ReadDevNameBtn", "UploadDevNameBtn"},
-    {Setting::CallDuration, 379, UploadFormat::Number, nullptr, "ReadDurationOfConversBtn",
-     "UploadDurationOfConversBtn"},
-    {Setting::CallRetries, 373, UploadFormat::Number, nullptr, "ReadAttemptsForCallBtn",
-     "UploadAttemptsForCallBtn"},
-    {Setting::AutomaticReport, 382, UploadFormat::Number, nullptr, "ReadAutomaticReportBtn",
-     "UploadAutomaticReportBtn"},
-    {Setting::DialingMode, 267, UploadFormat::Number, &DeviceIdentity::SupportsExtraParams,
-     "ReadDialingModeBtn", "UploadDialingModeBtn"},
+    {Setting::DeviceName, 100, UploadFormat::Name, nullptr},
+    {Setting::CallDuration, 379, UploadFormat::Number, nullptr},
+    {Setting::CallRetries, 373, UploadFormat::Number, nullptr},
+    {Setting::AutomaticReport, 382, UploadFormat::Number, nullptr},
+    {Setting::DialingMode, 267, UploadFormat::Number, &DeviceIdentity::SupportsExtraParams},
     {Setting::PowerSupplyNotification, 270, UploadFormat::Number,
-     &DeviceIdentity::SupportsPowerSupplyNotification, "ReadSendSMSBtn", "UploadSendSMSBtn"},
-    {Setting::AcknowledgeSms, 273, UploadFormat::Number, &DeviceIdentity::SupportsAcknowledgeSms,
-     "ReadAcknowledgeSMSBtn", "UploadAcknowledgeSMSBtn"},
-    {Setting::In1Filter, 231, UploadFormat::Filter, nullptr, "ReadIn1Btn", "UploadIn1Btn"},
-    {Setting::In2Filter, 234, UploadFormat::Filter, nullptr, "ReadIn2Btn", "UploadIn2Btn"},
-    {Setting::Out1, 237, UploadFormat::Output, nullptr, "ReadOut1Btn", "UploadOut1Btn"},
-    {Setting::Out2, 240, UploadFormat::Output, nullptr, "ReadOut2Btn", "UploadOut2Btn"},
-    {Setting::In1Text, 261, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts,
-     "ReadIn1TxtBtn", "UploadIn1TxtBtn"},
-    {Setting::In2Text, 264, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts,
-     "ReadIn2TxtBtn", "UploadIn2TxtBtn"},
-    {Setting::In1Restore, 276, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification,
-     "ReadIn1RestoreBtn", "UploadIn1RestoreBtn"},
-    {Setting::In2Restore, 279, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification,
-     "ReadIn2RestoreBtn", "UploadIn2RestoreBtn"},
+     &DeviceIdentity::SupportsPowerSupplyNotification},
+    {Setting::AcknowledgeSms, 273, UploadFormat::Number, &DeviceIdentity::SupportsAcknowledgeSms},
+    {Setting::In1Filter, 231, UploadFormat::Filter, nullptr},
+    {Setting::In2Filter, 234, UploadFormat::Filter, nullptr},
+    {Setting::Out1, 237, UploadFormat::Output, nullptr},
+    {Setting::Out2, 240, UploadFormat::Output, nullptr},
+    {Setting::In1Text, 261, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts},
+    {Setting::In2Text, 264, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts},
+    {Setting::In1Restore, 276, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification},
+    {Setting::In2Restore, 279, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification},
 };
 static_assert(std::size(kSpecs) == SettingCount, "one entry per setting");
 
@@ -76,20 +67,8 @@ const SettingSpec* SettingSpecs() {
     return kSpecs;
 }
 
-const SettingSpec* FindByReadButton(const QString& objectName) {
-    for (const SettingSpec& s : kSpecs) {
-        if (objectName == QLatin1String(s.ReadButton))
-            return &s;
-    }
-    return nullptr;
-}
-
-const SettingSpec* FindByUploadButton(const QString& objectName) {
-    for (const SettingSpec& s : kSpecs) {
-        if (objectName == QLatin1String(s.UploadButton))
-            return &s;
-    }
-    return nullptr;
+QString CaptionOf(Setting s) {
+    return StepName::ForReply(SpecOf(s).Reply);
 }
 
 SettingsCatalogue::SettingsCatalogue(Exchange& exchange, DeviceIdentity& identity,
@@ -143,7 +122,9 @@ void SettingsCatalogue::RegisterHandlers(Dispatcher& dispatcher) {
 
 bool SettingsCatalogue::RequestSetting(qint16 reply) {
     const QString frame = m_exchange.BuildMessage(qint16(reply + 1), QString());
-    return m_exchange.SendAndWait(frame, reply);
+    const bool ok = m_exchange.SendAndWait(frame, reply);
+    m_last = m_exchange.LastOutcome(StepName::ForReply(reply));
+    return ok;
 }
 
 bool SettingsCatalogue::PrepareLatinText(const QString& typed, QString* prepared) {
@@ -208,9 +189,14 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
 
 bool SettingsCatalogue::UploadSetting(Setting s) {
     const QString frame = FormatSettingUpload(s, UploadTarget::Link);
-    if (frame.isEmpty())
+    if (frame.isEmpty()) {
+        // The operator did not take the Latin form of the text.
+        m_last = Outcome::Failure(Outcome::Cause::Declined, CaptionOf(s));
         return false;
-    return m_exchange.SendAndWait(frame, 0);
+    }
+    const bool ok = m_exchange.SendAndWait(frame, 0);
+    m_last = m_exchange.LastOutcome(CaptionOf(s));
+    return ok;
 }
 
 bool SettingsCatalogue::ValidatePowerSupplyNotification() {
@@ -219,6 +205,10 @@ bool SettingsCatalogue::ValidatePowerSupplyNotification() {
         if (m_dialogs)
             m_dialogs->Error(LoadText(kPowerSupplyTooShort));
         emit FocusRequested(Setting::PowerSupplyNotification);
+        m_last =
+            Outcome::Failure(Outcome::Cause::Refused, CaptionOf(Setting::PowerSupplyNotification),
+                             LoadText(kPowerSupplyTooShort));
+        m_last.Told = m_dialogs != nullptr;
         return false;
     }
     return true;
@@ -254,16 +244,14 @@ void SettingsCatalogue::ApplyOutputMode(int output, int mode, int period) {
     m_values.SetPeriod(s, period);
 }
 
-bool SettingsCatalogue::ReadBtnsClick(const QString& buttonName) {
-    const SettingSpec* spec = FindByReadButton(buttonName);
-    return spec && RequestSetting(spec->Reply);
+Outcome SettingsCatalogue::ReadOne(Setting s) {
+    RequestSetting(SpecOf(s).Reply);
+    return m_last;
 }
 
-bool SettingsCatalogue::UploadBtnsClick(const QString& buttonName) {
-    const SettingSpec* spec = FindByUploadButton(buttonName);
-    if (!spec)
-        return false;
-    if (spec->Which == Setting::PowerSupplyNotification && !ValidatePowerSupplyNotification())
-        return false;
-    return UploadSetting(spec->Which);
+Outcome SettingsCatalogue::UploadOne(Setting s) {
+    if (s == Setting::PowerSupplyNotification && !ValidatePowerSupplyNotification())
+        return m_last;
+    UploadSetting(s);
+    return m_last;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // How every single setting travels: its message triple, its upload format, the version that
-// offers it and its Read/Upload buttons. Requests, uploads (to the link or a settings file)
+// offers it and its caption. Requests, uploads (to the link or a settings file)
 // and the handlers that put received values into SettingsValues.
 
 #include "config/Setting.h"
+#include "protocol/Outcome.h"
 
 #include <QObject>
 #include <QString>
@@ -37,15 +38,13 @@ struct SettingSpec {
     qint16 Reply; // R; request R+1, upload R+2
     UploadFormat Format;
     IdentityPredicate Offered; // nullptr: every version
-    const char* ReadButton;
-    const char* UploadButton;
 };
 
-// The fifteen settings with their button pairs, in the order of the Setting enum.
+// The fifteen settings, in the order of the Setting enum.
 const SettingSpec& SpecOf(Setting s);
 const SettingSpec* SettingSpecs(); // SettingCount entries
-const SettingSpec* FindByReadButton(const QString& objectName);
-const SettingSpec* FindByUploadButton(const QString& objectName);
+// The setting's caption in the current language, as an outcome names the step.
+QString CaptionOf(Setting s);
 
 class SettingsCatalogue : public QObject {
     Q_OBJECT
@@ -84,10 +83,12 @@ public:
     void ApplyRestoreSms(int input, int value);
     void ApplyOutputMode(int output, int mode, int period);
 
-    // The shared handlers of the per-field buttons, found by the button's object name.
-    // Return the action's result; false also for an unknown button.
-    bool ReadBtnsClick(const QString& buttonName);
-    bool UploadBtnsClick(const QString& buttonName);
+    // One setting read or uploaded on its own (its Read and Upload buttons).
+    Outcome ReadOne(Setting s);
+    Outcome UploadOne(Setting s);
+
+    // How the last request or upload of this catalogue ended, with its step named.
+    const Outcome& LastOutcome() const { return m_last; }
 
 signals:
     // The control of this setting should take the input focus (after a refused value).
@@ -98,4 +99,5 @@ private:
     DeviceIdentity& m_identity;
     SettingsValues& m_values;
     OperatorDialogs* m_dialogs = nullptr;
+    Outcome m_last;
 };

@@ -59,8 +59,8 @@ public:
     bool BootloaderMode = false;
     int UpdateChunkSize = 0;
     QString DeviceVersionText;
-    QString SerialNumber; // as last shown in SerialNumEdit
-    QString SimId;        // as last shown in SIMEdit
+    QString SerialNumber; // as last shown
+    QString SimId;        // as last shown
 
     // Filled by the owner; empty hooks do nothing / answer false.
     std::function<void()> EmptyNumbersTable;

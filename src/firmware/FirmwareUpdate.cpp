@@ -4,12 +4,12 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/OperationGate.h"
 #include "protocol/OperatorDialogs.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
-#include "transport/UsbPolling.h"
+#include "transport/UsbLink.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -37,6 +37,8 @@ constexpr quint16 kFileUnreadable = 361;
 constexpr quint16 kVersionNotNumber = 362;
 constexpr quint16 kKeyFileUnusable = 363;
 constexpr quint16 kOpenFirmwareTitle = 364;
+constexpr quint16 kFileStep = 1117;
+constexpr quint16 kUpdateStep = 1118;
 
 QString Hundredths(int value) {
     return QString::asprintf("%0.2f", value / 100.0);
@@ -83,22 +85,24 @@ private:
 
 } // namespace
 
-FirmwareUpdate::FirmwareUpdate(DeviceSession& session, QObject* parent)
-    : QObject(parent), m_session(session), m_key(LoadFirmwareKey()) {
-    Dispatcher& dispatch = m_session.Dispatch();
+FirmwareUpdate::FirmwareUpdate(const FirmwareUpdateContext& context, QObject* parent)
+    : QObject(parent), m_ctx(context), m_key(LoadFirmwareKey()) {
+    Dispatcher& dispatch = m_ctx.Dispatch;
     dispatch.RegisterHandler(ChunkRequest, [this](const FrameFields& f) { HandleChunkRequest(f); });
-    dispatch.RegisterHandler(
-        Cancel, [this](const FrameFields&) { FinishUpdate(LoadText(kCanceled), true); });
+    dispatch.RegisterHandler(Cancel, [this](const FrameFields&) {
+        FinishUpdate(
+            LoadText(kCanceled), true,
+            Outcome::Failure(Outcome::Cause::DeviceCancelled, StepName::Text(kUpdateStep)));
+    });
     // A closed link ends a wait for the next chunk request at once.
-    connect(&m_session.Connection(), &ConnectionManager::ConnectionClosed, this,
-            &FirmwareUpdate::Wake);
+    connect(&m_ctx.Connection, &ConnectionManager::ConnectionClosed, this, &FirmwareUpdate::Wake);
     // So does a lost link (a USB device gone): no request can come over it any more.
-    connect(&m_session.Link(), &Exchange::LinkEpochChanged, this, &FirmwareUpdate::Wake);
+    connect(&m_ctx.Link, &Exchange::LinkEpochChanged, this, &FirmwareUpdate::Wake);
 }
 
 FirmwareUpdate::~FirmwareUpdate() {
-    m_session.Dispatch().UnregisterHandler(ChunkRequest);
-    m_session.Dispatch().UnregisterHandler(Cancel);
+    m_ctx.Dispatch.UnregisterHandler(ChunkRequest);
+    m_ctx.Dispatch.UnregisterHandler(Cancel);
     if (m_wait)
         m_wait->exit(1);
 }
@@ -117,12 +121,21 @@ void FirmwareUpdate::Wake() {
 }
 
 bool FirmwareUpdate::LinkIsUsb() const {
-    return m_session.Usb().LinkInUse();
+    return m_ctx.Usb.LinkInUse();
 }
 
 void FirmwareUpdate::ShowError(quint16 textId) {
     if (Boxes())
         Boxes()->Error(LoadText(textId));
+}
+
+void FirmwareUpdate::Fail(Outcome::Cause why, const QString& step, const QString& text) {
+    if (Boxes())
+        Boxes()->Error(text);
+    if (m_outcome.Ok()) {
+        m_outcome = Outcome::Failure(why, step, text);
+        m_outcome.Told = Boxes() != nullptr;
+    }
 }
 
 void FirmwareUpdate::EndWithoutBox() {
@@ -133,15 +146,25 @@ void FirmwareUpdate::EndWithoutBox() {
 }
 
 void FirmwareUpdate::StopUpdBtnClick() {
+    if (m_running && m_outcome.Ok())
+        m_outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::Text(kUpdateStep));
     UpdateChunkCount = 0;
     emit RunningChanged(false);
     Wake();
 }
 
-void FirmwareUpdate::FinishUpdate(const QString& text, bool isError) {
+void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outcome& failure) {
     UpdateChunkCount = 0;
     RequestedChunk = 0;
     Wake();
+    if (isError && m_outcome.Ok()) {
+        m_outcome = failure.Ok()
+                        ? Outcome::Failure(Outcome::Cause::Failed, StepName::Text(kUpdateStep))
+                        : failure;
+        if (m_outcome.Detail.isEmpty())
+            m_outcome.Detail = text;
+        m_outcome.Told = Boxes() != nullptr;
+    }
     if (!Boxes())
         return;
     // On USB the link must keep being serviced while the box is open.
@@ -159,68 +182,51 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError) {
 
 bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     Image.Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (Boxes())
-            Boxes()->Error(LoadText(kFileUnreadable) + file.errorString());
+    const QString step = StepName::Text(kFileStep);
+    const auto refuse = [this, &step](const QString& text) {
+        Fail(Outcome::Cause::Refused, step, text);
         return false;
-    }
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(LoadText(kFileUnreadable) + file.errorString());
     // Nothing a real image could need is larger than the cap; the archive is smaller still.
     const QByteArray bytes = file.read(kMaxFirmwareImageSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (Boxes())
-            Boxes()->Error(LoadText(kFileUnreadable) + file.errorString());
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return refuse(LoadText(kFileUnreadable) + file.errorString());
     file.close();
-    if (bytes.isEmpty()) {
-        ShowError(kFileLength);
-        return false;
-    }
+    if (bytes.isEmpty())
+        return refuse(LoadText(kFileLength));
     UpdateChunkCount = 0;
     RequestedChunk = 0;
     ChunkRequestId = 0;
-    if (!m_key.Usable()) {
-        if (Boxes())
-            Boxes()->Error(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
-                           m_key.Problem + QLatin1Char(')'));
-        return false;
-    }
-    if (bytes.size() > kMaxFirmwareImageSize) {
-        ShowError(kErrorInFile);
-        return false;
-    }
-    const DeviceIdentity& id = m_session.Identity();
+    if (!m_key.Usable())
+        return refuse(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
+                      m_key.Problem + QLatin1Char(')'));
+    if (bytes.size() > kMaxFirmwareImageSize)
+        return refuse(LoadText(kErrorInFile));
+    const DeviceIdentity& id = m_ctx.Identity;
     FirmwareCheck check =
         ExamineFirmwareFile(bytes, m_key.Key, {id.FwVersion, id.HwVersion, id.UpdateChunkSize});
     using Outcome = FirmwareCheck::Outcome;
     switch (check.Result) {
     case Outcome::EmptyFile:
-        ShowError(kFileLength);
-        return false;
+        return refuse(LoadText(kFileLength));
     case Outcome::BadArchive:
-        ShowError(kErrorInFile);
-        return false;
+        return refuse(LoadText(kErrorInFile));
     case Outcome::NoVersion:
-        ShowError(kNoVersion);
-        return false;
+        return refuse(LoadText(kNoVersion));
     case Outcome::VersionNotNumber:
-        if (Boxes())
-            Boxes()->Error(LoadText(kVersionNotNumber) + QLatin1Char('\'') +
-                           check.VersionText.left(40) + QLatin1Char('\''));
-        return false;
+        return refuse(LoadText(kVersionNotNumber) + QLatin1Char('\'') + check.VersionText.left(40) +
+                      QLatin1Char('\''));
     case Outcome::WrongDevice:
-        ShowError(kWrongDevice);
-        return false;
+        return refuse(LoadText(kWrongDevice));
     case Outcome::WrongGeneration:
-        if (Boxes())
-            Boxes()->Error(FillPlaceholders(
-                LoadText(kWrongGeneration),
-                {Hundredths(id.HwVersion), QString::asprintf("%0.2f", check.Image.Version)}));
-        return false;
+        return refuse(FillPlaceholders(
+            LoadText(kWrongGeneration),
+            {Hundredths(id.HwVersion), QString::asprintf("%0.2f", check.Image.Version)}));
     case Outcome::TooOldForHw:
-        ShowError(kTooOldForHw);
-        return false;
+        return refuse(LoadText(kTooOldForHw));
     case Outcome::Ready:
         break;
     }
@@ -230,40 +236,58 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     return true;
 }
 
-void FirmwareUpdate::FWUpdBtnClick() {
-    if (m_running)
-        return; // one update at a time
+Outcome FirmwareUpdate::FWUpdBtnClick() {
+    const QString step = StepName::Text(kUpdateStep);
+    // One operation at a time, this one included.
+    OperationScope busy(m_ctx.Gate);
+    if (!busy.Entered())
+        return Outcome::Failure(Outcome::Cause::Busy, step);
     QPointer<FirmwareUpdate> self(this);
     m_silent = false;
-    RunningScope running(*this, m_running);
-    const bool reachedEnd = RunSequence();
-    if (!self)
-        return;
+    m_outcome = Outcome::Done();
+    bool reachedEnd = false;
+    {
+        RunningScope running(*this, m_running);
+        reachedEnd = RunSequence();
+        if (!self)
+            return Outcome::Failure(Outcome::Cause::Failed, step);
+    }
     m_silent = false;
-    m_session.Link().UpdateInProgress = false;
+    m_ctx.Connection.SetTransferRunning(false);
     // Another update first needs a new version reply.
     if (reachedEnd)
-        m_session.Identity().UpdateChunkSize = 0;
+        m_ctx.Identity.UpdateChunkSize = 0;
+    if (m_outcome.Ok() && !m_completed)
+        m_outcome = Outcome::Failure(Outcome::Cause::Failed, step);
+    return m_outcome;
 }
 
 bool FirmwareUpdate::RunSequence() {
     QPointer<FirmwareUpdate> self(this);
-    Exchange& link = m_session.Link();
-    DeviceIdentity& id = m_session.Identity();
+    Exchange& link = m_ctx.Link;
+    DeviceIdentity& id = m_ctx.Identity;
+    const QString step = StepName::Text(kUpdateStep);
+    m_completed = false;
 
     const bool identified = link.SendAndWait(
         link.BuildMessage(DeviceIdentity::VersionRequest, QString()), DeviceIdentity::VersionReply);
     if (!self)
         return false;
     if (!identified || id.UpdateChunkSize == 0) {
-        ShowError(kUnknownDevice);
+        if (!identified)
+            m_outcome = link.LastOutcome(StepName::ForReply(DeviceIdentity::VersionReply));
+        Fail(Outcome::Cause::Failed, step, LoadText(kUnknownDevice));
         return false;
     }
     if (!Boxes())
         return false;
     const QString path = Boxes()->OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
-    if (!self || path.isEmpty())
+    if (!self)
         return false;
+    if (path.isEmpty()) {
+        m_outcome = Outcome::Failure(Outcome::Cause::Declined, StepName::Text(kFileStep));
+        return false;
+    }
     if (!PrepareFirmwareImage(path) || !self)
         return false;
     const QString question = LoadText(kConfirm).replace(QStringLiteral("%0.2f"),
@@ -273,8 +297,10 @@ bool FirmwareUpdate::RunSequence() {
     const bool confirmed = Boxes()->AskOkCancel(question);
     if (!self)
         return false;
-    if (!confirmed)
+    if (!confirmed) {
+        m_outcome = Outcome::Failure(Outcome::Cause::Declined, step);
         return true;
+    }
 
     if (LinkIsUsb()) {
         const bool inLoader = EnterBootloaderOverUsb();
@@ -309,7 +335,7 @@ bool FirmwareUpdate::RunSequence() {
     if (!self)
         return false;
     if (!announced) {
-        FinishUpdate(LoadText(kUpdateError), true);
+        FinishUpdate(LoadText(kUpdateError), true, link.LastOutcome(step));
         return true;
     }
 
@@ -319,10 +345,11 @@ bool FirmwareUpdate::RunSequence() {
         if (!self || !more)
             break;
         if (RequestedChunk == 0 && UpdateChunkCount != 0) {
-            if (!link.Connected || link.LinkEpoch() != linkEpoch) {
+            if (!link.Connected() || link.LinkEpoch() != linkEpoch) {
                 // No request can come over a closed or lost link (the USB device is not
                 // reopened while the transfer runs).
-                FinishUpdate(LoadText(kUpdateError), true);
+                FinishUpdate(LoadText(kUpdateError), true,
+                             Outcome::Failure(Outcome::Cause::DeviceLost, step));
                 break;
             }
             if (!WaitForChunkRequest()) {
@@ -332,7 +359,7 @@ bool FirmwareUpdate::RunSequence() {
             if (!self)
                 return false;
         }
-        link.UpdateInProgress = true;
+        m_ctx.Connection.SetTransferRunning(true);
     }
     return self;
 }
@@ -350,43 +377,49 @@ bool FirmwareUpdate::ServeChunkRequest() {
     if (RequestedChunk == 0)
         return true;
     QPointer<FirmwareUpdate> self(this);
-    Exchange& link = m_session.Link();
+    Exchange& link = m_ctx.Link;
     const qint32 p = RequestedChunk;
+    const qint32 count = UpdateChunkCount;
     const quint64 requestsBefore = m_requestsArrived;
     bool result = false;
 
-    link.WaitForAck = false;
-    const bool ackSent =
-        link.SendAndWait(AddCrcTrailer(QStringLiteral("$$30,%1,").arg(ChunkRequestId)), 0);
+    SendSpec once;
+    once.WaitForAck = false;
+    const bool ackSent = link.Send(AddCrcTrailer(QStringLiteral("$$30,%1,").arg(ChunkRequestId)),
+                                   once) == ExchangeResult::Done;
     if (!self)
         return false;
     if (!ackSent) {
-        FinishUpdate(LoadText(kUpdateError), true);
+        FinishUpdate(LoadText(kUpdateError), true, link.LastOutcome(StepName::Chunk(p, count)));
     } else if (p < 1 || p > UpdateChunkCount) {
         // Nothing outside the image is ever read or sent.
-        FinishUpdate(LoadText(kUpdateError), true);
+        FinishUpdate(LoadText(kUpdateError), true,
+                     Outcome::Failure(Outcome::Cause::Failed, StepName::Chunk(p, count)));
     } else {
         const QByteArray bytes = Image.Chunk(p);
         const QString head = QStringLiteral("$$%1,%2,%3,").arg(Chunk).arg(link.TakeSeqNo()).arg(p);
         const QString frame = AddCrcTrailer(head + HexText(bytes) + QLatin1Char(','));
         const qsizetype star = frame.lastIndexOf(QLatin1Char('*'));
-        link.LogSubstitute = head + QStringLiteral("---,") + frame.mid(star);
-        const bool acknowledged = link.SendAndWait(frame, 0, true);
+        SendSpec chunk;
+        chunk.MoreAttempts = true;
+        chunk.LogAs = head + QStringLiteral("---,") + frame.mid(star);
+        const bool acknowledged = link.Send(frame, chunk) == ExchangeResult::Done;
         if (!self)
             return false;
         if (acknowledged) {
             result = true;
             // A cancel during the wait has cleared the count: then nothing more is shown.
             if (UpdateChunkCount != 0) {
-                const qint32 count = UpdateChunkCount;
                 emit ProgressChanged(int(qint64(p) * 100 / count),
                                      QStringLiteral("%1 / %2").arg(p).arg(count));
                 emit ChunkSent(p, count);
-                if (p == count)
+                if (p == count) {
+                    m_completed = true;
                     FinishUpdate(LoadText(kUpdateComplete), false);
+                }
             }
         } else {
-            FinishUpdate(LoadText(kUpdateError), true);
+            FinishUpdate(LoadText(kUpdateError), true, link.LastOutcome(StepName::Chunk(p, count)));
         }
     }
     if (!self)
@@ -399,11 +432,11 @@ bool FirmwareUpdate::ServeChunkRequest() {
 }
 
 bool FirmwareUpdate::EnterBootloaderOverUsb() {
-    DeviceIdentity& id = m_session.Identity();
+    DeviceIdentity& id = m_ctx.Identity;
     if (id.BootloaderMode)
         return true;
     QPointer<FirmwareUpdate> self(this);
-    Exchange& link = m_session.Link();
+    Exchange& link = m_ctx.Link;
     const QString restart = AddCrcTrailer(QStringLiteral("$$%1,%2,%3,%4,%5,%6,%7,")
                                               .arg(UpdateStart)
                                               .arg(link.TakeSeqNo())
@@ -427,17 +460,17 @@ bool FirmwareUpdate::EnterBootloaderOverUsb() {
             if (id.BootloaderMode)
                 loop.exit(0);
         });
-        connect(&m_session.Connection(), &ConnectionManager::ConnectionClosed, &loop,
+        connect(&m_ctx.Connection, &ConnectionManager::ConnectionClosed, &loop,
                 [&loop] { loop.exit(0); });
         limit.start(LoaderWaitMs);
         loop.exec();
         if (!self)
             return false;
     }
-    const bool ok = id.BootloaderMode && link.Connected;
+    const bool ok = id.BootloaderMode && link.Connected();
     if (!ok) {
-        m_session.Log().LogTraffic(LoadText(kNoLoaderOverUsb), TrafficPrefix::Note());
-        ShowError(kNoLoaderOverUsb);
+        m_ctx.Log.LogTraffic(LoadText(kNoLoaderOverUsb), TrafficPrefix::Note());
+        Fail(Outcome::Cause::Failed, StepName::Text(kUpdateStep), LoadText(kNoLoaderOverUsb));
     }
     emit UpdateModeRequested(false);
     return ok;

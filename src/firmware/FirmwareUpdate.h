@@ -9,15 +9,33 @@
 
 #include "firmware/FirmwareArchive.h"
 #include "firmware/FirmwareKey.h"
+#include "protocol/Outcome.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class DeviceSession;
+class ConnectionManager;
+class DeviceIdentity;
+class Dispatcher;
+class Exchange;
 class FrameFields;
+class OperationGate;
 class OperatorDialogs;
 class QEventLoop;
+class TrafficLog;
+class UsbLink;
+
+// What of a session the update works with.
+struct FirmwareUpdateContext {
+    Exchange& Link;
+    Dispatcher& Dispatch;
+    DeviceIdentity& Identity;
+    ConnectionManager& Connection;
+    UsbLink& Usb;
+    TrafficLog& Log;
+    OperationGate& Gate;
+};
 
 class FirmwareUpdate : public QObject {
     Q_OBJECT
@@ -29,7 +47,7 @@ public:
     static constexpr int DefaultLoaderWaitMs = 10000; // 100 rounds of 100 ms
 
     // Registers rows 66 and 67 with the session's dispatcher; reads the firmware key.
-    explicit FirmwareUpdate(DeviceSession& session, QObject* parent = nullptr);
+    explicit FirmwareUpdate(const FirmwareUpdateContext& context, QObject* parent = nullptr);
     ~FirmwareUpdate() override;
 
     void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
@@ -38,12 +56,14 @@ public:
     const FirmwareKeySource& KeySource() const { return m_key; }
     void SetKeySource(const FirmwareKeySource& source) { m_key = source; }
 
-    // "UPDATE": the whole sequence. Returns when it has ended (nested waits inside).
-    void FWUpdBtnClick();
+    // "UPDATE": the whole sequence. Returns when it has ended (nested waits inside), with
+    // its outcome: done once the last chunk was acknowledged.
+    Outcome FWUpdBtnClick();
     // "STOP UPDATE": the transfer ends at its next step; the device is not told.
     void StopUpdBtnClick();
-    // Ends the transfer and tells the operator (non-blocking box on the USB link).
-    void FinishUpdate(const QString& text, bool isError);
+    // Ends the transfer and tells the operator (non-blocking box on the USB link). A failure
+    // becomes the sequence's outcome unless an earlier one already did.
+    void FinishUpdate(const QString& text, bool isError, const Outcome& failure = Outcome());
     // The owner closes: a running update ends without any further box (the link is closed
     // right after, which would otherwise be reported as an error).
     void EndWithoutBox();
@@ -83,16 +103,20 @@ private:
     void Wake();
     bool LinkIsUsb() const;
     void ShowError(quint16 textId);
+    // The step's failure, told by a box with this text (when there are boxes).
+    void Fail(Outcome::Cause why, const QString& step, const QString& text);
     // The dialogs, or none once the owner has closed (EndWithoutBox).
     OperatorDialogs* Boxes() const { return m_silent ? nullptr : m_dialogs; }
     // True when the sequence ran to its last step (chunk size back to 0).
     bool RunSequence();
 
-    DeviceSession& m_session;
+    FirmwareUpdateContext m_ctx;
     OperatorDialogs* m_dialogs = nullptr;
+    Outcome m_outcome;
     FirmwareKeySource m_key;
     bool m_running = false;
     bool m_silent = false;
+    bool m_completed = false; // the last chunk was acknowledged
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     QPointer<QEventLoop> m_wait;

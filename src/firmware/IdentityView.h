@@ -10,7 +10,7 @@ struct VersionFeatures {
     bool InputTexts = false;              // input names / SMS texts
     bool PowerSupplyNotification = false; // power supply notification
     bool AcknowledgeSms = false;          // acknowledge-SMS setting
-    bool UnauthorizedSmsDisable = false;  // AcknowledgeSMSLbl caption: 44 when true, 43 when false
+    bool UnauthorizedSmsDisable = false;  // the SMS replies caption: 44 when true, 43 when false
     bool RestoreNotification = false;     // "SMS when restore" of In 1 and In 2
     bool ExtendedNumbers = false;         // authorized numbers beyond the first five
 };
@@ -21,10 +21,10 @@ public:
 
     // Window caption: application title, blank, program version, " - ", the version text.
     virtual void ShowDeviceCaption(const QString& versionText) = 0;
-    virtual void ShowDevInfoCaption(const QString& text) = 0; // DevInfoCaptionLbl
-    virtual void ShowSerialNumber(const QString& text) = 0;   // SerialNumEdit
-    virtual void ShowSimId(const QString& text) = 0;          // SIMEdit
-    // Each version-dependent control's visibility follows its feature; the caption of
-    // AcknowledgeSMSLbl follows UnauthorizedSmsDisable.
+    virtual void ShowDevInfoCaption(const QString& text) = 0; // the device information
+    virtual void ShowSerialNumber(const QString& text) = 0;
+    virtual void ShowSimId(const QString& text) = 0;
+    // Each version-dependent setting is shown or hidden with its feature; the caption of the
+    // unauthorized SMS replies setting follows UnauthorizedSmsDisable.
     virtual void ShowVersionDependentControls(const VersionFeatures& features) = 0;
 };

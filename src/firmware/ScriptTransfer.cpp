@@ -6,6 +6,7 @@
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/OperationGate.h"
 #include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
@@ -17,8 +18,9 @@ constexpr quint16 kUploadComplete = 310;
 } // namespace
 
 ScriptTransfer::ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
-                               QObject* parent)
-    : QObject(parent), m_script(script), m_exchange(exchange), m_dispatcher(dispatcher) {}
+                               OperationGate& gate, QObject* parent)
+    : QObject(parent), m_script(script), m_exchange(exchange), m_dispatcher(dispatcher),
+      m_gate(gate) {}
 
 QString ScriptTransfer::FrameScriptLine(const QString& line) {
     // The comma is added even after one the line already ends with: the line is sent as written.
@@ -61,8 +63,7 @@ bool ScriptTransfer::LoadScriptFile(const QString& path) {
     // Lines applied while a request waits would be taken for the device's answers to it.
     if (m_exchange.InProgress())
         return false;
-    if (ShowScriptPage)
-        ShowScriptPage();
+    emit ScriptPageWanted();
     QStringList lines;
     QString reason;
     if (!ReadLinesFile(path, &lines, &reason)) {
@@ -82,10 +83,13 @@ bool ScriptTransfer::SaveScriptFile(const QString& path) {
     return false;
 }
 
-bool ScriptTransfer::ScriptUploadBtnClick() {
-    // One exchange at a time: not inside a transfer or another operation's wait.
-    if (m_sending || m_exchange.InProgress())
-        return false;
+Outcome ScriptTransfer::ScriptUploadBtnClick() {
+    // One operation at a time (this transfer included), and never inside another's wait.
+    if (m_exchange.InProgress())
+        return Outcome::Failure(Outcome::Cause::Busy, QString());
+    OperationScope busy(m_gate);
+    if (!busy.Entered())
+        return Outcome::Failure(Outcome::Cause::Busy, QString());
     // The lines as they were when the operator pressed the button; edits made while the
     // device is answering do not change what this transfer sends.
     const QStringList lines = m_script.Lines();
@@ -93,38 +97,42 @@ bool ScriptTransfer::ScriptUploadBtnClick() {
     QPointer<ScriptTransfer> alive(this);
     m_sending = true;
     m_cancelled = false;
-    if (SetBusy)
-        SetBusy(true);
     emit UploadProgress(0, total);
 
-    bool complete = true;
-    for (int i = 0; i < total && complete; ++i) {
+    Outcome outcome;
+    for (int i = 0; i < total && outcome.Ok(); ++i) {
+        SendSpec spec;
         quint16 seq = 0;
         if (ScriptLineSeqNo(lines.at(i), &seq))
-            m_exchange.PrebuiltSeqNo = seq;
-        const bool acknowledged = m_exchange.SendAndWait(FrameScriptLine(lines.at(i)), 0);
+            spec.PrebuiltSeq = seq;
+        const bool acknowledged =
+            m_exchange.Send(FrameScriptLine(lines.at(i)), spec) == ExchangeResult::Done;
         // The wait ran the event loop: whoever owned this transfer may be gone or closing.
         if (!alive)
-            return false;
-        complete = acknowledged && !m_cancelled;
+            return Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
+        if (!acknowledged)
+            outcome = m_exchange.LastOutcome(StepName::ScriptLine(i + 1));
+        else if (m_cancelled)
+            outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
         if (acknowledged)
             emit UploadProgress(i + 1, total);
         if (!alive)
-            return false;
-        complete = complete && !m_cancelled;
+            return Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
+        if (outcome.Ok() && m_cancelled)
+            outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
     }
 
     if (m_dialogs && !m_cancelled) {
-        if (complete)
+        if (outcome.Ok()) {
             m_dialogs->Information(LoadText(kUploadComplete));
-        else
-            m_dialogs->Error(LoadText(kScriptSendError));
+        } else {
+            m_dialogs->Error(LoadText(kScriptSendError) + QLatin1Char('\n') + outcome.Text());
+            outcome.Told = true;
+        }
         if (!alive)
-            return false;
+            return outcome;
     }
     m_sending = false;
     m_cancelled = false;
-    if (SetBusy)
-        SetBusy(false);
-    return complete;
+    return outcome;
 }

@@ -2,13 +2,14 @@
 // The operations of the "Script" page: load a file into the script (and the settings controls),
 // save the script, and send it to the device line by line, each line acknowledged.
 
+#include "protocol/Outcome.h"
+
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class Dispatcher;
 class Exchange;
+class OperationGate;
 class OperatorDialogs;
 class ScriptDocument;
 
@@ -16,7 +17,7 @@ class ScriptTransfer : public QObject {
     Q_OBJECT
 public:
     ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
-                   QObject* parent = nullptr);
+                   OperationGate& gate, QObject* parent = nullptr);
 
     void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
 
@@ -26,8 +27,8 @@ public:
     bool SaveScriptBtnClick();
     // "Send script to device": every line in order, stopping at the first one the device
     // does not acknowledge ("Error in sending script."); "Upload complete successfully."
-    // when all were acknowledged, also for an empty script.
-    bool ScriptUploadBtnClick();
+    // when all were acknowledged, also for an empty script. The outcome names the line.
+    Outcome ScriptUploadBtnClick();
 
     // Brings the Script page to the front, replaces the script with the file's lines and
     // applies them to the settings. A file that cannot be read is reported and changes nothing.
@@ -37,6 +38,7 @@ public:
     bool SaveScriptFile(const QString& path);
 
     bool Sending() const { return m_sending; }
+    ScriptDocument& Script() { return m_script; }
     // Ends a running transfer once the line being sent has its answer, without a box: for an
     // owner that is closing. The lines after it are not sent.
     void CancelUpload() { m_cancelled = m_sending; }
@@ -46,12 +48,9 @@ public:
     // The sequence number a script line carries in field 1, if it is a message that has one.
     static bool ScriptLineSeqNo(const QString& line, quint16* seq);
 
-    // Filled by the window; empty hooks do nothing.
-    std::function<void()> ShowScriptPage;
-    // Enters (true) and leaves (false) the busy state: Busy and the operation buttons.
-    std::function<void(bool busy)> SetBusy;
-
 signals:
+    // A file is being loaded into the script: the Script page comes to the front.
+    void ScriptPageWanted();
     // Lines acknowledged so far out of the lines of the script; (0, total) when sending starts.
     void UploadProgress(int sent, int total);
 
@@ -59,6 +58,7 @@ private:
     ScriptDocument& m_script;
     Exchange& m_exchange;
     Dispatcher& m_dispatcher;
+    OperationGate& m_gate;
     OperatorDialogs* m_dialogs = nullptr;
     bool m_sending = false;
     bool m_cancelled = false;

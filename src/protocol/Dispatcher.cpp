@@ -105,6 +105,10 @@ void Dispatcher::ScanNotices(const QString& line) {
         SerialNumberNotice(line.mid(sn + serialTag.size(), kSerialNumberLength));
     if (line.contains(QStringLiteral("System is started!")) && SystemStartedNotice)
         SystemStartedNotice();
-    if (line.contains(QStringLiteral("Resetting device to the factory state.")) && m_dialogs)
-        m_dialogs->Information(LoadText(kFactoryResetDone));
+    if (line.contains(QStringLiteral("Resetting device to the factory state."))) {
+        if (FactoryResetNotice)
+            FactoryResetNotice();
+        if (m_dialogs)
+            m_dialogs->Information(LoadText(kFactoryResetDone));
+    }
 }

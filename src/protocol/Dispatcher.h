@@ -62,6 +62,7 @@ public:
     // Device notices found in plain text lines; empty hooks do nothing.
     std::function<void(const QString& serial)> SerialNumberNotice; // "SN# "
     std::function<void()> SystemStartedNotice;                     // "System is started!"
+    std::function<void()> FactoryResetNotice; // "Resetting device to the factory state."
 
 private:
     void ScanNotices(const QString& line);

@@ -4,17 +4,28 @@
 #include "protocol/Frame.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
+#include "transport/Link.h"
 
 namespace {
 constexpr quint16 kMissingResponseForMsgId = 329;
 constexpr quint16 kMissingResponseCmd = 330;
 constexpr quint16 kDeviceNotResponding = 331;
+
+// The command number of a frame "$$cmd,...", 0 when it has none.
+qint16 CommandOf(const QString& frame) {
+    if (!frame.startsWith(QStringLiteral("$$")))
+        return 0;
+    const qsizetype comma = frame.indexOf(QLatin1Char(','), 2);
+    bool ok = false;
+    const int command = frame.mid(2, comma < 0 ? -1 : comma - 2).toInt(&ok);
+    return ok ? qint16(command) : qint16(0);
+}
 } // namespace
 
 Exchange::Exchange(TrafficLog& log, QObject* parent) : QObject(parent), m_log(log) {}
 
 quint16 Exchange::TakeSeqNo() {
-    return SeqNo++;
+    return m_seqNo++;
 }
 
 QString Exchange::BuildMessage(qint16 command, const QString& payload, quint16* seqOut) {
@@ -25,35 +36,25 @@ QString Exchange::BuildMessage(qint16 command, const QString& payload, quint16* 
 }
 
 void Exchange::AcceptAcknowledgement(quint16 seq) {
-    AckSeqNo = seq;
-    AckOk = AckSeqNo == quint16(SeqNo - 1) || AckSeqNo == PrebuiltSeqNo;
-    TimeoutT.stop();
+    m_ackSeqNo = seq;
+    m_ackOk = m_ackSeqNo == quint16(m_seqNo - 1) || m_ackSeqNo == m_prebuiltSeqNo;
+    m_timeoutT.stop();
 }
 
 void Exchange::StopIfAwaitedArrived() {
-    if (AwaitedCmd != 0 && AwaitedCmd == LastCmd)
-        TimeoutT.stop();
+    if (m_awaitedCmd != 0 && m_awaitedCmd == m_lastCmd)
+        m_timeoutT.stop();
 }
 
 void Exchange::LinkChanged() {
     ++m_linkEpoch;
-    if (TimeoutT.isActive())
-        TimeoutT.stop();
+    if (m_timeoutT.isActive())
+        m_timeoutT.stop();
     emit LinkEpochChanged();
 }
 
 bool Exchange::WriteToLink(const QByteArray& bytes) {
-    if (Writers.UsbIsOpen && Writers.UsbIsOpen()) {
-        if (Writers.UsbWrite)
-            Writers.UsbWrite(bytes);
-        return true;
-    }
-    if (Writers.SerialIsConnected && Writers.SerialIsConnected()) {
-        if (Writers.SerialWrite)
-            Writers.SerialWrite(bytes);
-        return true;
-    }
-    return false;
+    return m_link && m_link->IsOpen() && m_link->WriteLine(bytes);
 }
 
 void Exchange::LogNote(quint16 textId, const QString& suffix) {
@@ -61,72 +62,111 @@ void Exchange::LogNote(quint16 textId, const QString& suffix) {
 }
 
 bool Exchange::Wait(quint32 epoch) {
-    TimeoutT.start();
-    TimeoutT.WaitUntilStopped();
-    return Connected && m_linkEpoch == epoch;
+    m_timeoutT.start();
+    m_timeoutT.WaitUntilStopped();
+    return m_connected && m_linkEpoch == epoch;
+}
+
+Outcome Exchange::LastOutcome(const QString& step) const {
+    return Outcome::FromExchange(m_lastResult, step, m_lastRequest, m_lastAwaited, m_lastAttempts);
 }
 
 bool Exchange::SendAndWait(const QString& frame, qint16 awaited, bool moreAttempts) {
-    // The one-shot switches belong to this send, whatever happens while it waits.
-    const bool waitForAck = WaitForAck;
-    const QString substitute = LogSubstitute;
-    LogSubstitute.clear();
-    WaitForAck = true;
-    if (m_inProgress)
-        return false; // never nested: the waiting exchange keeps its state
+    SendSpec spec;
+    spec.Awaited = awaited;
+    spec.MoreAttempts = moreAttempts;
+    return Send(frame, spec) == ExchangeResult::Done;
+}
+
+ExchangeResult Exchange::Finish(ExchangeResult result) {
+    m_lastResult = result;
+    return result;
+}
+
+ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
+    const int attemptsAllowed = spec.MoreAttempts ? MoreAttempts : DefaultAttempts;
+    const qint16 request = CommandOf(frame);
+    if (m_inProgress) {
+        // Never nested: the waiting exchange keeps its state, and sets its own result when
+        // it ends; until then the refusal is what a caller of this send reads.
+        m_lastResult = ExchangeResult::Refused;
+        m_lastRequest = request;
+        m_lastAwaited = spec.Awaited;
+        m_lastAttempts = 0;
+        return ExchangeResult::Refused;
+    }
     m_inProgress = true;
-    AckOk = false;
+    m_ackOk = false;
+    if (spec.PrebuiltSeq)
+        m_prebuiltSeqNo = *spec.PrebuiltSeq;
+    ExchangeResult result =
+        m_connected ? ExchangeResult::NoAcknowledgement : ExchangeResult::NotConnected;
     if (!frame.isEmpty()) {
-        AckSeqNo = 0;
-        int attempts = moreAttempts ? 5 : 3;
+        m_ackSeqNo = 0;
+        int attempts = attemptsAllowed;
         const QByteArray bytes = ToCp1251(frame + QStringLiteral("\r\n"));
         const quint32 epoch = m_linkEpoch;
-        emit WaitingChanged(true);
-        while (Connected && m_linkEpoch == epoch) {
-            if (ShowBusy)
-                ShowBusy();
+        bool waiting = false;
+        while (m_connected && m_linkEpoch == epoch) {
+            if (!waiting) {
+                waiting = true;
+                emit WaitingChanged(true);
+            }
             // With no link to write to (a lost USB device not yet back) nothing can answer.
             const bool written = WriteToLink(bytes);
-            m_log.LogTraffic(substitute.isEmpty() ? frame : substitute, TrafficPrefix::Sent());
-            AwaitedCmd = 0;
+            m_log.LogTraffic(spec.LogAs.isEmpty() ? frame : spec.LogAs, TrafficPrefix::Sent());
+            m_awaitedCmd = 0;
             const bool lastAttempt = attempts == 1;
             if (!written) {
-                AckOk = false;
+                m_ackOk = false;
+                result = ExchangeResult::LinkLost;
                 break;
             }
-            if (!waitForAck) {
-                AckOk = true;
+            if (!spec.WaitForAck) {
+                m_ackOk = true;
             } else {
                 if (!Wait(epoch)) {
-                    AckOk = false; // the link went away under this request
+                    m_ackOk = false; // the link went away under this request
+                    result = ExchangeResult::LinkLost;
                     break;
                 }
-                if (AckOk) {
-                    AwaitedCmd = awaited;
-                    if (!UpdateInProgress && awaited != 0) {
-                        if (LastCmd != awaited && !Wait(epoch)) {
-                            AckOk = false;
+                if (m_ackOk) {
+                    m_awaitedCmd = spec.Awaited;
+                    if (spec.Awaited != 0) {
+                        if (m_lastCmd != spec.Awaited && !Wait(epoch)) {
+                            m_ackOk = false;
+                            result = ExchangeResult::LinkLost;
                             break;
                         }
-                        if (LastCmd != awaited) {
+                        if (m_lastCmd != spec.Awaited) {
                             // A retry follows unless this was the last attempt.
                             if (lastAttempt)
-                                LogNote(kMissingResponseCmd, QString::number(awaited));
-                            AckOk = false;
+                                LogNote(kMissingResponseCmd, QString::number(spec.Awaited));
+                            m_ackOk = false;
+                            result = ExchangeResult::ReplyMissing;
                         }
                     }
-                } else if (lastAttempt) {
-                    LogNote(kDeviceNotResponding);
-                    LogNote(kMissingResponseForMsgId, QString::number(quint16(SeqNo - 1)));
+                } else {
+                    result = ExchangeResult::NoAcknowledgement;
+                    if (lastAttempt) {
+                        LogNote(kDeviceNotResponding);
+                        LogNote(kMissingResponseForMsgId, QString::number(quint16(m_seqNo - 1)));
+                    }
                 }
             }
-            if (AckOk || --attempts == 0)
+            if (m_ackOk || --attempts == 0)
                 break;
         }
-        emit WaitingChanged(false);
+        if (!m_ackOk && result != ExchangeResult::LinkLost && m_linkEpoch != epoch)
+            result = ExchangeResult::LinkLost;
+        if (!m_ackOk && !m_connected && waiting)
+            result = ExchangeResult::LinkLost;
+        if (waiting)
+            emit WaitingChanged(false);
     }
     m_inProgress = false;
-    if (!(AutoSearchActive && AutoSearchActive()) && HideBusy)
-        HideBusy();
-    return AckOk;
+    m_lastRequest = request;
+    m_lastAwaited = spec.Awaited;
+    m_lastAttempts = attemptsAllowed;
+    return Finish(m_ackOk ? ExchangeResult::Done : result);
 }

@@ -1,77 +1,96 @@
 #pragma once
 // The stop-and-wait exchange: every request is written, logged, and waited for (its
 // acknowledgement 30 and, if asked, a reply command) with a bounded number of attempts.
+// Its state is its own: a send says what it waits for, and the result says how it ended.
 
+#include "protocol/Outcome.h"
 #include "protocol/StopTimer.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
+class Link;
 class TrafficLog;
 
-// How a frame reaches the device: USB when its link is open, else the serial port.
-// A hook left empty counts as "not open".
-struct LinkWriters {
-    std::function<bool()> UsbIsOpen;
-    std::function<void(const QByteArray&)> UsbWrite;
-    std::function<bool()> SerialIsConnected;
-    std::function<void(const QByteArray&)> SerialWrite;
+// What one send waits for; everything here holds for that send alone.
+struct SendSpec {
+    qint16 Awaited = 0;        // reply command awaited after the acknowledgement; 0: none
+    bool WaitForAck = true;    // false: written once and not waited for (restart, chunk acks)
+    bool MoreAttempts = false; // 5 attempts instead of 3
+    QString LogAs;             // shown in the traffic log instead of the frame
+    // A frame built elsewhere (a script line) carries its own number: its acknowledgement
+    // counts too, as long as no other such frame has been sent.
+    std::optional<quint16> PrebuiltSeq;
 };
 
 class Exchange : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultTimeoutMs = 5000;
+    static constexpr int DefaultAttempts = 3;
+    static constexpr int MoreAttempts = 5;
 
     explicit Exchange(TrafficLog& log, QObject* parent = nullptr);
 
     // Takes the current sequence number and advances the counter (65535 wraps to 0).
     quint16 TakeSeqNo();
+    quint16 NextSeqNo() const { return m_seqNo; }
+    void SetNextSeqNo(quint16 seq) { m_seqNo = seq; }
     // "$$" command "," seq "," payload, with trailer; seqOut receives the number taken.
     QString BuildMessage(qint16 command, const QString& payload, quint16* seqOut = nullptr);
-    // The frame is complete (trailer, no line end). 3 attempts, or 5 with moreAttempts.
+
+    // Sends the complete frame (trailer, no line end) and waits as the spec says.
+    ExchangeResult Send(const QString& frame, const SendSpec& spec = {});
+    // The same, true when done: the entry point named in the device's documentation.
     bool SendAndWait(const QString& frame, qint16 awaited, bool moreAttempts = false);
+    // How the last send ended, and what it sent and awaited; for naming a failed step.
+    ExchangeResult LastResult() const { return m_lastResult; }
+    qint16 LastRequest() const { return m_lastRequest; }
+    qint16 LastAwaited() const { return m_lastAwaited; }
+    int LastAttempts() const { return m_lastAttempts; }
+    // The last send's failure at the named step (Done when it succeeded).
+    Outcome LastOutcome(const QString& step) const;
+
+    // The state of the send under way, read-only: what was acknowledged and received.
+    bool AckOk() const { return m_ackOk; }
+    quint16 AckSeqNo() const { return m_ackSeqNo; }
+    qint16 LastCmd() const { return m_lastCmd; }
+    qint16 AwaitedCmd() const { return m_awaitedCmd; }
+    quint16 PrebuiltSeqNo() const { return m_prebuiltSeqNo; }
 
     // What the dispatcher does for the exchange as frames arrive.
     void AcceptAcknowledgement(quint16 seq);
-    void NoteReceivedCommand(qint16 command) { LastCmd = command; }
+    void NoteReceivedCommand(qint16 command) { m_lastCmd = command; }
     void StopIfAwaitedArrived();
+    void TimeoutTTimer() { m_timeoutT.stop(); }
 
-    void TimeoutTTimer() { TimeoutT.stop(); }
+    // The connection's state: while false nothing is sent.
+    bool Connected() const { return m_connected; }
+    void SetConnected(bool connected) { m_connected = connected; }
+    // The link frames go to; nullptr when none is open.
+    void SetLink(Link* link) { m_link = link; }
+    Link* CurrentLink() const { return m_link; }
 
-    // True while a SendAndWait runs. One exchange at a time: a SendAndWait started from an
-    // event handled inside another's wait is refused, since both would share this state.
+    // Time allowed for each wait (acknowledgement, then reply).
+    int TimeoutMs() const { return m_timeoutT.interval(); }
+    void SetTimeoutMs(int ms) { m_timeoutT.setInterval(ms); }
+    // True while a wait for an answer runs.
+    bool Waiting() const { return m_timeoutT.isActive(); }
+
+    // True while a send runs. One exchange at a time: a send started from an event handled
+    // inside another's wait is refused, since both would share this state.
     bool InProgress() const { return m_inProgress; }
     // The link under the connection was lost or replaced (closed, USB device gone): a waiting
     // request ends now and fails, and is not tried again on a link it was not sent on.
     void LinkChanged();
     quint32 LinkEpoch() const { return m_linkEpoch; }
 
-    // Exchange state, shared with the dispatcher and the operations that use the link.
-    quint16 SeqNo = 1;
-    bool AckOk = false;
-    bool WaitForAck = true;        // one-shot: cleared, the next send does not wait
-    bool UpdateInProgress = false; // firmware transfer: no reply awaited after the ack
-    qint16 LastCmd = 0;
-    qint16 AwaitedCmd = 0;
-    quint16 AckSeqNo = 0;
-    quint16 PrebuiltSeqNo = 0;
-    QString LogSubstitute; // one-shot: shown in the log instead of the frame
-    bool Connected = false;
-
-    StopTimer TimeoutT{DefaultTimeoutMs};
-
-    // Filled by the layers above; empty hooks do nothing.
-    LinkWriters Writers;
-    std::function<void()> ShowBusy;
-    std::function<void()> HideBusy;
-    std::function<bool()> AutoSearchActive;
-
 signals:
-    // A request starts or stops waiting for its answer (the USB link polls faster meanwhile).
+    // A request starts or stops waiting for its answer (the USB link polls faster meanwhile,
+    // the window shows its busy indicator).
     void WaitingChanged(bool waiting);
     // LinkChanged was called: whatever waits on the link (not only a request) may end now.
     void LinkEpochChanged();
@@ -80,8 +99,22 @@ private:
     bool WriteToLink(const QByteArray& bytes);
     bool Wait(quint32 epoch);
     void LogNote(quint16 textId, const QString& suffix = QString());
+    ExchangeResult Finish(ExchangeResult result);
 
     TrafficLog& m_log;
+    Link* m_link = nullptr;
+    StopTimer m_timeoutT{DefaultTimeoutMs};
+    quint16 m_seqNo = 1;
+    bool m_ackOk = false;
+    qint16 m_lastCmd = 0;
+    qint16 m_awaitedCmd = 0;
+    quint16 m_ackSeqNo = 0;
+    quint16 m_prebuiltSeqNo = 0;
+    bool m_connected = false;
     bool m_inProgress = false;
     quint32 m_linkEpoch = 0;
+    ExchangeResult m_lastResult = ExchangeResult::Done;
+    qint16 m_lastRequest = 0;
+    qint16 m_lastAwaited = 0;
+    int m_lastAttempts = 0;
 };

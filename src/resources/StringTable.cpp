@@ -251,8 +251,9 @@ constexpr Entry kEntries[] = {
     {767, "HW version", "Версия на HW"},
     {768, "SIM ID", "SIM ID"},
     {769, "No device answered on any port.", "Никое устройство не отговори на нито един порт."},
-    {770, "Connects and prints the device's version text, firmware and hardware versions, serial "
-          "number and SIM identity.",
+    {770,
+     "Connects and prints the device's version text, firmware and hardware versions, serial "
+     "number and SIM identity.",
      "Свързва се и извежда текста на версията, версиите на FW и HW, серийния номер и SIM "
      "идентификатора на устройството."},
     {771, "The port: auto (search, the default), usb, or a serial port's name or path.",
@@ -265,8 +266,9 @@ constexpr Entry kEntries[] = {
     {774, "Restarts the device (asks first).", "Рестартира устройството (пита преди това)."},
     {775, "Returns the device to its factory settings (asks first).",
      "Връща фабричните настройки на устройството (пита преди това)."},
-    {776, "Updates the device's firmware from a .dat file, with the checks and the question of "
-          "\"UPDATE\".",
+    {776,
+     "Updates the device's firmware from a .dat file, with the checks and the question of "
+     "\"UPDATE\".",
      "Обновява FW на устройството от .dat файл, с проверките и въпроса на \"Обнови\"."},
     {777, "Sends a script to the device line by line, as \"Send script to device\" does.",
      "Изпраща скрипт към устройството ред по ред, както \"Изпрати скрипта към устройството\"."},
@@ -275,12 +277,14 @@ constexpr Entry kEntries[] = {
      "настройки."},
     {779, "Reads everything and writes the settings file, as \"Save all to file\" does.",
      "Прочита всичко и записва файла с настройки, както \"Запиши всичко във файл\"."},
-    {780, "Applies a settings file as \"Read from file\" does, with every number row it holds, and "
-          "uploads both tabs.",
+    {780,
+     "Applies a settings file as \"Read from file\" does, with every number row it holds, and "
+     "uploads both tabs.",
      "Прилага файл с настройки както \"Прочети от файл\", с всеки ред номера в него, и записва "
      "двата раздела."},
-    {781, "Reads the device and prints where it differs from a settings file (exit 1 when it "
-          "does).",
+    {781,
+     "Reads the device and prints where it differs from a settings file (exit 1 when it "
+     "does).",
      "Прочита устройството и извежда разликите с файл с настройки (изход 1, ако има такива)."},
     {782, "%1, line %2 is not a setting the tool can read: %3",
      "%1, ред %2 не е настройка, която програмата може да прочете: %3"},
@@ -302,6 +306,41 @@ constexpr Entry kEntries[] = {
     {1003, "no permission (the user must be in the dialout group)",
      "няма права (потребителят трябва да е в групата dialout)"},
     {1004, "cannot be opened", "не може да бъде отворен"},
+    // Outcomes of operations: causes, then step names.
+    {1100, "no answer after %1 attempts", "няма отговор след %1 опита"},
+    {1101, "reply %1 missing", "липсва отговор %1"},
+    {1102, "device lost", "връзката с устройството е изгубена"},
+    {1103, "another operation is running", "изпълнява се друга операция"},
+    {1104, "no device connected", "няма свързано устройство"},
+    {1105, "refused", "отказано"},
+    {1106, "declined", "отказано от оператора"},
+    {1107, "stopped", "спряно"},
+    {1108, "cancelled by the device", "отменено от устройството"},
+    {1109, "request %1, reply %2", "заявка %1, отговор %2"},
+    {1110, "request %1", "заявка %1"},
+    {1111, "numbers row %1", "ред %1 на номерата"},
+    {1112, "script line %1", "ред %1 на скрипта"},
+    {1113, "chunk %1 of %2", "част %1 от %2"},
+    {1114, "the device did not confirm", "устройството не потвърди"},
+    {1115, "failed", "неуспешно"},
+    {1116, "connect", "свързване"},
+    {1117, "firmware file", "FW файл"},
+    {1118, "firmware update", "FW обновяване"},
+    {1119, "settings file", "файл с настройки"},
+    {1120, "device version", "версия на устройството"},
+    {1121, "serial number", "сериен номер"},
+    {1122, "SIM ID", "SIM ID"},
+    {1123, "status", "състояние"},
+    {1124, "Out 1 switch", "превключване на изход 1"},
+    {1125, "Out 2 switch", "превключване на изход 2"},
+    {1130, "In 1 filter time", "време на филтъра на вход 1"},
+    {1131, "In 2 filter time", "време на филтъра на вход 2"},
+    {1132, "Out 1 mode and period", "режим и период на изход 1"},
+    {1133, "Out 2 mode and period", "режим и период на изход 2"},
+    {1134, "In 1 name/SMS text", "име/SMS текст на вход 1"},
+    {1135, "In 2 name/SMS text", "име/SMS текст на вход 2"},
+    {1136, "In 1 SMS when restore", "SMS при възстановяване на вход 1"},
+    {1137, "In 2 SMS when restore", "SMS при възстановяване на вход 2"},
 };
 
 constexpr bool StrictlyAscending() {

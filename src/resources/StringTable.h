@@ -29,8 +29,8 @@ struct ValueListItem {
 };
 using ValueList = std::vector<ValueListItem>;
 
-const ValueList& IncomingCallList();   // IncomingCallMT, grid column INCOMING_CALL
-const ValueList& InputActionList();    // ActionInsMT, grid columns ACTION_IN1/ACTION_IN2
-const ValueList& OutputModeList();     // Out1NumModeCBox (without LED), Out2NumModeCBox
-const ValueList& DialingModeList();    // DialingModeCBox
-const ValueList& AcknowledgeSmsList(); // AcknowledgeSMSCBox
+const ValueList& IncomingCallList(); // IncomingCallMT, grid column INCOMING_CALL
+const ValueList& InputActionList();  // ActionInsMT, grid columns ACTION_IN1/ACTION_IN2
+const ValueList& OutputModeList();   // Out 1 without LED, Out 2 with it
+const ValueList& DialingModeList();
+const ValueList& AcknowledgeSmsList();

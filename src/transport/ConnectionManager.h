@@ -1,21 +1,25 @@
 #pragma once
-// Which link is used and when it is open: the port group's handlers, the automatic search,
-// opening USB or serial, the connect handshake (91/90, 95/94, 97/96) and closing.
+// Which link is used and when it is open, in device terms: connect to a port, search for a
+// device until a deadline, close. Opening is always followed by the connect handshake
+// (91/90, 95/94, 97/96); only a successful handshake makes the connection usable.
+// The port group's controls and their enabling belong to the window.
 
+#include "protocol/Outcome.h"
+#include "transport/PortOption.h"
+
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 
-class ConnectionView;
 class DeviceIdentity;
 class Exchange;
-class HIDComm;
-class OperatorDialogs;
+class OperationGate;
 class SerialLink;
 class TrafficLog;
-class UsbPolling;
+class UsbLink;
 
 class ConnectionManager : public QObject {
     Q_OBJECT
@@ -24,81 +28,81 @@ public:
     static constexpr int SearchTimeoutMs = 200;
     static constexpr int SearchIntervalMs = 1000;
 
-    ConnectionManager(Exchange& exchange, TrafficLog& log, DeviceIdentity& identity, HIDComm& hid,
-                      UsbPolling& usb, SerialLink& serial, QObject* parent = nullptr);
+    ConnectionManager(Exchange& exchange, TrafficLog& log, DeviceIdentity& identity, UsbLink& usb,
+                      SerialLink& serial, OperationGate& gate, QObject* parent = nullptr);
 
-    void SetView(ConnectionView* view) { m_view = view; }
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    // USB or a serial port: opens it and runs the handshake; the outcome says why it failed.
+    // Auto: starts the search with no deadline (Search()). None: nothing.
+    Outcome Connect(const PortOption& port);
+    // The automatic search: USB, then every listed serial port, once per interval, until a
+    // device answers, Close, or the deadline (0: none) passes, which emits SearchFailed.
+    // firstTickNow: the first round runs at once instead of after one interval.
+    void Search(int deadlineMs = 0, bool firstTickNow = false);
+    // Ends a search and closes the connection (nothing but the search when none is open).
+    void Close();
 
-    // Handlers of the port group.
-    void OpenBtnClick();
-    void CloseBtnClick();
-    void AutoCommCBClick();
-    void RBClick();
-    void RefreshBtnClick();
-    void ComCBoxChange();
-    void ComCBoxClick();
-    void ComCBoxKeyPress();
-    void ConnectionTTimer();
+    bool Connected() const;
+    bool Searching() const { return AutoSearchActive; }
+    // True while CloseConnection runs (it yields to the event loop): nothing may open then.
+    bool Closing() const { return m_closing; }
+    // A new link may open only when no close is under way and no request waits.
+    bool MayOpen() const;
+    // The system's serial ports, sorted as text.
+    QStringList PortList() const;
 
+    // The routines of connecting, as the device's documentation names them.
     bool OpenUsbLink(const QString& name, int timeoutMs, bool logSuccess, bool logMissing);
     bool OpenComLink(const QString& name, int timeoutMs);
     bool ConnectHandshake(const QString& name, int timeoutMs);
     void CloseConnection();
+    void ConnectionTTimer();
 
-    void SetOpenedControls();
-    void SetClosedControls();
-
-    void ShowBusy();
-    void HideBusy();
-
-    // The controls are closed: no link, and no automatic search that keeps them opened.
-    bool ControlsClosed() const;
-    // The device controls around an operation. Ending one enables them again, but a link lost
-    // meanwhile has closed the controls, and the configuration bar stays as the close left it.
-    void SetOperationControls(bool enable);
-
-    bool Connected() const;
-    // True while CloseConnection runs (it yields to the event loop): nothing may open then.
-    bool Closing() const { return m_closing; }
+    // While a firmware transfer runs, a lost USB device is not reopened (polling goes on).
+    void SetTransferRunning(bool running) { m_transferRunning = running; }
+    bool TransferRunning() const { return m_transferRunning; }
 
     // Link state.
-    bool Busy = false;
     QString PortName;
     bool AutoSearchActive = false;
 
     QTimer ConnectionT; // automatic search tick, 1000 ms
     // Time-outs, members so tests can shorten them.
-    int OpenTimeout = OpenTimeoutMs;     // operator's Open
+    int OpenTimeout = OpenTimeoutMs;     // Connect
     int SearchTimeout = SearchTimeoutMs; // each try of the automatic search
     int CloseYieldRounds = 5;            // CloseConnection lets a waiting send end
     int CloseYieldMs = 20;
 
-    // The numbers table arrives later; empty hooks do nothing.
+    // The numbers table follows the connection; empty hooks do nothing.
     std::function<void()> EmptyNumbersTable;
     std::function<void()> RebuildNumbersTable;
 
 signals:
     void ConnectionOpened(const QString& portName); // a handshake succeeded
     void ConnectionClosed();
+    // The serial device went away under the open connection (closed already); reason in words.
+    // Under a search without deadline the search starts again.
+    void ConnectionLost(const QString& reason);
+    // The search's deadline passed with no device found; the search has ended.
+    void SearchFailed();
+    void SearchingChanged(bool searching);
 
 private:
     void LogNote(const QString& text);
-    void OnSerialPortLost();
-    // A new link may open only when no close is under way and no request waits.
-    bool MayOpen() const;
-    // searching: a port that cannot be opened is noted in the traffic log and skipped, instead
-    // of the operator's error box that ends the attempt.
+    void OnSerialPortLost(const QString& reason);
+    void SetSearching(bool searching);
+    // searching: a port that cannot be opened is noted in the traffic log and skipped.
     bool OpenComLinkFor(const QString& name, int timeoutMs, bool searching);
+    bool HandshakeSteps();
 
     Exchange& m_exchange;
     TrafficLog& m_log;
     DeviceIdentity& m_identity;
-    HIDComm& m_hid;
-    UsbPolling& m_usb;
+    UsbLink& m_usb;
     SerialLink& m_serial;
-    ConnectionView* m_view = nullptr;
-    OperatorDialogs* m_dialogs = nullptr;
-    bool m_busyShown = false;
+    OperationGate& m_gate;
     bool m_closing = false;
+    bool m_transferRunning = false;
+    bool m_searchResumes = false; // a lost serial device starts the search again
+    QDeadlineTimer m_searchDeadline{QDeadlineTimer::Forever};
+    Outcome m_openFailure; // why the last open by Connect failed
 };

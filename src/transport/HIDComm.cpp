@@ -26,12 +26,12 @@ HIDComm::~HIDComm() {
     hid_exit();
 }
 
-int HIDComm::Open() {
+HIDComm::OpenResult HIDComm::Open() {
     if (m_device)
-        return -1;
+        return OpenResult::AlreadyOpen;
     m_device =
         hid_open(m_vendorId, m_productId, m_serialNumber ? m_serialNumber->c_str() : nullptr);
-    return m_device ? 0 : -2;
+    return m_device ? OpenResult::Opened : OpenResult::NoDevice;
 }
 
 void HIDComm::Close() {

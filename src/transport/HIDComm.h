@@ -27,8 +27,12 @@ public:
     HIDComm(const HIDComm&) = delete;
     HIDComm& operator=(const HIDComm&) = delete;
 
-    // -1 already open, 0 opened, -2 no such device.
-    int Open();
+    enum class OpenResult {
+        Opened,
+        AlreadyOpen,
+        NoDevice, // none attached, or one the user may not open (DevicePresent tells)
+    };
+    OpenResult Open();
     void Close();
     bool IsOpen() const { return m_device != nullptr; }
 

@@ -39,7 +39,7 @@ QStringList EnumeratedPorts() {
 
 } // namespace
 
-SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(this) {
+SerialLink::SerialLink(QObject* parent) : Link(parent), m_port(this) {
     PortLister = EnumeratedPorts;
     m_collector.Packet = [this](const QByteArray& packet) { CDPPacket(packet); };
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::OnReadyRead);
@@ -127,6 +127,13 @@ void SerialLink::Write(const QByteArray& bytes) {
     m_port.flush();
 }
 
+bool SerialLink::WriteLine(const QByteArray& bytes) {
+    if (!m_port.isOpen())
+        return false;
+    Write(bytes);
+    return true;
+}
+
 void SerialLink::CloseComLink() {
     if (!m_port.isOpen())
         return;
@@ -145,9 +152,7 @@ QStringList SerialLink::PortList() const {
 }
 
 void SerialLink::CDPPacket(const QByteArray& packet) {
-    const QString line = TrimControls(FromCp1251(packet));
-    if (LineReceived)
-        LineReceived(line);
+    emit LineReceived(TrimControls(FromCp1251(packet)));
 }
 
 void SerialLink::OnReadyRead() {
@@ -208,7 +213,7 @@ void SerialLink::OnError(QSerialPort::SerialPortError error) {
             m_lostByHangUp = hungUp;
             m_lossReason = reason;
             CloseComLink();
-            emit PortLost();
+            emit Lost(reason);
         },
         Qt::QueuedConnection);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The serial link: a QSerialPort at 115200 8N1 without flow control, a CR LF packet
-// collector, and the list of serial ports sorted as text.
+// collector, and the list of serial ports sorted as text. Lines go out as Link::LineReceived;
+// a port that goes away while open is closed and reported as Link::Lost.
 
+#include "transport/Link.h"
 #include "transport/PacketCollector.h"
 
 #include <QByteArray>
@@ -12,7 +14,7 @@
 
 #include <functional>
 
-class SerialLink : public QObject {
+class SerialLink : public Link {
     Q_OBJECT
 public:
     enum class OpenFailure {
@@ -44,6 +46,11 @@ public:
     void Write(const QByteArray& bytes); // one write per frame
     void CloseComLink();
 
+    // Link.
+    bool IsOpen() const override { return m_port.isOpen(); }
+    bool WriteLine(const QByteArray& bytes) override;
+    void CloseLink() override { CloseComLink(); }
+
     // The system's serial ports, sorted as text ascending ("10" before "2").
     QStringList PortList() const;
     // Seam: the unsorted names; by default what Qt SerialPort enumerates.
@@ -51,7 +58,6 @@ public:
 
     // The packet event: trims blanks and control characters, decodes 1251, hands on.
     void CDPPacket(const QByteArray& packet);
-    std::function<void(const QString& line)> LineReceived;
 
     QSerialPort& Port() { return m_port; }
     // Bytes read from the port since this object was created.
@@ -59,8 +65,6 @@ public:
 
 signals:
     void ConnectedChanged(bool connected);
-    // The device went away while open (the port is closed already); LossReason() says how.
-    void PortLost();
 
 private:
     void OnReadyRead();

@@ -7,8 +7,7 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "protocol/Exchange.h"
-#include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
+#include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/InOutPage.h"
 #include "ui/NumbersGrid.h"
@@ -92,18 +91,14 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             m_inOut.FocusField(InOutSetting(p.PageSetting));
     });
 
-    // The per-field buttons: the catalogue finds the action by the button's name.
+    // The per-field buttons: the setting their control shows.
     const auto read = [this](const Place* p) {
         if (p)
-            Run([this, p] {
-                m_session.Settings().ReadBtnsClick(QLatin1String(SpecOf(p->Which).ReadButton));
-            });
+            Run([this, p] { return m_session.Operations().ReadSetting(p->Which); });
     };
     const auto upload = [this](const Place* p) {
         if (p)
-            Run([this, p] {
-                m_session.Settings().UploadBtnsClick(QLatin1String(SpecOf(p->Which).UploadButton));
-            });
+            Run([this, p] { return m_session.Operations().UploadSetting(p->Which); });
     };
     connect(&setup, &TSetupPage::ReadClicked, this,
             [read](SetupSetting s) { read(FindPlace(true, int(s))); });
@@ -117,40 +112,27 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     // Whole tabs, the number group, status, outputs, restart and factory settings.
     DeviceOperations* o = &ops;
     connect(&setup, &TSetupPage::ReadPageClicked, this,
-            [this, o] { Run([o] { o->ReadSetupBtnClick(); }); });
+            [this, o] { Run([o] { return o->RunTab(TabOperation::ReadDeviceSetup); }); });
     connect(&setup, &TSetupPage::UploadPageClicked, this,
-            [this, o] { Run([o] { o->UploadSetupBtnClick(); }); });
+            [this, o] { Run([o] { return o->RunTab(TabOperation::UploadDeviceSetup); }); });
     connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
-            [this, o] { Run([o] { o->ReadAllNumsBtnClick(); }); });
+            [this, o] { Run([o] { return o->ReadAllNumbers(); }); });
     connect(&setup, &TSetupPage::UploadNumbersClicked, this,
-            [this, o] { Run([o] { o->UploadAllNumsBtnClick(); }); });
+            [this, o] { Run([o] { return o->UploadChangedNumbers(); }); });
     connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
-            [this, o] { Run([o] { o->ReadFirstFiveBtnClick(); }); });
+            [this, o] { Run([o] { return o->ReadFirstFive(); }); });
     connect(&inOut, &TInOutPage::ReadPageClicked, this,
-            [this, o] { Run([o] { o->ReadInBtnClick(); }); });
+            [this, o] { Run([o] { return o->RunTab(TabOperation::ReadInOuts); }); });
     connect(&inOut, &TInOutPage::UploadPageClicked, this,
-            [this, o] { Run([o] { o->UploadInBtnClick(); }); });
+            [this, o] { Run([o] { return o->RunTab(TabOperation::UploadInOuts); }); });
     connect(&inOut, &TInOutPage::ReadStatusClicked, this,
-            [this, o] { Run([o] { o->ReadStatusBtnClick(); }); });
-    DeviceStatus* st = &status;
+            [this, o] { Run([o] { return o->ReadStatus(); }); });
     connect(&inOut, &TInOutPage::SwitchOutputClicked, this,
-            [this, st](int output) { Run([st, output] { st->SendOutputAction(output); }); });
+            [this, o](int output) { Run([o, output] { return o->SwitchOutput(output); }); });
     connect(&configBar, &TConfigBar::RestartClicked, this,
-            [this, o] { Run([o] { o->RestartBtnClick(); }); });
+            [this, o] { Run([o] { return o->Restart(); }); });
     connect(&configBar, &TConfigBar::FactorySettingsClicked, this,
-            [this, o] { Run([o] { o->FactorySettingsBtnClick(); }); });
-    QPointer<TConfigBar> bar(&configBar);
-    const ConnectionManager* connection = &session.Connection();
-    ops.SetButtonEnabled = [bar, connection](const QString& button, bool enabled) {
-        if (!bar)
-            return;
-        // A restart may take the link with it: the bar stays as the close left it.
-        enabled = enabled && !connection->ControlsClosed();
-        if (button == QLatin1String("RestartBtn"))
-            bar->SetRestartEnabled(enabled);
-        else if (button == QLatin1String("FactorySettingsBtn"))
-            bar->SetFactorySettingsEnabled(enabled);
-    };
+            [this, o] { Run([o] { return o->FactoryReset(); }); });
 
     connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });
     connect(&ops, &DeviceOperations::Progress, this, [this](int done, int total) {
@@ -166,19 +148,29 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
         new TNumbersGridBinding(setup.NumbersGridView(), session.Numbers(), session.NumberRows(),
                                 setup.IncomingCallTable(), setup.ActionInsTable(), this);
     m_grid->MayRun = [this] { return CanRun(); };
+    m_grid->ReadRow = [this](int id) {
+        Run([this, id] { return m_session.Operations().ReadNumberRow(id); });
+    };
+    m_grid->UploadRow = [this](int id) {
+        Run([this, id] { return m_session.Operations().UploadNumberRow(id); });
+    };
 
     ShowAllValues();
     ShowStatus();
 }
 
 bool TDeviceConfigBinding::CanRun() const {
-    return (!MayRun || MayRun()) && !m_session.Link().InProgress();
+    return (!MayRun || MayRun()) && !m_session.Busy() && !m_session.Link().InProgress();
 }
 
-void TDeviceConfigBinding::Run(const std::function<void()>& action) {
+void TDeviceConfigBinding::Run(const std::function<Outcome()>& action) {
     // One operation at a time: a click that slips through while another waits is ignored.
-    if (CanRun())
-        action();
+    if (!CanRun())
+        return;
+    QPointer<TDeviceConfigBinding> self(this);
+    const Outcome outcome = action();
+    if (self)
+        emit OperationEnded(outcome);
 }
 
 void TDeviceConfigBinding::ShowAllValues() {

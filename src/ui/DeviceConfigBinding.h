@@ -5,6 +5,7 @@
 // on the In/Out page, the numbers table goes into the grid.
 
 #include "config/Setting.h"
+#include "protocol/Outcome.h"
 
 #include <QObject>
 
@@ -34,12 +35,16 @@ public:
     // Steps done of steps to do while an operation runs; (0, 0) when it has ended.
     std::function<void(int done, int total)> ShowProgress;
 
+signals:
+    // An operation the operator started here has ended.
+    void OperationEnded(const Outcome& outcome);
+
 private:
     void ShowValue(Setting setting);
     void TakeSetupValue(int pageSetting);
     void TakeInOutValue(int pageSetting);
     bool CanRun() const;
-    void Run(const std::function<void()>& action);
+    void Run(const std::function<Outcome()>& action);
 
     TSetupPage& m_setup;
     TInOutPage& m_inOut;

@@ -63,8 +63,7 @@ void TFirmwarePage::ShowProgress(int done, int total) {
 }
 
 void TFirmwarePage::ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen) {
-    // The click runs the whole sequence; its waits keep the window serviced.
-    connect(this, &TFirmwarePage::UpdateClicked, &update, &FirmwareUpdate::FWUpdBtnClick);
+    // The window runs the sequence on UpdateClicked; its waits keep the window serviced.
     connect(this, &TFirmwarePage::StopClicked, &update, &FirmwareUpdate::StopUpdBtnClick);
     connect(&update, &FirmwareUpdate::ChunkSent, this,
             [this](qint32 p, qint32 count) { ShowProgress(p, count); });

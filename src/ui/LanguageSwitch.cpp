@@ -3,8 +3,8 @@
 
 #include "firmware/DeviceIdentity.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"

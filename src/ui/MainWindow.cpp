@@ -4,14 +4,14 @@
 
 #include "ui/MainWindow.h"
 
+#include "config/NumbersMT.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
-#include "config/NumbersMT.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "transport/PortOption.h"
 #include "ui/ConfigBar.h"
 #include "ui/DeviceConfigBinding.h"
@@ -33,6 +33,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -90,12 +91,15 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     Tabset->setCurrentWidget(m_setup);
 
     WireScript();
-    m_update = std::make_unique<FirmwareUpdate>(*m_session);
     SetDialogs(nullptr);
-    m_session->SetView(this);
-    m_top->ConnectTo(m_session->Connection());
+    m_session->SetIdentityView(this);
+    m_top->ConnectTo(*m_session, *this);
+    connect(m_top, &TTopArea::ConnectFailed, this, &TKVServMainF::ShowOutcome);
+    connect(m_session.get(), &DeviceSession::BusyChanged, this, &TKVServMainF::OnBusyChanged);
+    connect(m_session.get(), &DeviceSession::UpdateModeRequested, this,
+            [this](bool on) { SetUpdateMode(on); });
     WireFirmwareUpdate();
-    SelectPortIndex(-1);
+    m_top->SelectPortIndex(-1);
     BindDeviceConfig();
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
@@ -112,6 +116,8 @@ void TKVServMainF::BindDeviceConfig() {
     m_deviceConfig =
         std::make_unique<TDeviceConfigBinding>(*m_setup, *m_inOut, *m_config, *m_session);
     m_deviceConfig->MayRun = [this] { return !IsBusy(); };
+    connect(m_deviceConfig.get(), &TDeviceConfigBinding::OperationEnded, this,
+            &TKVServMainF::ShowOutcome);
     m_deviceConfig->ShowProgress = [this](int done, int total) {
         m_top->ShowProgress(done, total);
     };
@@ -131,9 +137,8 @@ TKVServMainF::~TKVServMainF() {
     // Nothing may call back into a window that is going away.
     RelabelNumberNames = nullptr;
     m_deviceConfig.reset();
-    m_session->SetView(nullptr);
+    m_session->SetIdentityView(nullptr);
     m_session->SetDialogs(nullptr);
-    m_update.reset(); // leaves the session's dispatch before the session goes
     m_session.reset();
 }
 
@@ -221,11 +226,11 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
-    m_scriptOps->CancelUpload(); // a transfer the close interrupts ends without its box
-    m_update->EndWithoutBox();   // so does a firmware update
+    ScriptOps().CancelUpload(); // a transfer the close interrupts ends without its box
+    Update().EndWithoutBox();   // so does a firmware update
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
-    m_session->Connection().CloseBtnClick();
+    m_top->CloseBtnClick();
 }
 
 void TKVServMainF::FormClose() {
@@ -240,9 +245,29 @@ void TKVServMainF::FormDestroy() {
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
     m_session->SetDialogs(m_dialogs);
-    m_scriptOps->SetDialogs(m_dialogs);
-    if (m_update)
-        m_update->SetDialogs(m_dialogs);
+}
+
+FirmwareUpdate& TKVServMainF::Update() {
+    return m_session->Firmware();
+}
+
+ScriptDocument& TKVServMainF::Script() {
+    return m_session->Script();
+}
+
+ScriptTransfer& TKVServMainF::ScriptOps() {
+    return m_session->Scripts();
+}
+
+void TKVServMainF::ShowOutcome(const Outcome& outcome) {
+    // A failure a box has told already, or one the operator chose (No, Cancel), needs no
+    // second word; every other one shows on the status line until the next operation.
+    m_lastOutcomeText =
+        outcome.Ok() || outcome.Why == Outcome::Cause::Declined ? QString() : outcome.Text();
+    if (m_lastOutcomeText.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(m_lastOutcomeText);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {
@@ -250,7 +275,7 @@ OperatorDialogs& TKVServMainF::Dialogs() {
 }
 
 bool TKVServMainF::IsBusy() const {
-    return m_session->Connection().Busy;
+    return m_session->Busy();
 }
 
 void TKVServMainF::ChooseLanguage(int item) {

@@ -4,7 +4,9 @@
 // core, applies the enabling rules and runs the start-up, close and relabel sequences. The
 // rooms own their controls; the shell reaches them only through their operations.
 
-#include "transport/ConnectionView.h"
+#include "firmware/IdentityView.h"
+#include "protocol/Outcome.h"
+#include "ui/ConnectionView.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -30,7 +32,7 @@ class TTrafficDocking;
 class TTransferViewM;
 class TWidgetDialogs;
 
-class TKVServMainF : public QMainWindow, public ConnectionView {
+class TKVServMainF : public QMainWindow, public ConnectionView, public IdentityView {
     Q_OBJECT
 public:
     // Runs the window's start-up: layout, stored settings, create handler.
@@ -44,10 +46,13 @@ public:
 
     DeviceSession& Session() { return *m_session; }
     // The firmware update the "Firmware Updater" page drives.
-    FirmwareUpdate& Update() { return *m_update; }
+    FirmwareUpdate& Update();
     // The dialogs every message box goes through; nullptr restores the window's own.
     void SetDialogs(OperatorDialogs* dialogs);
-    OperatorDialogs& Dialogs();
+    OperatorDialogs& Dialogs() override;
+    // The outcome of an operation the operator started: a failure is shown on the status line.
+    void ShowOutcome(const Outcome& outcome);
+    QString LastOutcomeText() const { return m_lastOutcomeText; }
 
     // The rooms, for wiring them to the core.
     TTopArea& TopArea() { return *m_top; }
@@ -60,8 +65,8 @@ public:
     TTrafficDocking& Docking() { return *m_docking; }
 
     // The script on the "Script" page and its operations (load, save, send).
-    ScriptDocument& Script() { return *m_scriptDoc; }
-    ScriptTransfer& ScriptOps() { return *m_scriptOps; }
+    ScriptDocument& Script();
+    ScriptTransfer& ScriptOps();
 
     // Start-up options: the language item (0 "BG", 1 "ENG") and the port to open once the
     // window is up: "auto" (Auto ticked), "usb", or a serial port's name or path.
@@ -83,18 +88,7 @@ public:
     void DockTrafficView(bool dock);
     void FormKeyPress(); // Ctrl+D
 
-    // ConnectionView: the port group, busy indicator, captions.
-    bool AutoChecked() const override;
-    PortChoice SelectedPort() const override;
-    void SelectPort(PortChoice choice) override;
-    QString PortText() const override;
-    void FillPortList(const QStringList& names) override;
-    void SelectPortIndex(int index) override;
-    void SetPortControlEnabled(PortControl control, bool enabled) override;
-    void SetComLedLit(bool lit) override;
-    void FocusOpenButton() override;
-    void SetBusyIndicatorVisible(bool visible) override;
-    void SetConnectionLabel(const QString& text) override;
+    // ConnectionView: captions and the enabling rules around the connection.
     void SetTrafficViewCaption(const QString& caption) override;
     void ShowPlainCaption() override;
     void SetFWUpdBtnEnabled(bool enabled) override;
@@ -132,8 +126,9 @@ private:
     void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
 
+    void OnBusyChanged(bool busy, bool held);
+
     std::unique_ptr<DeviceSession> m_session;
-    std::unique_ptr<FirmwareUpdate> m_update;
     std::unique_ptr<TWidgetDialogs> m_widgetDialogs;
     OperatorDialogs* m_dialogs = nullptr;
 
@@ -148,8 +143,6 @@ private:
     TTransferViewM* m_view = nullptr;
     TTrafficDocking* m_docking = nullptr;
     std::unique_ptr<TEnablingRules> m_rules;
-    std::unique_ptr<ScriptDocument> m_scriptDoc;
-    std::unique_ptr<ScriptTransfer> m_scriptOps;
     std::unique_ptr<TDeviceConfigBinding> m_deviceConfig;
 
     bool m_storedDocked = true;
@@ -157,4 +150,5 @@ private:
     int m_storedPanelWidth = -1;
     bool m_closeStepsDone = false;
     bool m_shownOnce = false;
+    QString m_lastOutcomeText;
 };

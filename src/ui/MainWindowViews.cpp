@@ -1,6 +1,7 @@
 // What connection management and the identity see of the window, and the enabling rules:
 // each call is handed to the room that owns the controls.
 
+#include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
@@ -34,55 +35,20 @@ void TKVServMainF::SetUpdateMode(bool on) {
     }
 }
 
+void TKVServMainF::OnBusyChanged(bool busy, bool held) {
+    if (!held)
+        return;
+    SetDeviceControls(!busy);
+    // A link lost meanwhile has closed the controls: the configuration bar stays closed.
+    if (!busy && !m_session->IsConnected() && !m_session->IsSearching())
+        SetConfigButtons(false);
+}
+
 void TKVServMainF::TabsetChange() {
     const QWidget* page = Tabset->currentWidget();
     m_rules->SetFileButtons(page != m_firmware && page != m_script);
     if (!IsBusy())
         SetDeviceControls(true);
-}
-
-bool TKVServMainF::AutoChecked() const {
-    return m_top->AutoChecked();
-}
-
-PortChoice TKVServMainF::SelectedPort() const {
-    return m_top->SelectedPort();
-}
-
-void TKVServMainF::SelectPort(PortChoice choice) {
-    m_top->SelectPort(choice);
-}
-
-QString TKVServMainF::PortText() const {
-    return m_top->PortText();
-}
-
-void TKVServMainF::FillPortList(const QStringList& names) {
-    m_top->FillPortList(names);
-}
-
-void TKVServMainF::SelectPortIndex(int index) {
-    m_top->SelectPortIndex(index);
-}
-
-void TKVServMainF::SetPortControlEnabled(PortControl control, bool enabled) {
-    m_top->SetPortControlEnabled(control, enabled);
-}
-
-void TKVServMainF::SetComLedLit(bool lit) {
-    m_top->SetComLedLit(lit);
-}
-
-void TKVServMainF::FocusOpenButton() {
-    m_top->FocusOpenButton();
-}
-
-void TKVServMainF::SetBusyIndicatorVisible(bool visible) {
-    m_top->SetBusyIndicatorVisible(visible);
-}
-
-void TKVServMainF::SetConnectionLabel(const QString& text) {
-    m_top->SetConnectionLabel(text);
 }
 
 void TKVServMainF::SetTrafficViewCaption(const QString& caption) {

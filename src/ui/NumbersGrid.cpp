@@ -138,8 +138,8 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
     } widths[] = {{NumbersMT::ColName, 70},          {NumbersMT::ColNumber, 130},
                   {NumbersMT::ColIncomingCall, 150}, {NumbersMT::ColActionIn1, 95},
                   {NumbersMT::ColActionIn2, 95},     {NumbersMT::ColSmsOut1, 105},
-                  {NumbersMT::ColSmsOut2, 105},      {NumbersMT::ColReadBtn, 30},
-                  {NumbersMT::ColUploadBtn, 30}};
+                  {NumbersMT::ColSmsOut2, 105},      {NumbersMT::ColReadButton, 30},
+                  {NumbersMT::ColUploadButton, 30}};
     for (const auto& w : widths)
         grid->setColumnWidth(w.column, w.width);
     grid->setItemDelegateForColumn(NumbersMT::ColNumber, new TNumbersNumberDelegate(this));
@@ -148,24 +148,24 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
     grid->setItemDelegateForColumn(NumbersMT::ColIncomingCall, incoming);
     grid->setItemDelegateForColumn(NumbersMT::ColActionIn1, actions);
     grid->setItemDelegateForColumn(NumbersMT::ColActionIn2, actions);
-    grid->setItemDelegateForColumn(NumbersMT::ColReadBtn, m_read);
-    grid->setItemDelegateForColumn(NumbersMT::ColUploadBtn, m_upload);
+    grid->setItemDelegateForColumn(NumbersMT::ColReadButton, m_read);
+    grid->setItemDelegateForColumn(NumbersMT::ColUploadButton, m_upload);
 
     // Queued: the exchange waits with the event loop running, which must not happen inside
     // the view's own mouse handling (the view may even be gone when the wait ends).
-    AuthorizedNumbers* ops = &numbers;
+    Q_UNUSED(numbers);
     connect(
         m_read, &TNumbersButtonDelegate::Clicked, this,
-        [this, ops](int id) {
-            if (!MayRun || MayRun())
-                ops->RequestNumberRow(id);
+        [this](int id) {
+            if (ReadRow && (!MayRun || MayRun()))
+                ReadRow(id);
         },
         Qt::QueuedConnection);
     connect(
         m_upload, &TNumbersButtonDelegate::Clicked, this,
-        [this, ops](int id) {
-            if (!MayRun || MayRun())
-                ops->UploadNumberRow(id);
+        [this](int id) {
+            if (UploadRow && (!MayRun || MayRun()))
+                UploadRow(id);
         },
         Qt::QueuedConnection);
     QPointer<QTableView> view(grid);

@@ -78,6 +78,9 @@ public:
 
     // Whether a row button may start its exchange now (not while another operation waits).
     std::function<bool()> MayRun;
+    // What a row's Read and Upload buttons do.
+    std::function<void(int id)> ReadRow;
+    std::function<void(int id)> UploadRow;
 
 private:
     QTableView* m_grid;

@@ -1,7 +1,12 @@
 #include "ui/TopArea.h"
 
+#include "firmware/DeviceIdentity.h"
+#include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
+#include "transport/PortOption.h"
+#include "ui/ConnectionView.h"
 #include "ui/FlagIcons.h"
 #include "ui/LayoutTexts.h"
 #include "ui/Led.h"
@@ -17,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 TTopArea::TTopArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ComGB"));
@@ -92,19 +99,154 @@ TTopArea::TTopArea(QWidget* parent) : QWidget(parent) {
     connect(LanguageCBox, &QComboBox::currentIndexChanged, this, &TTopArea::LanguageChosen);
 }
 
-void TTopArea::ConnectTo(ConnectionManager& connection) {
-    ConnectionManager* cm = &connection;
-    connect(OpenBtn, &QPushButton::clicked, cm, [cm] { cm->OpenBtnClick(); });
-    connect(CloseBtn, &QPushButton::clicked, cm, [cm] { cm->CloseBtnClick(); });
-    connect(AutoCommCB, &QCheckBox::clicked, cm, [cm] { cm->AutoCommCBClick(); });
-    connect(USBPortRB, &QRadioButton::clicked, cm, [cm] { cm->RBClick(); });
-    connect(COMPortRB, &QRadioButton::clicked, cm, [cm] { cm->RBClick(); });
-    connect(RefreshBtn, &QPushButton::clicked, cm, [cm] { cm->RefreshBtnClick(); });
+void TTopArea::ConnectTo(DeviceSession& session, ConnectionView& view) {
+    m_session = &session;
+    m_view = &view;
+    connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    connect(AutoCommCB, &QCheckBox::clicked, this, [this] { AutoCommCBClick(); });
+    connect(USBPortRB, &QRadioButton::clicked, this, [this] { RBClick(); });
+    connect(COMPortRB, &QRadioButton::clicked, this, [this] { RBClick(); });
+    connect(RefreshBtn, &QPushButton::clicked, this, [this] { RefreshBtnClick(); });
     // A port picked from the list sends the operator on to Open. Typing a path must stay
     // possible, so only Enter in the typed text does the same.
-    connect(ComCBox, &QComboBox::activated, cm, [cm] { cm->ComCBoxChange(); });
+    connect(ComCBox, &QComboBox::activated, this, [this] { ComCBoxChange(); });
     if (QLineEdit* typed = ComCBox->lineEdit())
-        connect(typed, &QLineEdit::returnPressed, cm, [cm] { cm->ComCBoxKeyPress(); });
+        connect(typed, &QLineEdit::returnPressed, this, [this] { ComCBoxChange(); });
+
+    // What the connection does comes back to the port group and the captions.
+    connect(&session, &DeviceSession::SerialOpenChanged, this,
+            [this](bool open) { SetComLedLit(open); });
+    connect(&session, &DeviceSession::ActivityChanged, this,
+            [this](bool active) { SetBusyIndicatorVisible(active); });
+    connect(&session, &DeviceSession::Connected, this, [this](const QString& portName) {
+        m_view->SetUpdateMode(m_session->Identity().BootloaderMode);
+        m_view->SetTrafficViewCaption(portName);
+        SetConnectionLabel(LoadText(46) + portName);
+    });
+    connect(&session, &DeviceSession::Closed, this, [this] {
+        m_view->SetTrafficViewCaption(QString());
+        SetConnectionLabel(LoadText(46));
+        m_view->ShowDevInfoCaption(QString());
+        m_view->ShowPlainCaption();
+    });
+    connect(&session, &DeviceSession::Lost, this, [this] {
+        // Under "Auto" the search for a device starts again; the controls stay opened.
+        if (!AutoChecked())
+            SetClosedControls();
+    });
+    // The port list fills itself when it comes into being.
+    RefreshBtnClick();
+}
+
+void TTopArea::OpenBtnClick() {
+    // Open pressed while a close still yields: the close finishes first, the controls stay
+    // closed and the operator may press Open again.
+    if (!m_session || !m_session->Connection().MayOpen())
+        return;
+    SetOpenedControls();
+    if (AutoChecked()) {
+        m_session->Search();
+        return;
+    }
+    PortOption port;
+    switch (SelectedPort()) {
+    case PortChoice::Usb:
+        port.What = PortOption::Usb;
+        break;
+    case PortChoice::Com:
+        port.What = PortOption::Serial;
+        port.Path = PortText().trimmed();
+        break;
+    case PortChoice::None:
+        return;
+    }
+    const Outcome outcome = m_session->Connect(port);
+    if (outcome.Ok())
+        return;
+    if (outcome.Why == Outcome::Cause::CannotOpen) {
+        // A port that cannot be opened at all: the operator is told why, the controls close.
+        m_view->Dialogs().Error(LoadText(334) + QLatin1Char('\n') + outcome.Text());
+        SetClosedControls();
+    }
+    emit ConnectFailed(outcome);
+}
+
+void TTopArea::CloseBtnClick() {
+    SetClosedControls();
+    if (m_session)
+        m_session->Close();
+}
+
+void TTopArea::SetOpenedControls() {
+    m_view->SetFWUpdBtnEnabled(true);
+    m_view->SetStopUpdBtnEnabled(false);
+    m_view->SetTabsetEnabled(true);
+    m_view->SetConfigButtons(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{AutoCommCB, USBPortRB, COMPortRB, OpenBtn,
+                                                      ComCBox, RefreshBtn})
+        w->setEnabled(false);
+    CloseBtn->setEnabled(true);
+    m_view->SetUpdateMode(false);
+    m_view->SetDeviceControls(true);
+}
+
+void TTopArea::SetClosedControls() {
+    // The search ends with the closed state, and the identity fields show no device.
+    if (m_session && !m_session->IsConnected())
+        m_session->Close();
+    AutoCommCB->setEnabled(true);
+    if (!AutoChecked()) {
+        USBPortRB->setEnabled(true);
+        COMPortRB->setEnabled(true);
+        if (SelectedPort() == PortChoice::Com) {
+            RefreshBtn->setEnabled(true);
+            ComCBox->setEnabled(true);
+        }
+    }
+    m_view->SetDeviceControls(true);
+    m_view->SetFWUpdBtnEnabled(false);
+    m_view->SetTabsetEnabled(false);
+    m_view->SetConfigButtons(false);
+    OpenBtn->setEnabled(true);
+    CloseBtn->setEnabled(false);
+    m_view->ShowPlainCaption();
+}
+
+void TTopArea::AutoCommCBClick() {
+    if (AutoChecked()) {
+        USBPortRB->setEnabled(false);
+        COMPortRB->setEnabled(false);
+        SelectPort(PortChoice::None);
+        ComCBox->setEnabled(false);
+        SelectPortIndex(-1);
+        ComLed1->setEnabled(false);
+        RefreshBtn->setEnabled(false);
+        return;
+    }
+    USBPortRB->setEnabled(true);
+    COMPortRB->setEnabled(true);
+    SelectPort(PortChoice::Usb);
+    RBClick();
+    SelectPort(PortChoice::Com);
+    RBClick();
+}
+
+void TTopArea::RBClick() {
+    const bool com = SelectedPort() == PortChoice::Com;
+    ComCBox->setEnabled(com);
+    SelectPortIndex(com ? 0 : -1);
+    ComLed1->setEnabled(com);
+    RefreshBtn->setEnabled(com);
+}
+
+void TTopArea::RefreshBtnClick() {
+    if (m_session)
+        FillPortList(m_session->Connection().PortList());
+}
+
+void TTopArea::ComCBoxChange() {
+    FocusOpenButton();
 }
 
 bool TTopArea::AutoChecked() const {

@@ -1,13 +1,14 @@
 #pragma once
 // The top area: the port group (link choice, port list, open/close, lamp), the connection line
-// with the busy indicator, and the language selector. It answers connection management's view
-// of the port group; only the operator's own actions reach connection management.
+// with the busy indicator, and the language selector. Its handlers turn the operator's clicks
+// into the session's connect, search and close, and keep the port group's enabling.
 
-#include "transport/ConnectionView.h"
+#include "protocol/Outcome.h"
 
 #include <QWidget>
 
-class ConnectionManager;
+class ConnectionView;
+class DeviceSession;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -17,15 +18,45 @@ class QPushButton;
 class QRadioButton;
 class TLed;
 
+// The controls of the port group, by their names in the window.
+enum class PortControl {
+    AutoCommCB,
+    USBPortRB,
+    COMPortRB,
+    ComCBox,
+    RefreshBtn,
+    ComLed1,
+    OpenBtn,
+    CloseBtn,
+};
+
+// Which radio button of the port group is selected.
+enum class PortChoice {
+    None,
+    Usb, // USBPortRB
+    Com, // COMPortRB
+};
+
 class TTopArea : public QWidget {
     Q_OBJECT
 public:
     explicit TTopArea(QWidget* parent = nullptr);
 
-    // The operator's clicks go to connection management.
-    void ConnectTo(ConnectionManager& connection);
+    // The operator's clicks go to the session; its connection state comes back here and, for
+    // the rest of the window, to the view.
+    void ConnectTo(DeviceSession& session, ConnectionView& view);
 
-    // Port group as connection management sees it.
+    // Handlers of the port group.
+    void OpenBtnClick();
+    void CloseBtnClick();
+    void AutoCommCBClick();
+    void RBClick();
+    void RefreshBtnClick();
+    void ComCBoxChange();
+    void SetOpenedControls();
+    void SetClosedControls();
+
+    // Port group state.
     bool AutoChecked() const;
     PortChoice SelectedPort() const;
     void SelectPort(PortChoice choice);
@@ -55,6 +86,8 @@ public:
 
 signals:
     void LanguageChosen();
+    // An open the operator asked for failed; the outcome says where and why.
+    void ConnectFailed(const Outcome& outcome);
 
 private:
     QGroupBox* PortGB = nullptr;
@@ -71,4 +104,6 @@ private:
     QLabel* ConnectionL = nullptr;
     QProgressBar* PrgImg = nullptr;
     bool m_progressShown = false;
+    DeviceSession* m_session = nullptr;
+    ConnectionView* m_view = nullptr;
 };

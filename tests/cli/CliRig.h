@@ -6,10 +6,13 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTimer>
 
 struct CliResult {
@@ -37,6 +40,21 @@ public:
                            QString::number(ShortTimeoutMs));
         Environment.insert(QStringLiteral("KORVEL_CLI_SEARCH_MS"), QStringLiteral("1500"));
         Environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        // The request numbers a run continues from live in a state folder of the rig's own;
+        // runs start at 1 unless a test says otherwise, so frames can be compared byte for byte.
+        Environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
+        SetNextSeqNo(1);
+    }
+
+    // The record every run of the program reads its first request number from.
+    QString SequenceRecord() const {
+        return m_state.filePath(QStringLiteral("korvel-service/sequence"));
+    }
+    void SetNextSeqNo(quint16 next) {
+        QDir().mkpath(m_state.filePath(QStringLiteral("korvel-service")));
+        QFile record(SequenceRecord());
+        if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            record.write(QByteArray::number(next) + '\n');
     }
 
     bool Ready() const { return m_ready; }
@@ -95,6 +113,7 @@ public:
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 
 private:
+    QTemporaryDir m_state;
     bool m_ready = false;
     QString m_error;
 };

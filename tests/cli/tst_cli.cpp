@@ -2,9 +2,12 @@
 
 #include "CliRig.h"
 
+#include "common/FileBytes.h"
 #include "firmware/FirmwareFixtures.h"
 #include "resources/StringTable.h"
 
+#include <QDir>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +38,7 @@ private slots:
     void silentDeviceFailsWithinTheBudget();
     void badUsageSendsNothing_data();
     void badUsageSendsNothing();
+    void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void searchWithoutADeviceGivesUp();
     void verboseAndCapture();
@@ -48,6 +52,9 @@ private slots:
     void firmware_data();
     void firmware();
     void saveEditUploadDiff();
+    void deviceLostMidway_data();
+    void deviceLostMidway();
+    void consecutiveRunsNumberOn();
     void uploadOfAPartialFileKeepsTheRest();
     void readPrintsTheSettingsFile_data();
     void readPrintsTheSettingsFile();
@@ -92,9 +99,13 @@ void TestCli::silentDeviceFailsWithinTheBudget() {
     const CliResult r = rig.Run({QStringLiteral("info")});
     QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
     QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
-    // The traffic log's notes say why.
-    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 331)), qPrintable(r.Err));
-    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 329) + QLatin1Char('1')), qPrintable(r.Err));
+    // One line names the step, the cause and the request that went unanswered.
+    const QStringList said = r.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.at(0).startsWith(TextIn(LangEnglish, 1116) + QLatin1Char(' ') + rig.Path()),
+             qPrintable(r.Err));
+    QVERIFY2(said.at(0).contains(TextIn(LangEnglish, 1100).arg(3)), qPrintable(r.Err));
+    QVERIFY2(said.at(0).contains(TextIn(LangEnglish, 1109).arg(91).arg(90)), qPrintable(r.Err));
     // Three attempts of the version request with the shortened time-out: far from the 15 s
     // that the default time-out would take.
     QVERIFY2(r.ElapsedMs < 10000, qPrintable(Why(r)));
@@ -145,13 +156,33 @@ void TestCli::badUsageSendsNothing() {
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
 }
 
+void TestCli::portThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("port"); // "" for the rig's own port, held by another user
+    QTest::addColumn<quint16>("cause");
+    QTest::newRow("missing") << QStringLiteral("no-such-port") << quint16(1000);
+    QTest::newRow("directory") << QStringLiteral(".") << quint16(1001);
+    QTest::newRow("busy") << QString() << quint16(1002);
+}
+
 void TestCli::portThatCannotBeOpened() {
+    QFETCH(QString, port);
+    QFETCH(quint16, cause);
     CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
     QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("no-such-port"));
-    const CliResult r = rig.Run({QStringLiteral("--port"), missing, QStringLiteral("info")});
+    const QString path = port.isEmpty() ? rig.Path() : dir.filePath(port);
+    // Another program holds the port: the open is refused, and that program keeps it.
+    QSerialPort holder(rig.Path());
+    if (port.isEmpty())
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    const CliResult r = rig.Run({QStringLiteral("--port"), path, QStringLiteral("info")});
     QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
-    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 334)), qPrintable(Why(r)));
+    const QStringList said = r.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.at(0).contains(QDir::cleanPath(path)) || said.at(0).contains(path),
+             qPrintable(Why(r)));
+    QVERIFY2(said.at(0).endsWith(TextIn(LangEnglish, cause)), qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
 }
 
 void TestCli::searchWithoutADeviceGivesUp() {
@@ -488,6 +519,81 @@ void TestCli::saveEditUploadDiff() {
     const CliResult after = rig.Run({QStringLiteral("diff"), path});
     QVERIFY2(after.Finished && after.ExitCode == 0, qPrintable(Why(after)));
     QVERIFY2(after.Err.contains(TextIn(LangEnglish, 784)), qPrintable(after.Err));
+}
+
+void TestCli::deviceLostMidway_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("afterFrames");
+    // The whole read of a 2.12 unit is about 524 frames: frame 201 is a numbers row.
+    QTest::newRow("save") << QStringLiteral("save") << 200;
+    QTest::newRow("upload") << QStringLiteral("upload") << 200;
+    // 3 handshake + 521 reads: frame 531 is the seventh upload.
+    QTest::newRow("upload, in the uploads") << QStringLiteral("upload") << 530;
+}
+
+void TestCli::deviceLostMidway() {
+    QFETCH(QString, command);
+    QFETCH(int, afterFrames);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    if (command == QLatin1String("upload"))
+        QVERIFY(WriteFile(path, QByteArray("$$381,1,25\r\n$$102,2,Gate\r\n")));
+    const QByteArray before = command == QLatin1String("upload") ? ReadAll(path) : QByteArray();
+    rig.Sim.Faults().DisconnectAfterFrames = afterFrames;
+    const CliResult r = rig.Run({command, path});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    // A save writes nothing; an upload leaves its file as it was.
+    if (command == QLatin1String("save"))
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(ReadAll(path), before);
+    // One line beside the messages of the reads that were done: the step where it stopped
+    // and that the device was lost.
+    QStringList said = r.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    said.removeAll(TextIn(LangEnglish, 308));
+    said.removeAll(TextIn(LangEnglish, 324));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.at(0).contains(TextIn(LangEnglish, 1102)), qPrintable(Why(r)));
+    const QString step = said.at(0).section(QStringLiteral(": "), 0, 0);
+    QVERIFY2(!step.isEmpty() && step != said.at(0), qPrintable(Why(r)));
+    if (afterFrames == 200)
+        QVERIFY2(step.startsWith(TextIn(LangEnglish, 1111).section(QLatin1Char(' '), 0, 1)),
+                 qPrintable(Why(r)));
+}
+
+void TestCli::consecutiveRunsNumberOn() {
+    // A unit that takes a frame with the number its command had last time for a resend and
+    // ignores it: each run numbers on from the last, so both resets reach the unit.
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.Faults().IgnoreRepeatedSeq = true;
+    rig.Sim.Delays().FactoryResetMs = 20;
+    QList<quint16> resets;
+    int notices = 0;
+    QObject::connect(&rig.Sim, &DeviceSimulator::LineReceived, &rig.Sim,
+                     [&resets](const QString& line) {
+                         if (line.startsWith(QStringLiteral("$$62,")))
+                             resets.append(quint16(line.section(QLatin1Char(','), 1, 1).toUInt()));
+                     });
+    for (int run = 0; run < 2; ++run) {
+        const CliResult r = rig.Run({QStringLiteral("--yes"), QStringLiteral("factory-reset")});
+        QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+        if (r.Err.contains(TextIn(LangEnglish, 343)))
+            ++notices;
+    }
+    QCOMPARE(resets.size(), 2);
+    QVERIFY(resets.at(0) != resets.at(1));
+    QCOMPARE(notices, 2);
+
+    // Without a record the first number is a random one, and it is recorded for the next run.
+    QFile::remove(rig.SequenceRecord());
+    const CliResult r = rig.Run({QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QFile record(rig.SequenceRecord());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY(record.readAll().trimmed().toUInt() > 0);
 }
 
 void TestCli::uploadOfAPartialFileKeepsTheRest() {

@@ -1,10 +1,11 @@
 #pragma once
-// An in-process device stand-in behind the exchange's link writer: it records every frame
-// written and answers with the lines its script returns, delivered through the event loop.
+// An in-process device stand-in behind the exchange's link: it records every frame written
+// and answers with the lines its script returns, delivered through the event loop.
 
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "transport/Link.h"
 
 #include <QObject>
 #include <QStringList>
@@ -20,10 +21,13 @@ public:
     // all frames written (0 first) and the line's index in the script's answer.
     using Timing = std::function<int(int frameIndex, int lineIndex)>;
 
-    ScriptedPeer(Exchange& exchange, Dispatcher& dispatcher) : m_dispatcher(dispatcher) {
-        exchange.Writers.SerialIsConnected = [] { return true; };
-        exchange.Writers.SerialWrite = [this](const QByteArray& bytes) { OnWrite(bytes); };
+    ScriptedPeer(Exchange& exchange, Dispatcher& dispatcher)
+        : m_link(this), m_dispatcher(dispatcher) {
+        exchange.SetLink(&m_link);
     }
+
+    // Whether frames reach the peer (false: as a link that went away).
+    bool Open = true;
 
     static QString Frame(int command, int seq, const QString& payload = QString()) {
         return AddCrcTrailer(QStringLiteral("$$%1,%2,").arg(command).arg(seq) + payload);
@@ -35,6 +39,20 @@ public:
     QStringList Written;
 
 private:
+    class PeerLink : public Link {
+    public:
+        explicit PeerLink(ScriptedPeer* peer) : m_peer(peer) {}
+        bool IsOpen() const override { return m_peer->Open; }
+        bool WriteLine(const QByteArray& bytes) override {
+            m_peer->OnWrite(bytes);
+            return true;
+        }
+        void CloseLink() override { m_peer->Open = false; }
+
+    private:
+        ScriptedPeer* m_peer;
+    };
+
     void OnWrite(const QByteArray& bytes) {
         QString frame = QString::fromLatin1(bytes);
         Q_ASSERT(frame.endsWith(QStringLiteral("\r\n")));
@@ -50,6 +68,7 @@ private:
                                [this, line] { m_dispatcher.HandleIncomingLine(line); });
     }
 
+    PeerLink m_link;
     Dispatcher& m_dispatcher;
     QObject m_context;
 };

@@ -2,15 +2,15 @@
 // A session connected over a real pseudo-terminal to a simulated device, with scripted
 // operator answers and a record of every frame the device received.
 
-#include "../transport/RecordingView.h"
 #include "common/ScriptedDialogs.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
 #include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
+#include "transport/PortOption.h"
 
 #include <QStringList>
 #include <QTest>
@@ -20,7 +20,6 @@
 struct SimSession {
     DeviceSimulator sim;
     PtyPort pty;
-    RecordingView view;
     ScriptedDialogs dialogs;
     std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
     QStringList received; // frames as the device got them, in order
@@ -38,21 +37,20 @@ struct SimSession {
         pty.Attach(&sim);
         QObject::connect(&sim, &DeviceSimulator::LineReceived,
                          [this](const QString& line) { received.append(line); });
-        session->SetView(&view);
         session->SetDialogs(&dialogs);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
     }
 
     bool Open() {
-        view.Auto = false;
-        view.Choice = PortChoice::Com;
-        view.TypedPort = pty.SlavePath();
         session->Connection().OpenTimeout = 2000;
-        session->Connection().OpenBtnClick();
+        PortOption port;
+        port.What = PortOption::Serial;
+        port.Path = pty.SlavePath();
+        session->Connect(port);
         // A silent device then costs milliseconds, not seconds.
-        session->Link().TimeoutT.setInterval(300);
+        session->Link().SetTimeoutMs(300);
         received.clear();
-        return session->Link().Connected;
+        return session->IsConnected();
     }
 
     // Commands of the frames the device received since the last call.

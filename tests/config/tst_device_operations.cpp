@@ -36,6 +36,11 @@ bool SameRow(const NumberRow& tool, const SimNumberRow& dev) {
            tool.SMS_OUT1 == dev.SmsOut1 && tool.SMS_OUT2 == dev.SmsOut2;
 }
 
+// The busy owner's signals over one operation: it held the device controls and let them go.
+QList<QList<QVariant>> HeldOnce() {
+    return {{true, true}, {false, true}};
+}
+
 QList<int> Range(int first, int last, int step = 1) {
     QList<int> out;
     for (int v = first; v <= last; v += step)
@@ -59,7 +64,9 @@ private slots:
         DeviceSession& d = *s.session;
         QCOMPARE(d.Numbers().rowCount(), 500);
         QSignalSpy progress(&d.Operations(), &DeviceOperations::Progress);
-        QVERIFY(d.Operations().ReadSetupBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        const Outcome o = d.Operations().RunTab(TabOperation::ReadDeviceSetup);
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
         QCOMPARE(s.received.size(), 511);
         for (int id = 1; id <= 500; ++id)
             QVERIFY2(SameRow(*d.Numbers().Row(id), *s.sim.State().Row(id)),
@@ -74,8 +81,8 @@ private slots:
         QCOMPARE(progress.last(), (QList<QVariant>{511, 511}));
         for (const auto& p : progress)
             QVERIFY(p.at(0).toInt() <= p.at(1).toInt());
-        QVERIFY(!d.Connection().Busy);
-        QVERIFY(s.view.DeviceControls);
+        QVERIFY(!d.Busy());
+        QCOMPARE(QList<QList<QVariant>>(busy), HeldOnce());
     }
 
     // Which frames each operation sends for a device version; conditions are looked at as
@@ -117,7 +124,8 @@ private slots:
         SimSession s(fw, hw);
         QVERIFY(s.Open());
         QSignalSpy progress(&s.session->Operations(), &DeviceOperations::Progress);
-        QVERIFY(s.session->Operations().Run(operation));
+        const Outcome o = s.session->Operations().Run(operation);
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
         QCOMPARE(s.TakeCommands(), commands);
         QCOMPARE(progress.last(), (QList<QVariant>{int(commands.size()), int(commands.size())}));
     }
@@ -127,7 +135,7 @@ private slots:
         SimSession s(203, 210);
         QVERIFY(s.Open());
         s.sim.State().FwVersion = 212;
-        QVERIFY(s.session->Operations().ReadDeviceSetup());
+        QVERIFY(s.session->Operations().ReadDeviceSetup().Ok());
         const QList<int> sent = s.TakeCommands();
         QCOMPARE(sent.mid(sent.size() - 3), (QList<int>{268, 271, 274}));
     }
@@ -140,12 +148,20 @@ private slots:
         s.sim.SetHandler(384, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         d.Values().SetNumber(Setting::AutomaticReport, 12);
         d.Values().SetNumber(Setting::CallRetries, 4);
-        QVERIFY(!d.Operations().UploadSetupBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        QSignalSpy finished(&d.Operations(), &DeviceOperations::Finished);
+        const Outcome o = d.Operations().RunTab(TabOperation::UploadDeviceSetup);
         QCOMPARE(s.TakeCommands(), (QList<int>{102, 381, 375, 384, 384, 384}));
         QCOMPARE(s.sim.State().Settings.value(373), QStringList{QStringLiteral("4")});
         QVERIFY(s.dialogs.Boxes.isEmpty());
-        QVERIFY(!d.Connection().Busy);
-        QVERIFY(s.view.DeviceControls);
+        // The outcome names the step that failed and why.
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Step, CaptionOf(Setting::AutomaticReport));
+        QCOMPARE(o.Request, qint16(384));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<Outcome>().Step, o.Step);
+        QVERIFY(!d.Busy());
+        QCOMPARE(QList<QList<QVariant>>(busy), HeldOnce());
     }
 
     // A bad number or power supply value is found before anything is sent.
@@ -171,7 +187,13 @@ private slots:
         d.Numbers().setData(d.Numbers().index(2, NumbersMT::ColNumber), number);
         d.Values().SetNumber(Setting::PowerSupplyNotification, powerSupply);
         d.Values().SetText(Setting::DeviceName, QStringLiteral("New name"));
-        QVERIFY(!d.Operations().UploadSetupBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        const Outcome o = d.Operations().RunTab(TabOperation::UploadDeviceSetup);
+        QCOMPARE(o.Why, Outcome::Cause::Refused);
+        QCOMPARE(o.Step, powerSupply == 0 ? StepName::NumbersRow(3)
+                                          : CaptionOf(Setting::PowerSupplyNotification));
+        QVERIFY(o.Told);
+        QVERIFY(busy.isEmpty()); // refused before the controls are touched
         QCOMPARE(s.BoxTexts(QStringLiteral("error")), QStringList{error});
         QVERIFY(s.received.isEmpty());
         QCOMPARE(s.sim.State().Settings.value(100), QStringList{QStringLiteral("Korvel")});
@@ -179,7 +201,7 @@ private slots:
             QCOMPARE(current.last().first().toInt(), 2);
         // The list upload alone refuses it the same way.
         if (powerSupply == 0) {
-            QVERIFY(!d.Operations().UploadAllNumsBtnClick());
+            QCOMPARE(d.Operations().UploadChangedNumbers().Why, Outcome::Cause::Refused);
             QVERIFY(s.received.isEmpty());
         }
     }
@@ -203,7 +225,7 @@ private slots:
         mt.setData(mt.index(0, NumbersMT::ColSmsOut1), Qt::Checked, Qt::CheckStateRole);
         mt.setData(mt.index(499, NumbersMT::ColNumber), QStringLiteral("0044"));
         mt.setData(mt.index(499, NumbersMT::ColIncomingCall), 7);
-        QVERIFY(d.Operations().UploadSetupBtnClick());
+        QVERIFY(d.Operations().RunTab(TabOperation::UploadDeviceSetup).Ok());
         QCOMPARE(s.TakeCommands(), (QList<int>{102, 140, 155, 381, 375, 384, 269, 272, 275}));
         DeviceState& dev = s.sim.State();
         QCOMPARE(dev.Settings.value(100), QStringList{QStringLiteral("Pump house")});
@@ -224,7 +246,7 @@ private slots:
         v.SetNumber(Setting::Out2, OutputModePulse);
         v.SetPeriod(Setting::Out2, 200);
         v.SetNumber(Setting::In2Restore, 1);
-        QVERIFY(d.Operations().UploadInBtnClick());
+        QVERIFY(d.Operations().RunTab(TabOperation::UploadInOuts).Ok());
         QCOMPARE(dev.Settings.value(231), QStringList{QStringLiteral("60")});
         QCOMPARE(dev.Settings.value(261), QStringList{QStringLiteral("Door")});
         // Out 1 untouched: its mode and the period spin's default.
@@ -239,7 +261,7 @@ private slots:
         s.received.clear();
         v.SetNumber(Setting::Out2, OutputModeLed);
         v.SetText(Setting::In1Text, QString());
-        QVERIFY(d.Operations().ReadInBtnClick());
+        QVERIFY(d.Operations().RunTab(TabOperation::ReadInOuts).Ok());
         QCOMPARE(v.Number(Setting::Out2), OutputModePulse);
         QCOMPARE(v.Period(Setting::Out2), 200);
         QCOMPARE(v.Text(Setting::In1Text), QStringLiteral("Door"));
@@ -253,7 +275,9 @@ private slots:
         QVERIFY(s.Open());
         s.session->Values().SetText(Setting::In1Text, QStringLiteral("Врата"));
         s.dialogs.Answer = false;
-        QVERIFY(!s.session->Operations().UploadInBtnClick());
+        const Outcome o = s.session->Operations().RunTab(TabOperation::UploadInOuts);
+        QCOMPARE(o.Why, Outcome::Cause::Declined);
+        QCOMPARE(o.Step, CaptionOf(Setting::In1Text));
         QVERIFY(s.received.isEmpty());
         QCOMPARE(s.BoxTexts(QStringLiteral("information")), QStringList());
     }
@@ -263,19 +287,23 @@ private slots:
         FillDeviceNumbers(s.sim.State());
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        QVERIFY(d.Operations().ReadFirstFiveBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        QVERIFY(d.Operations().ReadFirstFive().Ok());
+        // The controls stay as they are meanwhile.
+        QCOMPARE(QList<QList<QVariant>>(busy),
+                 (QList<QList<QVariant>>{{true, false}, {false, false}}));
         QCOMPARE(s.TakeCommands(), QList<int>{91} + Range(139, 151, 3));
         QVERIFY(SameRow(*d.Numbers().Row(5), *s.sim.State().Row(5)));
         QVERIFY(d.Numbers().Row(6)->NUMBER.isEmpty());
         QCOMPARE(s.BoxTexts(QStringLiteral("information")).last(),
                  QStringLiteral("First five phone numbers settings have been read successfully."));
 
-        QVERIFY(d.Operations().UploadAllNumsBtnClick()); // nothing changed: nothing sent
+        QVERIFY(d.Operations().UploadChangedNumbers().Ok()); // nothing changed: nothing sent
         QVERIFY(s.received.isEmpty());
         QCOMPARE(s.BoxTexts(QStringLiteral("information")).last(),
                  QStringLiteral("Upload phone numbers settings complete successfully."));
 
-        QVERIFY(d.Operations().ReadAllNumsBtnClick());
+        QVERIFY(d.Operations().ReadAllNumbers().Ok());
         QCOMPARE(s.received.size(), 501);
         s.received.clear();
         QVERIFY(SameRow(*d.Numbers().Row(321), *s.sim.State().Row(321)));
@@ -289,7 +317,9 @@ private slots:
         mt.setData(mt.index(8, NumbersMT::ColNumber), QStringLiteral("999"));
         s.sim.SetHandler(155, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         const int boxes = int(s.dialogs.Boxes.size());
-        QVERIFY(!d.Operations().UploadAllNumsBtnClick());
+        const Outcome o = d.Operations().UploadChangedNumbers();
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Step, StepName::NumbersRow(7));
         QCOMPARE(s.TakeCommands(), (QList<int>{143, 155, 155, 155}));
         QCOMPARE(mt.Row(2)->REC_IS_CHANGED, 0);
         QCOMPARE(mt.Row(7)->REC_IS_CHANGED, 1);
@@ -305,16 +335,20 @@ private slots:
         DeviceSession& d = *s.session;
         s.sim.Faults().DisconnectAfterFrames = 40;
         QSignalSpy finished(&d.Operations(), &DeviceOperations::Finished);
-        QVERIFY(!d.Operations().ReadSetupBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        const Outcome o = d.Operations().RunTab(TabOperation::ReadDeviceSetup);
+        QVERIFY(!o.Ok());
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<Outcome>().Why, o.Why);
         QVERIFY(s.received.size() <= 44);
         QVERIFY(s.BoxTexts(QStringLiteral("information")).isEmpty());
-        QVERIFY(!d.Connection().Busy);
-        QVERIFY(s.view.DeviceControls);
-        QTRY_VERIFY(!d.Link().Connected);
+        QVERIFY(!d.Busy());
+        QCOMPARE(QList<QList<QVariant>>(busy), HeldOnce());
+        QTRY_VERIFY(!d.IsConnected());
         // Nothing more goes out once the link is gone.
         const int sent = int(s.received.size());
-        QVERIFY(!d.Operations().ReadInBtnClick());
+        const Outcome next = d.Operations().RunTab(TabOperation::ReadInOuts);
+        QVERIFY(!next.Ok());
         QCOMPARE(int(s.received.size()), sent);
     }
 };

@@ -217,10 +217,10 @@ private slots:
         mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral(" 77 "));
         QBuffer file;
         file.open(QIODevice::WriteOnly);
-        exchange.SeqNo = 20;
+        exchange.SetNextSeqNo(20);
         QVERIFY(!numbers.UploadNumbers(UploadTarget::File, &file)); // " 77 " has blanks
         QVERIFY(file.data().isEmpty());
-        QCOMPARE(exchange.SeqNo, quint16(20));
+        QCOMPARE(exchange.NextSeqNo(), quint16(20));
         mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral("77"));
         QVERIFY(numbers.UploadNumbers(UploadTarget::File, &file));
         QCOMPARE(file.data(), QByteArray("$$140,20,+359,0,0,0,0,1\r\n"

@@ -23,32 +23,38 @@ private slots:
     // The frames quoted for the device, byte for byte, and what the device keeps of them.
     void framesOnTheWire_data() {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("which"); // the setting, numbers row or output it works on
         QTest::addColumn<int>("seq");
         QTest::addColumn<QString>("frame");
         QTest::newRow("read dialing mode")
-            << QStringLiteral("ReadDialingModeBtn") << 3 << QStringLiteral("$$268,3,*24585");
+            << QStringLiteral("read setting") << int(Setting::DialingMode) << 3
+            << QStringLiteral("$$268,3,*24585");
         QTest::newRow("In 1 filter 5")
-            << QStringLiteral("UploadIn1Btn") << 7 << QStringLiteral("$$233,7,5,,*9044");
+            << QStringLiteral("upload setting") << int(Setting::In1Filter) << 7
+            << QStringLiteral("$$233,7,5,,*9044");
         QTest::newRow("In 2 filter 3")
-            << QStringLiteral("UploadIn2Btn") << 10 << QStringLiteral("$$236,10,3,,*26691");
-        QTest::newRow("call duration 5") << QStringLiteral("UploadDurationOfConversBtn") << 17
-                                         << QStringLiteral("$$381,17,5,*53791");
-        QTest::newRow("blank row 3")
-            << QStringLiteral("row 3 upload") << 31 << QStringLiteral("$$146,31,,0,0,0,0,0,*5104");
-        QTest::newRow("row 6 upload")
-            << QStringLiteral("row 6 upload") << 32 << QStringLiteral("$$155,32,0044123,1,1,*8927");
+            << QStringLiteral("upload setting") << int(Setting::In2Filter) << 10
+            << QStringLiteral("$$236,10,3,,*26691");
+        QTest::newRow("call duration 5")
+            << QStringLiteral("upload setting") << int(Setting::CallDuration) << 17
+            << QStringLiteral("$$381,17,5,*53791");
+        QTest::newRow("blank row 3") << QStringLiteral("upload row") << 3 << 31
+                                     << QStringLiteral("$$146,31,,0,0,0,0,0,*5104");
+        QTest::newRow("row 6 upload") << QStringLiteral("upload row") << 6 << 32
+                                      << QStringLiteral("$$155,32,0044123,1,1,*8927");
         QTest::newRow("row 6 read")
-            << QStringLiteral("row 6 read") << 33 << QStringLiteral("$$154,33,1,*30989");
+            << QStringLiteral("read row") << 6 << 33 << QStringLiteral("$$154,33,1,*30989");
         QTest::newRow("Out 1 RESTORE")
-            << QStringLiteral("SetActionOut1Btn") << 9 << QStringLiteral("$$396,9,*3521");
-        QTest::newRow("restart") << QStringLiteral("RestartBtn") << 14
+            << QStringLiteral("switch output") << 1 << 9 << QStringLiteral("$$396,9,*3521");
+        QTest::newRow("restart") << QStringLiteral("restart") << 0 << 14
                                  << QStringLiteral("$$52,14,*26813");
         QTest::newRow("factory settings")
-            << QStringLiteral("FactorySettingsBtn") << 15 << QStringLiteral("$$62,15,*38252");
+            << QStringLiteral("factory reset") << 0 << 15 << QStringLiteral("$$62,15,*38252");
     }
 
     void framesOnTheWire() {
         QFETCH(QString, action);
+        QFETCH(int, which);
         QFETCH(int, seq);
         QFETCH(QString, frame);
         SimSession s;
@@ -67,55 +73,62 @@ private slots:
         d.Values().SetNumber(Setting::CallDuration, 5);
         d.Status().ApplyStatusReply(AddCrcTrailer(QStringLiteral("$$40,1,3,2,50,12.00,4.00,")));
         s.dialogs.Answer = true;
-        d.Link().SeqNo = quint16(seq);
+        d.Link().SetNextSeqNo(quint16(seq));
+        QSignalSpy factoryNotice(&d, &DeviceSession::FactoryResetNoticed);
 
-        bool ok = false;
-        if (action == QLatin1String("row 3 upload"))
-            ok = d.NumberRows().UploadNumberRow(3);
-        else if (action == QLatin1String("row 6 upload"))
-            ok = d.NumberRows().UploadNumberRow(6);
-        else if (action == QLatin1String("row 6 read"))
-            ok = d.NumberRows().RequestNumberRow(6);
-        else if (action == QLatin1String("SetActionOut1Btn"))
-            ok = d.Status().SendOutputAction(1);
-        else if (action == QLatin1String("RestartBtn"))
-            ok = d.Operations().RestartBtnClick();
-        else if (action == QLatin1String("FactorySettingsBtn"))
-            ok = d.Operations().FactorySettingsBtnClick();
-        else if (action.startsWith(QLatin1String("Read")))
-            ok = d.Settings().ReadBtnsClick(action);
-        else
-            ok = d.Settings().UploadBtnsClick(action);
-        QVERIFY(ok);
+        DeviceOperations& op = d.Operations();
+        Outcome outcome = Outcome::Failure(Outcome::Cause::Failed, action);
+        if (action == QLatin1String("read setting"))
+            outcome = op.ReadSetting(Setting(which));
+        else if (action == QLatin1String("upload setting"))
+            outcome = op.UploadSetting(Setting(which));
+        else if (action == QLatin1String("upload row"))
+            outcome = op.UploadNumberRow(which);
+        else if (action == QLatin1String("read row"))
+            outcome = op.ReadNumberRow(which);
+        else if (action == QLatin1String("switch output"))
+            outcome = op.SwitchOutput(which);
+        else if (action == QLatin1String("restart"))
+            outcome = op.Restart();
+        else if (action == QLatin1String("factory reset"))
+            outcome = op.FactoryReset();
+        QVERIFY2(outcome.Ok(), qPrintable(outcome.Text()));
         QTRY_VERIFY(!s.received.isEmpty());
         QCOMPARE(s.received.first(), frame);
+        QVERIFY(!d.Busy());
 
         // What the device and the tool hold afterwards.
         const DeviceState& dev = s.sim.State();
-        if (action == QLatin1String("ReadDialingModeBtn"))
+        if (action == QLatin1String("read setting"))
             QCOMPARE(d.Values().Number(Setting::DialingMode), 1); // "Dial all"
-        if (action == QLatin1String("UploadIn1Btn"))
+        if (Setting(which) == Setting::In1Filter && action == QLatin1String("upload setting"))
             QCOMPARE(dev.Settings.value(231), QStringList{QStringLiteral("5")});
-        if (action == QLatin1String("UploadIn2Btn"))
+        if (Setting(which) == Setting::In2Filter && action == QLatin1String("upload setting"))
             QCOMPARE(dev.Settings.value(234), QStringList{QStringLiteral("3")});
-        if (action == QLatin1String("row 6 upload")) {
+        if (action == QLatin1String("upload row") && which == 6) {
             QCOMPARE(s.sim.State().Row(6)->Number, QStringLiteral("0044123"));
             QCOMPARE(s.sim.State().Row(6)->IncomingCall, 1);
             QCOMPARE(mt.Row(6)->REC_IS_CHANGED, 1); // the row button keeps the mark
         }
-        if (action == QLatin1String("row 6 read"))
+        if (action == QLatin1String("read row"))
             QCOMPARE(mt.Row(6)->NUMBER, QStringLiteral("0999"));
-        if (action == QLatin1String("SetActionOut1Btn"))
+        if (action == QLatin1String("switch output"))
             QCOMPARE(dev.Outputs & 1, 1); // restored: off again
-        if (action == QLatin1String("RestartBtn")) {
-            // Written once, no acknowledgement awaited; the next request waits as usual.
+        if (action == QLatin1String("restart")) {
+            // Written once, no acknowledgement awaited; the next request waits as usual, so a
+            // device that does not answer fails it.
             QVERIFY(s.sim.Restarting());
             QCOMPARE(s.received.size(), 1);
-            QVERIFY(d.Link().WaitForAck);
+            s.sim.Faults().Silent = true;
+            d.Link().SetTimeoutMs(50);
+            QCOMPARE(d.Operations().ReadSetting(Setting::CallRetries).Why,
+                     Outcome::Cause::NoAnswer);
         }
-        if (action == QLatin1String("FactorySettingsBtn"))
+        if (action == QLatin1String("factory reset")) {
             QTRY_COMPARE(s.BoxTexts(QStringLiteral("information")),
                          QStringList{QStringLiteral("Successfully reset to factory settings.")});
+            QCOMPARE(factoryNotice.size(), 1);
+        }
     }
 
     // Values arriving as replies or as settings-file lines.
@@ -209,7 +222,7 @@ private slots:
         file.open(QIODevice::WriteOnly);
         QCOMPARE(d.Settings().FormatSettingUpload(which, UploadTarget::File, &file), text);
         QCOMPARE(file.data(), text.toLatin1() + "\r\n");
-        QCOMPARE(d.Link().SeqNo, quint16(2));
+        QCOMPARE(d.Link().NextSeqNo(), quint16(2));
         // The same fields on the link, with the next number and the trailer.
         const QString link = QStringLiteral("$$") + text.mid(2, 3) + QStringLiteral(",2,") +
                              text.mid(8) + QLatin1Char(',');
@@ -254,7 +267,7 @@ private slots:
         const Setting which = Setting(setting);
         d.Values().SetText(which, typed);
         s.dialogs.Answer = answer;
-        const quint16 seqBefore = d.Link().SeqNo;
+        const quint16 seqBefore = d.Link().NextSeqNo();
         const int reply = SpecOf(which).Reply;
         const QStringList before = s.sim.State().Settings.value(reply);
         QCOMPARE(d.Settings().UploadSetting(which), !stored.isEmpty());
@@ -267,7 +280,9 @@ private slots:
                                             asked + QLatin1Char('?')});
         }
         if (stored.isEmpty()) {
-            QCOMPARE(d.Link().SeqNo, quint16(seqBefore + seqSpent));
+            QCOMPARE(d.Settings().LastOutcome().Why, Outcome::Cause::Declined);
+            QCOMPARE(d.Settings().LastOutcome().Step, CaptionOf(which));
+            QCOMPARE(d.Link().NextSeqNo(), quint16(seqBefore + seqSpent));
             QCOMPARE(s.received.size(), 0);
             QCOMPARE(s.sim.State().Settings.value(reply), before);
         } else {
@@ -293,12 +308,16 @@ private slots:
         DeviceSession& d = *s.session;
         QSignalSpy focus(&d.Settings(), &SettingsCatalogue::FocusRequested);
         d.Values().SetNumber(Setting::PowerSupplyNotification, seconds);
-        QCOMPARE(d.Settings().UploadBtnsClick(QStringLiteral("UploadSendSMSBtn")), sent);
+        const Outcome o = d.Settings().UploadOne(Setting::PowerSupplyNotification);
+        QCOMPARE(o.Ok(), sent);
         QCOMPARE(s.received.size(), sent ? 1 : 0);
         if (sent) {
             QCOMPARE(s.sim.State().Settings.value(270), QStringList{QString::number(seconds)});
             QVERIFY(s.dialogs.Boxes.isEmpty());
         } else {
+            QCOMPARE(o.Why, Outcome::Cause::Refused);
+            QCOMPARE(o.Step, CaptionOf(Setting::PowerSupplyNotification));
+            QVERIFY(o.Told);
             QCOMPARE(s.BoxTexts(QStringLiteral("error")),
                      QStringList{
                          QStringLiteral("'Power supply notification' can't be less than 5 sec.")});
@@ -306,23 +325,30 @@ private slots:
         }
     }
 
-    // Every button pair reaches its own triple, and a silent device leaves the value alone.
-    void buttonPairs() {
+    // Every setting's read and upload reach its own triple, and a silent device leaves the
+    // value alone.
+    void readAndUploadEachSetting() {
         SimSession s(212, 220);
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
         const SettingSpec* specs = SettingSpecs();
         for (int i = 0; i < SettingCount; ++i) {
             const SettingSpec& spec = specs[i];
-            QVERIFY(d.Settings().ReadBtnsClick(QString::fromLatin1(spec.ReadButton)));
-            QVERIFY(d.Settings().UploadBtnsClick(QString::fromLatin1(spec.UploadButton)));
+            QCOMPARE(spec.Which, Setting(i));
+            const Outcome read = d.Settings().ReadOne(spec.Which);
+            QVERIFY2(read.Ok(), qPrintable(read.Text()));
+            const Outcome upload = d.Settings().UploadOne(spec.Which);
+            QVERIFY2(upload.Ok(), qPrintable(upload.Text()));
             QCOMPARE(s.TakeCommands(), (QList<int>{spec.Reply + 1, spec.Reply + 2}));
         }
-        QVERIFY(!d.Settings().ReadBtnsClick(QStringLiteral("NoSuchBtn")));
         QVERIFY(s.received.isEmpty());
         s.sim.Faults().Silent = true;
         d.Values().SetNumber(Setting::CallRetries, 4);
-        QVERIFY(!d.Settings().ReadBtnsClick(QStringLiteral("ReadAttemptsForCallBtn")));
+        const Outcome o = d.Settings().ReadOne(Setting::CallRetries);
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Step, CaptionOf(Setting::CallRetries));
+        QCOMPARE(o.Request, qint16(374));
+        QCOMPARE(d.Settings().LastOutcome().Why, o.Why);
         QCOMPARE(d.Values().Number(Setting::CallRetries), 4);
         QVERIFY(s.dialogs.Boxes.isEmpty());
     }
@@ -379,18 +405,22 @@ private slots:
         SimSession s;
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        QVERIFY(d.Operations().ReadStatusBtnClick());
+        QVERIFY(d.Operations().ReadStatus().Ok());
         QVERIFY(!d.Status().Out2On);
-        QVERIFY(d.Status().SendOutputAction(2));
+        QVERIFY(d.Operations().SwitchOutput(2).Ok());
         QCOMPARE(s.sim.State().Outputs & 2, 0);
         QVERIFY(!d.Status().Out2On); // follows the next status reply only
-        QVERIFY(d.Operations().ReadStatusBtnClick());
+        QSignalSpy busy(&d, &DeviceSession::BusyChanged);
+        QVERIFY(d.Operations().ReadStatus().Ok());
+        // The status read held the device controls and let them go again.
+        QCOMPARE(QList<QList<QVariant>>(busy),
+                 (QList<QList<QVariant>>{{true, true}, {false, true}}));
         QVERIFY(d.Status().Out2On);
-        QVERIFY(d.Status().SendOutputAction(2));
+        QVERIFY(d.Operations().SwitchOutput(2).Ok());
         QCOMPARE(s.TakeCommands(), (QList<int>{41, 399, 41, 402}));
         QCOMPARE(s.sim.State().Outputs & 2, 2);
         QVERIFY(s.dialogs.Boxes.isEmpty());
-        QVERIFY(s.view.DeviceControls); // the status read enabled them again
+        QVERIFY(!d.Busy());
     }
 
     void restartDeclined() {
@@ -398,8 +428,8 @@ private slots:
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
         s.dialogs.Answer = false;
-        QVERIFY(!d.Operations().RestartBtnClick());
-        QVERIFY(!d.Operations().FactorySettingsBtnClick());
+        QCOMPARE(d.Operations().Restart().Why, Outcome::Cause::Declined);
+        QCOMPARE(d.Operations().FactoryReset().Why, Outcome::Cause::Declined);
         QCOMPARE(s.BoxTexts(QStringLiteral("yesno")),
                  (QStringList{QStringLiteral("Do you want to restart device?"),
                               QStringLiteral("Do you want to Reset to Factory Settings?")}));
@@ -407,7 +437,8 @@ private slots:
         // The next request waits for its acknowledgement: a silent device fails it.
         s.sim.Faults().Silent = true;
         QVERIFY(!d.Settings().RequestSetting(Setting::CallRetries));
-        QVERIFY(!d.Connection().Busy);
+        QCOMPARE(d.Settings().LastOutcome().Why, Outcome::Cause::NoAnswer);
+        QVERIFY(!d.Busy());
     }
 };
 

@@ -12,10 +12,10 @@
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
-#include "transport/RecordingView.h"
-#include "transport/UsbPolling.h"
+#include "transport/PortOption.h"
+#include "transport/UsbLink.h"
 
 #include <QTemporaryDir>
 
@@ -24,11 +24,10 @@
 struct UpdateRig {
     DeviceSimulator sim;
     PtyPort pty;
-    RecordingView view;
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     std::unique_ptr<DeviceSession> session;
-    std::unique_ptr<FirmwareUpdate> update;
+    FirmwareUpdate* update = nullptr; // the session's own
     QStringList log;
     QStringList progress;  // "percent label" per acknowledged chunk
     QStringList deviceGot; // every line the device received
@@ -43,27 +42,26 @@ struct UpdateRig {
         QObject::connect(&sim, &DeviceSimulator::LineReceived, &sim,
                          [this](const QString& line) { deviceGot << line; });
         session = std::make_unique<DeviceSession>();
-        session->SetView(&view);
         session->SetDialogs(&dialogs);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 1000;
         session->Usb().ReopenTimeout = 500;
-        update = std::make_unique<FirmwareUpdate>(*session);
-        update->SetDialogs(&dialogs);
+        update = &session->Firmware();
         FirmwareKeySource key;
         key.Key = TestKey();
         update->SetKeySource(key);
         update->LoaderWaitMs = 5000;
-        QObject::connect(update.get(), &FirmwareUpdate::ProgressChanged, update.get(),
+        QObject::connect(update, &FirmwareUpdate::ProgressChanged, update,
                          [this](int percent, const QString& text) {
                              progress << QStringLiteral("%1 %2").arg(percent).arg(text);
                          });
-        QObject::connect(update.get(), &FirmwareUpdate::RunningChanged, update.get(),
+        QObject::connect(update, &FirmwareUpdate::RunningChanged, update,
                          [this](bool on) { running << on; });
     }
 
     ~UpdateRig() {
-        update.reset();
+        // The session first: it may still write to the lists below while it closes.
+        update = nullptr;
         session.reset();
     }
 
@@ -72,14 +70,25 @@ struct UpdateRig {
         if (!pty.Open(&error))
             return false;
         pty.Attach(&sim);
-        return session->Connection().OpenComLink(pty.SlavePath(), 1000);
+        return ConnectSerial(pty.SlavePath());
+    }
+    bool ConnectSerial(const QString& path) {
+        PortOption port;
+        port.What = PortOption::Serial;
+        port.Path = path;
+        return session->Connect(port).Ok();
     }
 
     bool OpenUsb() {
         FakeHid::Reset();
         FakeHid::Plug();
         ConnectFakeHidToSimulator(sim);
-        return session->Connection().OpenUsbLink(QStringLiteral("USB"), 1000, true, true);
+        return ConnectUsb();
+    }
+    bool ConnectUsb() {
+        PortOption port;
+        port.What = PortOption::Usb;
+        return session->Connect(port).Ok();
     }
 
     // The file the operator will pick.

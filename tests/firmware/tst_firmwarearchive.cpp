@@ -9,7 +9,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "protocol/Frame.h"
 #include "resources/StringTable.h"
-#include "transport/DeviceSession.h"
+#include "session/DeviceSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,10 +26,10 @@ QString Text(quint16 id) {
     return LoadText(id);
 }
 
-// The tool's side: a session whose device has the given versions, and the update operation.
+// The tool's side: a session whose device has the given versions, and its update operation.
 struct Tool {
     DeviceSession session;
-    FirmwareUpdate update{session};
+    FirmwareUpdate& update = session.Firmware();
     ScriptedDialogs dialogs;
 
     explicit Tool(const FirmwareKey& key, int fw = 212, int hw = 220, int chunk = 256) {

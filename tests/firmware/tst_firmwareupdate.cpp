@@ -75,7 +75,8 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(1000, "2.15"));
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
 
         const SimFirmware& fw = rig.sim.Firmware();
         QCOMPARE(fw.InstalledImage, rig.image);
@@ -94,7 +95,8 @@ private slots:
         QCOMPARE(rig.progress, (QStringList{"25 1 / 4", "50 2 / 4", "75 3 / 4", "100 4 / 4"}));
         QCOMPARE(rig.running, (QList<bool>{true, false}));
         QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
-        QVERIFY(!rig.session->Link().UpdateInProgress);
+        QVERIFY(!rig.session->Connection().TransferRunning());
+        QVERIFY(!rig.session->Busy());
 
         // The log shows "---," for the hex data, with the checksum of the real frame.
         QStringList real;
@@ -121,27 +123,37 @@ private slots:
         QTest::addColumn<QString>("lastText");
         QTest::addColumn<QList<int>>("arrived");
         QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("failedStep"); // empty: done
         QTest::newRow("3 of 3 before 2")
-            << QList<int>{1, 3, 2} << Text(311) << QList<int>{1, 3} << false;
+            << QList<int>{1, 3, 2} << Text(311) << QList<int>{1, 3} << false << QString();
         QTest::newRow("2 asked twice")
-            << QList<int>{1, 2, 2, 3} << Text(311) << QList<int>{1, 2, 2, 3} << true;
-        QTest::newRow("4 of 3") << QList<int>{1, 4} << Text(321) << QList<int>{1} << false;
-        QTest::newRow("negative chunk") << QList<int>{1, -1} << Text(321) << QList<int>{1} << false;
-        QTest::newRow("huge chunk") << QList<int>{2147483647} << Text(321) << QList<int>{} << false;
+            << QList<int>{1, 2, 2, 3} << Text(311) << QList<int>{1, 2, 2, 3} << true << QString();
+        QTest::newRow("4 of 3") << QList<int>{1, 4} << Text(321) << QList<int>{1} << false
+                                << StepName::Chunk(4, 3);
+        QTest::newRow("negative chunk")
+            << QList<int>{1, -1} << Text(321) << QList<int>{1} << false << StepName::Chunk(-1, 3);
+        QTest::newRow("huge chunk") << QList<int>{2147483647} << Text(321) << QList<int>{} << false
+                                    << StepName::Chunk(2147483647, 3);
         QTest::newRow("chunk 0 is no request")
-            << QList<int>{0} << Text(311) << QList<int>{1, 2, 3} << true;
+            << QList<int>{0} << Text(311) << QList<int>{1, 2, 3} << true << QString();
     }
     void requestOrders() {
         QFETCH(QList<int>, order);
         QFETCH(QString, lastText);
         QFETCH(QList<int>, arrived);
         QFETCH(bool, installed);
+        QFETCH(QString, failedStep);
         UpdateRig rig;
         rig.sim.Firmware().RequestOrder = order;
         rig.sim.Firmware().RequestRepeatMs = 150;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600)); // 3 chunks of 256
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Ok(), failedStep.isEmpty());
+        if (!o.Ok()) {
+            QCOMPARE(o.Step, failedStep);
+            QCOMPARE(o.Why, Outcome::Cause::Failed);
+        }
         QCOMPARE(rig.LastBox().text, lastText);
         QCOMPARE(rig.CountBoxes(Text(311)) + rig.CountBoxes(Text(321)), 1);
         QCOMPARE(rig.sim.Firmware().ChunksArrived, arrived);
@@ -157,7 +169,8 @@ private slots:
         rig.sim.Firmware().CancelAtChunk = 2;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::DeviceCancelled);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error"}));
         QCOMPARE(rig.LastBox().text, Text(317));
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
@@ -177,12 +190,12 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
-        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
-                         [&rig](qint32 p) {
-                             if (p == 1)
-                                 rig.update->StopUpdBtnClick();
-                         });
-        rig.update->FWUpdBtnClick();
+        QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [&rig](qint32 p) {
+            if (p == 1)
+                rig.update->StopUpdBtnClick();
+        });
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::Stopped);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
         QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});
@@ -196,17 +209,18 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
-        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
-                         [&rig](qint32 p) {
-                             if (p == 1) {
-                                 rig.update->EndWithoutBox();
-                                 rig.session->Connection().CloseBtnClick();
-                             }
-                         });
-        rig.update->FWUpdBtnClick();
+        QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [&rig](qint32 p) {
+            if (p == 1) {
+                rig.update->EndWithoutBox();
+                rig.session->Close();
+            }
+        });
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QVERIFY(!o.Ok());
+        QVERIFY(!o.Told);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
         QVERIFY(!rig.update->Running());
-        QVERIFY(!rig.session->Link().Connected);
+        QVERIFY(!rig.session->IsConnected());
         // Afterwards the device's cancel is shown again as always.
         rig.update->FinishUpdate(QStringLiteral("x"), true);
         QCOMPARE(rig.Kinds().size(), 3);
@@ -216,27 +230,30 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
-        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
-                         [&rig](qint32 p) {
-                             // Answer the acknowledgement of the next request, then go away
-                             // when chunk 2 arrives.
-                             if (p == 1)
-                                 rig.sim.Faults().DisconnectAfterFrames = 1;
-                         });
-        rig.update->FWUpdBtnClick();
+        QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [&rig](qint32 p) {
+            // Answer the acknowledgement of the next request, then go away
+            // when chunk 2 arrives.
+            if (p == 1)
+                rig.sim.Faults().DisconnectAfterFrames = 1;
+        });
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
+        QCOMPARE(o.Step, StepName::Chunk(2, 3));
         QCOMPARE(rig.LastBox().kind, QStringLiteral("error"));
         QCOMPARE(rig.LastBox().text, Text(321));
         QCOMPARE(rig.CountBoxes(Text(321)), 1);
-        QVERIFY(!rig.session->Link().Connected);
+        QVERIFY(!rig.session->IsConnected());
         QVERIFY(!rig.update->Running());
     }
 
     void unknownDevice() {
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
-        rig.session->Link().TimeoutT.setInterval(100);
+        rig.session->Link().SetTimeoutMs(100);
         rig.sim.Faults().Silent = true;
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Request, qint16(DeviceIdentity::VersionRequest));
         QCOMPARE(rig.Kinds(), QStringList{"error"});
         QCOMPARE(rig.LastBox().text, Text(316));
         QCOMPARE(rig.running, (QList<bool>{true, false}));
@@ -247,7 +264,7 @@ private slots:
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
         rig.dialogs.Answer = false;
-        rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.update->FWUpdBtnClick().Why, Outcome::Cause::Declined);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
         QCOMPARE(rig.sim.Firmware().ChunkCount, 0); // nothing announced
         QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
@@ -257,7 +274,10 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600, "2.15", "KORVEL_ROUTER"));
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::Refused);
+        QCOMPARE(o.Step, QStringLiteral("firmware file"));
+        QCOMPARE(o.Detail, Text(313));
         QCOMPARE(rig.Kinds(), (QStringList{"open", "error"}));
         QCOMPARE(rig.LastBox().text, Text(313));
         QCOMPARE(rig.sim.Firmware().ChunkCount, 0);
@@ -276,13 +296,14 @@ private slots:
         QVERIFY(sim.waitForStarted(5000));
         QTRY_VERIFY(sim.canReadLine());
         const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        QVERIFY(rig.session->Connection().OpenComLink(path, 2000));
+        rig.session->Connection().OpenTimeout = 2000;
+        QVERIFY(rig.ConnectSerial(path));
         rig.Offer(MakeImage(3000, "2.15"));
-        rig.update->FWUpdBtnClick();
+        QVERIFY(rig.update->FWUpdBtnClick().Ok());
         QCOMPARE(rig.LastBox().text, Text(311));
         // The device writes the image once it has acknowledged the last chunk.
         QTRY_COMPARE(ReadFile(out), rig.image);
-        rig.session->Connection().CloseConnection();
+        rig.session->Close();
         sim.terminate();
         QVERIFY(sim.waitForFinished(5000));
     }
@@ -294,14 +315,17 @@ private slots:
         QVERIFY(rig.OpenUsb());
         QVERIFY(!rig.session->Identity().BootloaderMode);
         QCOMPARE(rig.session->Identity().UpdateChunkSize, 2048);
-        QSignalSpy mode(rig.update.get(), &FirmwareUpdate::UpdateModeRequested);
+        QSignalSpy mode(rig.update, &FirmwareUpdate::UpdateModeRequested);
+        QSignalSpy sessionMode(rig.session.get(), &DeviceSession::UpdateModeRequested);
         rig.Offer(MakeImage(5000, "2.15"));
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
         const SimFirmware& fw = rig.sim.Firmware();
         QCOMPARE(fw.LoaderRestarts, 1);
         QVERIFY(rig.session->Identity().BootloaderMode);
         QCOMPARE(mode.size(), 1);
         QCOMPARE(mode.at(0).at(0).toBool(), false);
+        QCOMPARE(sessionMode.size(), 1); // the session hands it on to its front end
         QCOMPARE(fw.ChunkCount, 3);
         QCOMPARE(fw.ChunkSize, 2048);
         QCOMPARE(fw.ImageSize, 5000);
@@ -324,17 +348,15 @@ private slots:
         rig.sim.Firmware().RequestRepeatMs = 30000;
         QVERIFY(rig.OpenUsb());
         rig.Offer(MakeImage(5000, "2.15"));
-        QObject::connect(rig.update.get(), &FirmwareUpdate::ChunkSent, rig.update.get(),
-                         [](qint32 p) {
-                             if (p == 1)
-                                 QTimer::singleShot(100, [] { FakeHid::Unplug(); });
-                         });
-        // Should the loop not notice, this ends it so the test fails instead of hanging.
-        QTimer::singleShot(20000, rig.update.get(), [&rig] { rig.update->StopUpdBtnClick(); });
-        QElapsedTimer clock;
-        clock.start();
-        rig.update->FWUpdBtnClick();
-        QVERIFY(clock.elapsed() < 15000);
+        QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [](qint32 p) {
+            if (p == 1)
+                QTimer::singleShot(100, [] { FakeHid::Unplug(); });
+        });
+        // Should the loop not notice, this stops it (the outcome then says Stopped) so the test
+        // fails instead of hanging.
+        QTimer::singleShot(20000, rig.update, [&rig] { rig.update->StopUpdBtnClick(); });
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
         QCOMPARE(rig.LastBox().text, Text(321));
         QCOMPARE(rig.CountBoxes(Text(321)), 1);
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
@@ -347,9 +369,7 @@ private slots:
         QVERIFY(rig.OpenUsb());
         QVERIFY(rig.session->Identity().BootloaderMode);
         rig.Offer(MakeImage(2100, "2.15"));
-        QElapsedTimer clock;
-        clock.start();
-        rig.update->FWUpdBtnClick();
+        QVERIFY(rig.update->FWUpdBtnClick().Ok());
         QCOMPARE(rig.sim.Firmware().LoaderRestarts, 0);
         for (const QString& line : rig.deviceGot)
             QVERIFY(!line.startsWith(QStringLiteral("$$63,")) ||
@@ -364,7 +384,9 @@ private slots:
         rig.update->LoaderWaitMs = 600;
         QVERIFY(rig.OpenUsb());
         rig.Offer(MakeImage(2100, "2.15"));
-        rig.update->FWUpdBtnClick();
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::Failed);
+        QCOMPARE(o.Detail, Text(341));
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error", "nonblocking error"}));
         QCOMPARE(rig.dialogs.Boxes.at(2).text, Text(341));
         QCOMPARE(rig.LastBox().text, Text(321));

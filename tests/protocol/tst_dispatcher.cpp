@@ -1,6 +1,7 @@
 // Dispatch of received lines: frames to their handlers, text to the log and the notices.
 
 #include "common/ScriptedDialogs.h"
+#include "common/ScriptedPeer.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
@@ -13,6 +14,32 @@ namespace {
 QString Frame(const QString& body) {
     return AddCrcTrailer(body);
 }
+
+// Hands lines to the dispatcher while a real request waits, each one in an event-loop pass of
+// its own that starts after the exchange has acted on the one before; notes right after each
+// whether the exchange still waits and how it took an acknowledgement.
+struct LineFeeder {
+    LineFeeder(Dispatcher& d, Exchange& e) : dispatcher(d), exchange(e) {}
+
+    Dispatcher& dispatcher;
+    Exchange& exchange;
+    QList<bool> waitingAfter;
+    QList<bool> ackOkAfter;
+    QList<int> ackSeqAfter;
+    QObject context; // pending lines go with the feeder
+
+    void Feed(const QStringList& lines, int index = 0) {
+        if (index >= lines.size())
+            return;
+        QTimer::singleShot(1, &context, [this, lines, index] {
+            dispatcher.HandleIncomingLine(lines.at(index));
+            waitingAfter.append(exchange.Waiting());
+            ackOkAfter.append(exchange.AckOk());
+            ackSeqAfter.append(exchange.AckSeqNo());
+            Feed(lines, index + 1);
+        });
+    }
+};
 } // namespace
 
 class TestDispatcher : public QObject {
@@ -83,7 +110,7 @@ void TestDispatcher::lineKinds() {
     QCOMPARE(m_lines.size(), logged.size());
     for (int i = 0; i < logged.size(); ++i)
         QVERIFY2(m_lines[i].startsWith(logged[i]), qPrintable(m_lines[i]));
-    QCOMPARE(int(m_exchange->LastCmd), lastCmd);
+    QCOMPARE(int(m_exchange->LastCmd()), lastCmd);
 }
 
 void TestDispatcher::acknowledgementRule_data() {
@@ -97,25 +124,48 @@ void TestDispatcher::acknowledgementRule_data() {
 void TestDispatcher::acknowledgementRule() {
     QFETCH(int, ackSeq);
     QFETCH(bool, accepted);
-    m_exchange->SeqNo = 42;
-    m_exchange->PrebuiltSeqNo = 500;
-    m_exchange->TimeoutT.setInterval(10000);
-    m_exchange->TimeoutT.start();
-    m_dispatcher->HandleIncomingLine(Frame(QStringLiteral("$$30,%1,").arg(ackSeq)));
-    QCOMPARE(m_exchange->AckOk, accepted);
-    QCOMPARE(int(m_exchange->AckSeqNo), ackSeq);
+    // A request numbered 41 that also accepts the number 500 of a prebuilt frame waits; each
+    // attempt is answered with the acknowledgement under test. The long time-out means that
+    // only the acknowledgement can end a wait.
+    m_exchange->SetConnected(true);
+    m_exchange->SetTimeoutMs(10000);
+    ScriptedPeer peer(*m_exchange, *m_dispatcher);
+    LineFeeder feeder(*m_dispatcher, *m_exchange);
+    peer.Respond = [&](const QString&, quint16) {
+        feeder.Feed({Frame(QStringLiteral("$$30,%1,").arg(ackSeq))});
+        return QStringList();
+    };
+    m_exchange->SetNextSeqNo(41);
+    SendSpec spec;
+    spec.PrebuiltSeq = 500;
+    const ExchangeResult result = m_exchange->Send(m_exchange->BuildMessage(52, QString()), spec);
+    QCOMPARE(result == ExchangeResult::Done, accepted);
+    const int attempts = accepted ? 1 : Exchange::DefaultAttempts;
+    QCOMPARE(peer.Written.size(), attempts);
+    QCOMPARE(feeder.ackOkAfter, QList<bool>(attempts, accepted));
+    QCOMPARE(feeder.ackSeqAfter, QList<int>(attempts, ackSeq));
     // Any acknowledgement ends the wait, accepted or not.
-    QVERIFY(!m_exchange->TimeoutT.isActive());
+    QCOMPARE(feeder.waitingAfter, QList<bool>(attempts, false));
 }
 
 void TestDispatcher::awaitedReplyStopsTimer() {
-    m_exchange->TimeoutT.setInterval(10000);
-    m_exchange->AwaitedCmd = 94;
-    m_exchange->TimeoutT.start();
-    m_dispatcher->HandleIncomingLine(Frame("$$96,1,8935901234567890123,"));
-    QVERIFY(m_exchange->TimeoutT.isActive());
-    m_dispatcher->HandleIncomingLine(Frame("$$94,2,1234567890,"));
-    QVERIFY(!m_exchange->TimeoutT.isActive());
+    // A request awaiting reply 94, acknowledged; then another reply, then the awaited one.
+    m_exchange->SetConnected(true);
+    m_exchange->SetTimeoutMs(10000);
+    ScriptedPeer peer(*m_exchange, *m_dispatcher);
+    LineFeeder feeder(*m_dispatcher, *m_exchange);
+    peer.Respond = [&](const QString&, quint16 seq) {
+        feeder.Feed({ScriptedPeer::Ack(seq), Frame("$$96,1,8935901234567890123,"),
+                     Frame("$$94,2,1234567890,")});
+        return QStringList();
+    };
+    const bool ok = m_exchange->SendAndWait(m_exchange->BuildMessage(95, QString()), 94);
+    // The acknowledgement ends its wait; the reply wait goes on through 96 and ends at 94.
+    QCOMPARE(feeder.waitingAfter, (QList<bool>{false, true, false}));
+    QVERIFY(ok);
+    QCOMPARE(m_exchange->AwaitedCmd(), qint16(94));
+    QCOMPARE(m_exchange->LastCmd(), qint16(94));
+    QCOMPARE(peer.Written.size(), 1);
 }
 
 void TestDispatcher::handlerFailureKeepsWhatWasDone() {

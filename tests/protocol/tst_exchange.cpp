@@ -5,6 +5,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -28,15 +29,16 @@ private slots:
     void counterWrap();
     void acknowledgementOnlyCases_data();
     void acknowledgementOnlyCases();
-    void waitForAckClearedIsOneShot();
+    void notWaitingForAckHoldsForOneSend();
     void nothingSentWhen_data();
     void nothingSentWhen();
-    void busyHooks();
+    void waitingSignalAndLogText();
     void closingUnderneathEndsTheWait();
     void lateOrDuplicateAcknowledgements_data();
     void lateOrDuplicateAcknowledgements();
     void requestInsideAWaitIsRefused();
     void linkChangedUnderTheWaitFailsWithoutRetry();
+    void noLinkToWriteToFailsAtOnce_data();
     void noLinkToWriteToFailsAtOnce();
     void repliesPendingWhenThePeerGoesAreDropped();
 
@@ -55,8 +57,8 @@ void TestExchange::init() {
     m_log = new TrafficLog;
     m_log->AttachView([this](const QString& line) { m_lines.append(line); });
     m_exchange = new Exchange(*m_log);
-    m_exchange->TimeoutT.setInterval(40);
-    m_exchange->Connected = true;
+    m_exchange->SetTimeoutMs(40);
+    m_exchange->SetConnected(true);
     m_dispatcher = new Dispatcher(*m_exchange, *m_log);
     m_peer = new ScriptedPeer(*m_exchange, *m_dispatcher);
 }
@@ -88,9 +90,10 @@ void TestExchange::acknowledgedAndAnswered() {
     QVERIFY(ok);
     QVERIFY(handlerDoneBeforeReturn);
     QCOMPARE(m_peer->Written, QStringList{frame});
-    QCOMPARE(m_exchange->LastCmd, qint16(379));
-    QCOMPARE(m_exchange->AwaitedCmd, qint16(379));
-    QCOMPARE(m_exchange->TimeoutT.isActive(), false);
+    QCOMPARE(m_exchange->LastCmd(), qint16(379));
+    QCOMPARE(m_exchange->AwaitedCmd(), qint16(379));
+    QCOMPARE(m_exchange->Waiting(), false);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::Done);
     // Sent, acknowledgement received, reply received; no failure notes.
     QCOMPARE(m_lines.size(), 3);
     QVERIFY(m_lines[0].startsWith(QStringLiteral(" \u00BB\u00BB\u00BB ")));
@@ -114,6 +117,8 @@ void TestExchange::silentDevice() {
     QFETCH(int, frames);
     const QString frame = m_exchange->BuildMessage(91, QString());
     QVERIFY(!m_exchange->SendAndWait(frame, qint16(awaited), more));
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::NoAcknowledgement);
+    QCOMPARE(m_exchange->LastAttempts(), frames);
     QCOMPARE(m_peer->Written, QStringList(QVector<QString>(frames, frame).toList()));
     QCOMPARE(CountLog(kNotResponding), 1);
     QCOMPARE(CountLog(QString::fromLatin1(kMissingMsgId) + "1"), 1);
@@ -124,18 +129,24 @@ void TestExchange::silentDevice() {
 }
 
 void TestExchange::acknowledgementWithWrongNumber() {
-    m_peer->Respond = [](const QString&, quint16 seq) {
-        return QStringList{ScriptedPeer::Ack(seq + 1)};
+    // The wrong acknowledgement is handed over here so that the wait can be looked at right
+    // after it: with a long time-out only the acknowledgement can have ended it.
+    QObject context;
+    QList<bool> waitingAfterAck;
+    m_peer->Respond = [&](const QString&, quint16 seq) {
+        QTimer::singleShot(1, &context, [&, seq] {
+            m_dispatcher->HandleIncomingLine(ScriptedPeer::Ack(seq + 1));
+            waitingAfterAck.append(m_exchange->Waiting());
+        });
+        return QStringList();
     };
-    // A long time-out shows that the wrong acknowledgement ends each wait at once.
-    m_exchange->TimeoutT.setInterval(5000);
-    QElapsedTimer clock;
-    clock.start();
+    m_exchange->SetTimeoutMs(5000);
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(95, QString()), 94));
-    QVERIFY(clock.elapsed() < 4000);
+    QCOMPARE(waitingAfterAck, (QList<bool>{false, false, false}));
     QCOMPARE(m_peer->Written.size(), 3);
-    QCOMPARE(m_exchange->AckOk, false);
-    QCOMPARE(m_exchange->AckSeqNo, quint16(2));
+    QCOMPARE(m_exchange->AckOk(), false);
+    QCOMPARE(m_exchange->AckSeqNo(), quint16(2));
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::NoAcknowledgement);
     QCOMPARE(CountLog(kNotResponding), 1);
 }
 
@@ -155,6 +166,8 @@ void TestExchange::replyBeforeAcknowledgement() {
     };
     const bool ok = m_exchange->SendAndWait(m_exchange->BuildMessage(95, QString()), 94);
     QCOMPARE(ok, secondCopy);
+    QCOMPARE(m_exchange->LastResult(),
+             secondCopy ? ExchangeResult::Done : ExchangeResult::ReplyMissing);
     QCOMPARE(m_peer->Written.size(), secondCopy ? 1 : 3);
     QCOMPARE(CountLog(QString::fromLatin1(kMissingCmd) + "94"), secondCopy ? 0 : 1);
     QCOMPARE(CountLog(kNotResponding), 0);
@@ -168,53 +181,60 @@ void TestExchange::counterWrap_data() {
 
 void TestExchange::counterWrap() {
     QFETCH(bool, answer);
-    m_exchange->SeqNo = 65535;
+    m_exchange->SetNextSeqNo(65535);
     m_peer->Respond = [answer](const QString&, quint16 seq) {
         return answer ? QStringList{ScriptedPeer::Ack(seq)} : QStringList();
     };
     const QString frame = m_exchange->BuildMessage(52, QString());
     QVERIFY(frame.startsWith(QStringLiteral("$$52,65535,")));
-    QCOMPARE(m_exchange->SeqNo, quint16(0));
+    QCOMPARE(m_exchange->NextSeqNo(), quint16(0));
     QCOMPARE(m_exchange->SendAndWait(frame, 0), answer);
     QCOMPARE(CountLog(QString::fromLatin1(kMissingMsgId) + "65535"), answer ? 0 : 1);
 }
 
 void TestExchange::acknowledgementOnlyCases_data() {
-    QTest::addColumn<int>("ackSeq"); // -1: the request's own number
-    QTest::addColumn<int>("prebuilt");
-    QTest::addColumn<bool>("updateInProgress");
+    QTest::addColumn<int>("ackSeq");   // -1: the request's own number
+    QTest::addColumn<int>("prebuilt"); // 0: none given
     QTest::addColumn<int>("awaited");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("awaited 0") << -1 << 0 << false << 0 << true;
-    QTest::newRow("update in progress ignores awaited") << -1 << 0 << true << 67 << true;
-    QTest::newRow("prebuilt number accepted") << 4000 << 4000 << false << 0 << true;
-    QTest::newRow("zero accepted while no prebuilt") << 0 << 0 << false << 0 << true;
-    QTest::newRow("zero refused with prebuilt set") << 0 << 4000 << false << 0 << false;
-    QTest::newRow("acknowledged, reply missing") << -1 << 0 << false << 379 << false;
+    QTest::newRow("awaited 0") << -1 << 0 << 0 << true;
+    QTest::newRow("prebuilt number accepted") << 4000 << 4000 << 0 << true;
+    QTest::newRow("zero accepted while no prebuilt") << 0 << 0 << 0 << true;
+    QTest::newRow("zero refused with prebuilt set") << 0 << 4000 << 0 << false;
+    QTest::newRow("acknowledged, reply missing") << -1 << 0 << 379 << false;
 }
 
 void TestExchange::acknowledgementOnlyCases() {
     QFETCH(int, ackSeq);
     QFETCH(int, prebuilt);
-    QFETCH(bool, updateInProgress);
     QFETCH(int, awaited);
     QFETCH(bool, ok);
-    m_exchange->SeqNo = 100;
-    m_exchange->PrebuiltSeqNo = quint16(prebuilt);
-    m_exchange->UpdateInProgress = updateInProgress;
+    m_exchange->SetNextSeqNo(100);
     m_peer->Respond = [ackSeq](const QString&, quint16 seq) {
         return QStringList{ScriptedPeer::Ack(ackSeq < 0 ? seq : ackSeq)};
     };
-    QCOMPARE(m_exchange->SendAndWait(m_exchange->BuildMessage(380, QString()), qint16(awaited)),
-             ok);
+    SendSpec spec;
+    spec.Awaited = qint16(awaited);
+    if (prebuilt != 0)
+        spec.PrebuiltSeq = quint16(prebuilt);
+    const ExchangeResult result = m_exchange->Send(m_exchange->BuildMessage(380, QString()), spec);
+    QCOMPARE(result == ExchangeResult::Done, ok);
     QCOMPARE(m_peer->Written.size(), ok ? 1 : 3);
+    QCOMPARE(m_exchange->PrebuiltSeqNo(), quint16(prebuilt));
+    // The prebuilt number stays in force for the sends after it, as long as no other is given.
+    if (prebuilt != 0) {
+        m_peer->Respond = [prebuilt](const QString&, quint16) {
+            return QStringList{ScriptedPeer::Ack(prebuilt)};
+        };
+        QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(380, QString())), ExchangeResult::Done);
+    }
 }
 
-void TestExchange::waitForAckClearedIsOneShot() {
-    m_exchange->WaitForAck = false;
-    QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(52, QString()), 0));
+void TestExchange::notWaitingForAckHoldsForOneSend() {
+    SendSpec once;
+    once.WaitForAck = false;
+    QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(52, QString()), once), ExchangeResult::Done);
     QCOMPARE(m_peer->Written.size(), 1);
-    QCOMPARE(m_exchange->WaitForAck, true);
     // The next send waits again, and the silent device fails it.
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(52, QString()), 0));
     QCOMPARE(m_peer->Written.size(), 4);
@@ -230,47 +250,73 @@ void TestExchange::nothingSentWhen_data() {
 void TestExchange::nothingSentWhen() {
     QFETCH(bool, connected);
     QFETCH(bool, emptyFrame);
-    m_exchange->Connected = connected;
-    m_exchange->WaitForAck = false;
-    m_exchange->LogSubstitute = QStringLiteral("block 1");
+    m_exchange->SetConnected(connected);
+    QSignalSpy waiting(m_exchange, &Exchange::WaitingChanged);
+    SendSpec spec;
+    spec.WaitForAck = false;
+    spec.LogAs = QStringLiteral("block 1");
     const QString frame = emptyFrame ? QString() : m_exchange->BuildMessage(91, QString());
-    QVERIFY(!m_exchange->SendAndWait(frame, 0));
+    QVERIFY(m_exchange->Send(frame, spec) != ExchangeResult::Done);
+    if (!connected)
+        QCOMPARE(m_exchange->LastResult(), ExchangeResult::NotConnected);
     QVERIFY(m_peer->Written.isEmpty());
     QVERIFY(m_lines.isEmpty());
-    QCOMPARE(m_exchange->WaitForAck, true);
-    QVERIFY(m_exchange->LogSubstitute.isEmpty());
+    QCOMPARE(waiting.size(), 0);
+    // What that send asked for is gone with it: the next one is logged as it is and waits.
+    m_exchange->SetConnected(true);
+    m_peer->Respond = [](const QString&, quint16 seq) {
+        return QStringList{ScriptedPeer::Ack(seq)};
+    };
+    const QString next = m_exchange->BuildMessage(91, QString());
+    QVERIFY(m_exchange->SendAndWait(next, 0));
+    QCOMPARE(m_peer->Written, QStringList{next});
+    QCOMPARE(CountLog(QStringLiteral("\tblock 1")), 0);
+    QCOMPARE(CountLog(QLatin1Char('\t') + next), 1);
+    QCOMPARE(m_exchange->AckOk(), true);
 }
 
-void TestExchange::busyHooks() {
-    int shown = 0;
-    int hidden = 0;
-    bool searching = false;
-    m_exchange->ShowBusy = [&] { ++shown; };
-    m_exchange->HideBusy = [&] { ++hidden; };
-    m_exchange->AutoSearchActive = [&] { return searching; };
-    m_exchange->LogSubstitute = QStringLiteral("FW block 3 of 10");
-    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 0));
-    QCOMPARE(shown, 3);
-    QCOMPARE(hidden, 1);
-    // The substitute text replaced the frame in all three sent lines, then was cleared.
+void TestExchange::waitingSignalAndLogText() {
+    // The busy indicator follows WaitingChanged: on once for the whole request, whatever the
+    // number of attempts, and off once it has ended.
+    QList<bool> seen;
+    QList<bool> inProgressWhenSeen;
+    QObject context;
+    connect(m_exchange, &Exchange::WaitingChanged, &context, [&](bool waiting) {
+        seen.append(waiting);
+        inProgressWhenSeen.append(m_exchange->InProgress());
+    });
+    SendSpec spec;
+    spec.LogAs = QStringLiteral("FW block 3 of 10");
+    QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(91, QString()), spec),
+             ExchangeResult::NoAcknowledgement);
+    QCOMPARE(m_peer->Written.size(), 3);
+    QCOMPARE(seen, (QList<bool>{true, false}));
+    QCOMPARE(inProgressWhenSeen, (QList<bool>{true, true}));
+    QVERIFY(!m_exchange->InProgress());
+    // The text replaced the frame in all three sent lines, and held for that send alone.
     QCOMPARE(CountLog(QStringLiteral("\tFW block 3 of 10")), 3);
-    QVERIFY(m_exchange->LogSubstitute.isEmpty());
-    searching = true;
-    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 0));
-    QCOMPARE(hidden, 1);
+    const QString frame = m_exchange->BuildMessage(91, QString());
+    QVERIFY(!m_exchange->SendAndWait(frame, 0));
+    QCOMPARE(CountLog(QStringLiteral("\tFW block 3 of 10")), 3);
+    QCOMPARE(CountLog(QLatin1Char('\t') + frame), 3);
+    QCOMPARE(seen, (QList<bool>{true, false, true, false}));
 }
 
 void TestExchange::closingUnderneathEndsTheWait() {
-    m_exchange->TimeoutT.setInterval(5000);
-    QTimer::singleShot(20, [this] {
-        m_exchange->Connected = false;
-        m_exchange->TimeoutT.stop();
+    m_exchange->SetTimeoutMs(5000);
+    bool closedWhileWaiting = false;
+    QObject context;
+    QTimer::singleShot(20, &context, [&] {
+        closedWhileWaiting = m_exchange->Waiting();
+        m_exchange->SetConnected(false);
+        m_exchange->TimeoutTTimer();
     });
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 90));
-    QVERIFY(clock.elapsed() < 4000);
+    QVERIFY(closedWhileWaiting);
+    // No retry on a closed connection, and no time-out notes: it failed as closed.
     QCOMPARE(m_peer->Written.size(), 1);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::LinkLost);
+    QCOMPARE(CountLog(kNotResponding), 0);
 }
 
 void TestExchange::lateOrDuplicateAcknowledgements_data() {
@@ -308,7 +354,7 @@ void TestExchange::lateOrDuplicateAcknowledgements() {
     QFETCH(bool, ok);
     QFETCH(int, written);
     QFETCH(int, notResponding);
-    m_exchange->TimeoutT.setInterval(200);
+    m_exchange->SetTimeoutMs(200);
     struct Line {
         int frame;
         QString kind;
@@ -343,7 +389,6 @@ void TestExchange::lateOrDuplicateAcknowledgements() {
 }
 
 void TestExchange::requestInsideAWaitIsRefused() {
-    bool innerResult = true;
     int innerWritten = -1;
     m_peer->Respond = [](const QString& frame, quint16 seq) {
         if (frame.startsWith(QStringLiteral("$$380,")))
@@ -351,31 +396,43 @@ void TestExchange::requestInsideAWaitIsRefused() {
         return QStringList{ScriptedPeer::Ack(seq)};
     };
     // A handler that (wrongly) starts a request of its own while the outer one waits.
+    ExchangeResult innerResult = ExchangeResult::Done;
     m_dispatcher->RegisterHandler(200, [&](const FrameFields&) {
         const qsizetype before = m_peer->Written.size();
-        m_exchange->WaitForAck = false;
-        m_exchange->LogSubstitute = QStringLiteral("inner");
-        innerResult = m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 0);
+        SendSpec spec;
+        spec.WaitForAck = false;
+        spec.LogAs = QStringLiteral("inner");
+        innerResult = m_exchange->Send(m_exchange->BuildMessage(91, QString()), spec);
         innerWritten = int(m_peer->Written.size() - before);
     });
     const QString frame = m_exchange->BuildMessage(380, QString());
     // The outer request is not acknowledged: nothing the inner one did may make it succeed.
     QVERIFY(!m_exchange->SendAndWait(frame, 379));
-    QVERIFY(!innerResult);
+    QCOMPARE(innerResult, ExchangeResult::Refused);
     QCOMPARE(innerWritten, 0);
+    // The outer request kept waiting for its acknowledgement on every attempt, and its result
+    // is the one left behind.
     QCOMPARE(m_peer->Written, QStringList(QVector<QString>(3, frame).toList()));
     QCOMPARE(CountLog(QStringLiteral("\tinner")), 0);
-    QCOMPARE(m_exchange->WaitForAck, true);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::NoAcknowledgement);
+    QCOMPARE(m_exchange->LastRequest(), qint16(380));
     QVERIFY(!m_exchange->InProgress());
 }
 
 void TestExchange::linkChangedUnderTheWaitFailsWithoutRetry() {
-    m_exchange->TimeoutT.setInterval(5000);
-    QTimer::singleShot(20, [this] { m_exchange->LinkChanged(); });
-    QElapsedTimer clock;
-    clock.start();
+    m_exchange->SetTimeoutMs(5000);
+    QSignalSpy epochChanged(m_exchange, &Exchange::LinkEpochChanged);
+    QList<bool> waiting; // before and right after the change
+    QObject context;
+    QTimer::singleShot(20, &context, [&] {
+        waiting.append(m_exchange->Waiting());
+        m_exchange->LinkChanged();
+        waiting.append(m_exchange->Waiting());
+    });
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(381, QStringLiteral("5")), 0));
-    QVERIFY(clock.elapsed() < 4000);
+    QCOMPARE(waiting, (QList<bool>{true, false}));
+    QCOMPARE(epochChanged.size(), 1);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::LinkLost);
     QCOMPARE(m_peer->Written.size(), 1);
     QCOMPARE(CountLog(kNotResponding), 0);
     // The next request runs on the link as it is now.
@@ -385,14 +442,27 @@ void TestExchange::linkChangedUnderTheWaitFailsWithoutRetry() {
     QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(381, QStringLiteral("5")), 0));
 }
 
+void TestExchange::noLinkToWriteToFailsAtOnce_data() {
+    QTest::addColumn<bool>("linkSet"); // false: no link at all; true: a link that is closed
+    QTest::newRow("no link") << false;
+    QTest::newRow("link closed") << true;
+}
+
 void TestExchange::noLinkToWriteToFailsAtOnce() {
-    m_exchange->TimeoutT.setInterval(5000);
-    m_exchange->Writers = LinkWriters();
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 90));
-    QVERIFY(clock.elapsed() < 4000);
+    QFETCH(bool, linkSet);
+    if (linkSet)
+        m_peer->Open = false;
+    else
+        m_exchange->SetLink(nullptr);
+    m_exchange->SetTimeoutMs(5000);
+    const QString frame = m_exchange->BuildMessage(91, QString());
+    QVERIFY(!m_exchange->SendAndWait(frame, 90));
     QVERIFY(m_peer->Written.isEmpty());
+    // One attempt, ended without a wait: a wait would have run out into the time-out notes.
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::LinkLost);
+    QCOMPARE(CountLog(QLatin1Char('\t') + frame), 1);
+    QCOMPARE(CountLog(kNotResponding), 0);
+    QVERIFY(!m_exchange->Waiting());
 }
 
 void TestExchange::repliesPendingWhenThePeerGoesAreDropped() {
@@ -407,9 +477,10 @@ void TestExchange::repliesPendingWhenThePeerGoesAreDropped() {
             return QStringList{ScriptedPeer::Frame(379, 1, "45")};
         };
         peer.Delay = [](int, int) { return 30; };
-        exchange.Connected = true;
-        exchange.WaitForAck = false;
-        QVERIFY(exchange.SendAndWait(exchange.BuildMessage(380, QString()), 0));
+        exchange.SetConnected(true);
+        SendSpec spec;
+        spec.WaitForAck = false;
+        QCOMPARE(exchange.Send(exchange.BuildMessage(380, QString()), spec), ExchangeResult::Done);
     }
     QTest::qWait(80);
     QCOMPARE(handled, 0);

@@ -108,9 +108,9 @@ void TestFrame::buildMessageAndCounterWrap() {
     quint16 seq = 99;
     QCOMPARE(exchange.BuildMessage(91, QString(), &seq), QStringLiteral("$$91,1,*45941"));
     QCOMPARE(seq, quint16(1));
-    QCOMPARE(exchange.SeqNo, quint16(2));
+    QCOMPARE(exchange.NextSeqNo(), quint16(2));
 
-    exchange.SeqNo = 65535;
+    exchange.SetNextSeqNo(65535);
     QVERIFY(exchange.BuildMessage(95, QString(), &seq).startsWith("$$95,65535,*"));
     QCOMPARE(seq, quint16(65535));
     QVERIFY(exchange.BuildMessage(95, QString(), &seq).startsWith("$$95,0,*"));

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kTimeoutMs = 250; // TimeoutT in these tests (the tool's default is 5000)
 
-enum class Link { Serial, Usb };
+enum class Via { Serial, Usb };
 enum class Op { Read, Upload, Script, Firmware };
 enum class Fault {
     Silent,
@@ -40,7 +40,7 @@ enum class Fault {
     Slow,
 };
 // What the operation must come to while the fault lasts.
-enum class Outcome { Succeeds, Fails };
+enum class Expect { Succeeds, Fails };
 
 QString SuccessText(Op op) {
     switch (op) {
@@ -60,64 +60,55 @@ const QStringList kScript = {"$$381,30,25", "$$375,31,3", "$$384,32,12", "$$268,
 
 struct Cell {
     UpdateRig rig;
-    ScriptDocument script;
-    std::unique_ptr<ScriptTransfer> transfer;
     std::unique_ptr<PtyPort> secondPty; // the serial device plugged in again
-    Link link = Link::Serial;
+    Via link = Via::Serial;
 
-    bool Open(Link which) {
+    bool Open(Via which) {
         link = which;
-        const bool open = which == Link::Serial ? rig.OpenSerial() : rig.OpenUsb();
-        rig.session->Link().TimeoutT.setInterval(kTimeoutMs);
+        const bool open = which == Via::Serial ? rig.OpenSerial() : rig.OpenUsb();
+        rig.session->Link().SetTimeoutMs(kTimeoutMs);
         rig.update->LoaderWaitMs = 3000;
-        transfer =
-            std::make_unique<ScriptTransfer>(script, rig.session->Link(), rig.session->Dispatch());
-        transfer->SetDialogs(&rig.dialogs);
         return open;
     }
 
-    void Run(Op op) {
+    Outcome Run(Op op) {
         switch (op) {
         case Op::Read:
-            rig.session->Operations().ReadInBtnClick();
-            break;
+            return rig.session->Operations().RunTab(TabOperation::ReadInOuts);
         case Op::Upload:
-            rig.session->Operations().UploadInBtnClick();
-            break;
+            return rig.session->Operations().RunTab(TabOperation::UploadInOuts);
         case Op::Script:
-            script.SetLines(kScript);
-            transfer->ScriptUploadBtnClick();
-            break;
+            rig.session->Script().SetLines(kScript);
+            return rig.session->Scripts().ScriptUploadBtnClick();
         case Op::Firmware:
             rig.Offer(MakeImage(1000, "2.15"));
-            rig.update->FWUpdBtnClick();
-            break;
+            return rig.update->FWUpdBtnClick();
         }
+        return Outcome::Failure(Outcome::Cause::Failed, QString());
     }
 
     // The device is back: a serial device on a fresh port the operator opens again, the USB
     // device plugged in again (the polling reopens it by itself).
     bool Reconnect() {
-        if (link == Link::Usb) {
+        if (link == Via::Usb) {
             FakeHid::Plug();
             // A reopening whose handshake met the vanished device closed the connection: the
             // operator opens it again.
-            if (!rig.session->Link().Connected)
-                return rig.session->Connection().OpenUsbLink(QStringLiteral("USB"), 1000, true,
-                                                             true);
+            if (!rig.session->IsConnected())
+                return rig.ConnectUsb();
             const bool back = QTest::qWaitFor(
                 [this] { return FakeHid::IsOpen() && !rig.session->Link().InProgress(); }, 5000);
             QTest::qWait(50);
             if (!back)
                 return false;
-            return rig.session->Link().Connected;
+            return rig.session->IsConnected();
         }
-        rig.session->Connection().CloseConnection();
+        rig.session->Close();
         secondPty = std::make_unique<PtyPort>();
         if (!secondPty->Open())
             return false;
         secondPty->Attach(&rig.sim);
-        return rig.session->Connection().OpenComLink(secondPty->SlavePath(), 1000);
+        return rig.ConnectSerial(secondPty->SlavePath());
     }
 };
 
@@ -157,20 +148,20 @@ class FaultMatrixTest : public QObject {
     Q_OBJECT
 private slots:
     void operationUnderFault_data() {
-        QTest::addColumn<Link>("link");
+        QTest::addColumn<Via>("link");
         QTest::addColumn<Op>("op");
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<int>("count");
-        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<Expect>("outcome");
         QTest::addColumn<int>("budgetMs");
 
-        constexpr Outcome S = Outcome::Succeeds;
-        constexpr Outcome F = Outcome::Fails;
+        constexpr Expect S = Expect::Succeeds;
+        constexpr Expect F = Expect::Fails;
         struct Kind {
             const char* name;
             Fault fault;
             int count;
-            Outcome outcome[4]; // read, upload, script, firmware
+            Expect outcome[4]; // read, upload, script, firmware
             bool slow;
         };
         // A fault on every frame stops the operation at its first step (three attempts); a
@@ -191,7 +182,7 @@ private slots:
             {"gone after two frames", Fault::Disconnect, 2, {F, F, F, F}, false},
             {"slow, 80% of the time-out", Fault::Slow, kTimeoutMs * 8 / 10, {S, S, S, S}, true},
         };
-        const std::pair<const char*, Link> links[] = {{"serial", Link::Serial}, {"usb", Link::Usb}};
+        const std::pair<const char*, Via> links[] = {{"serial", Via::Serial}, {"usb", Via::Usb}};
         const std::pair<const char*, Op> ops[] = {{"read", Op::Read},
                                                   {"upload", Op::Upload},
                                                   {"script", Op::Script},
@@ -202,7 +193,7 @@ private slots:
                 for (const Kind& k : kinds) {
                     // A fault on every frame over USB takes the same exchange paths as over
                     // the serial link, at three time-outs a row: with the slow rows.
-                    const bool slow = k.slow || (link == Link::Usb && k.count < 0);
+                    const bool slow = k.slow || (link == Via::Usb && k.count < 0);
                     if (slow != slowSet)
                         continue;
                     // Three attempts of two waits each at the first step, or every step at the
@@ -214,16 +205,16 @@ private slots:
     }
 
     void operationUnderFault() {
-        QFETCH(Link, link);
+        QFETCH(Via, link);
         QFETCH(Op, op);
         QFETCH(Fault, fault);
         QFETCH(int, count);
-        QFETCH(Outcome, outcome);
+        QFETCH(Expect, outcome);
         QFETCH(int, budgetMs);
 
         Cell cell;
         QVERIFY(cell.Open(link));
-        QVERIFY(cell.rig.session->Link().Connected);
+        QVERIFY(cell.rig.session->IsConnected());
         const QByteArray installedBefore = cell.rig.sim.Firmware().InstalledImage;
         cell.rig.deviceGot.clear();
         cell.rig.log.clear();
@@ -240,13 +231,13 @@ private slots:
         ticker.start();
         QElapsedTimer took;
         took.start();
-        cell.Run(op);
+        const Outcome result = cell.Run(op);
         const qint64 elapsed = took.elapsed();
         ticker.stop();
 
         QVERIFY2(elapsed < budgetMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
         QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("stalled %1 ms").arg(longestGap)));
-        QVERIFY(!cell.rig.session->Connection().Busy);
+        QVERIFY(!cell.rig.session->Busy());
         QVERIFY(!cell.rig.session->Link().InProgress());
 
         // The cell's outcome in the test's output, for the record of the matrix.
@@ -254,16 +245,18 @@ private slots:
         for (const auto& box : cell.rig.dialogs.Boxes)
             if (box.kind != QLatin1String("open") && box.kind != QLatin1String("okcancel"))
                 shown << box.text.section(QLatin1Char('\n'), 0, 0);
-        qInfo("outcome: %lld ms, %lld frames to the device, boxes: [%s]",
+        qInfo("outcome: %lld ms, %lld frames to the device, boxes: [%s], %s",
               static_cast<long long>(elapsed), static_cast<long long>(cell.rig.deviceGot.size()),
-              qPrintable(shown.join(QStringLiteral(" | "))));
+              qPrintable(shown.join(QStringLiteral(" | "))),
+              qPrintable(result.Ok() ? QStringLiteral("done") : result.Text()));
 
         const QString success = SuccessText(op);
         int successes = 0;
         for (const auto& box : cell.rig.dialogs.Boxes)
             successes += box.text == success ? 1 : 0;
         const QString joined = cell.rig.log.join(QLatin1Char('\n'));
-        if (outcome == Outcome::Succeeds) {
+        if (outcome == Expect::Succeeds) {
+            QVERIFY2(result.Ok(), qPrintable(result.Text()));
             QVERIFY2(successes == 1, qPrintable(joined));
             const bool retried =
                 (fault == Fault::DropAcks || fault == Fault::WrongAcks ||
@@ -279,6 +272,15 @@ private slots:
             if (op == Op::Firmware)
                 QCOMPARE(cell.rig.sim.Firmware().InstalledImage, cell.rig.image);
         } else {
+            // The outcome says why: no answer, the reply missing after its acknowledgement, or
+            // the device gone (over USB the firmware update then waits in vain for the loader).
+            Outcome::Cause cause = Outcome::Cause::NoAnswer;
+            if (fault == Fault::ReplyBeforeAck)
+                cause = Outcome::Cause::ReplyMissing;
+            else if (fault == Fault::Disconnect)
+                cause = op == Op::Firmware && link == Via::Usb ? Outcome::Cause::Failed
+                                                               : Outcome::Cause::DeviceLost;
+            QVERIFY2(result.Why == cause, qPrintable(result.Text()));
             QCOMPARE(successes, 0);
             for (const auto& box : cell.rig.dialogs.Boxes)
                 QVERIFY2(!box.kind.contains(QLatin1String("information")) &&
@@ -308,7 +310,7 @@ private slots:
 
         // The device behaves again: the same operation goes through. (A finished update has
         // restarted the device into the new firmware; that one is not repeated.)
-        if (op == Op::Firmware && outcome == Outcome::Succeeds)
+        if (op == Op::Firmware && outcome == Expect::Succeeds)
             return;
         cell.rig.sim.Faults() = SimFaults{};
         if (fault == Fault::Disconnect)
@@ -316,7 +318,8 @@ private slots:
         if (op == Op::Firmware)
             cell.rig.sim.Firmware().InstalledImage.clear();
         const int boxesBefore = int(cell.rig.dialogs.Boxes.size());
-        cell.Run(op);
+        const Outcome again = cell.Run(op);
+        QVERIFY2(again.Ok(), qPrintable(again.Text()));
         int after = 0;
         for (int i = boxesBefore; i < cell.rig.dialogs.Boxes.size(); ++i)
             after += cell.rig.dialogs.Boxes.at(i).text == success ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
+#include "common/ScriptedPeer.h"
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
 #include "firmware/DeviceIdentity.h"
@@ -12,6 +13,7 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/OperationGate.h"
 #include "protocol/TrafficLog.h"
 
 #include <QDir>
@@ -51,6 +53,7 @@ struct Parser {
     TrafficLog log;
     Exchange exchange{log};
     Dispatcher dispatcher{exchange, log};
+    OperationGate gate;
     ScriptedDialogs dialogs;
     QStringList applied; // "command=value" per handled line
 
@@ -208,8 +211,9 @@ private slots:
         TrafficLog log;
         Exchange exchange(log);
         Dispatcher dispatcher(exchange, log);
+        OperationGate gate;
         ScriptedDialogs dialogs;
-        ScriptTransfer transfer(doc, exchange, dispatcher);
+        ScriptTransfer transfer(doc, exchange, dispatcher, gate);
         transfer.SetDialogs(&dialogs);
         dialogs.FilePath = path;
         bool saved = true;
@@ -341,10 +345,11 @@ private slots:
         Parser p;
         ScriptDocument doc;
         doc.SetLines({"old"});
-        ScriptTransfer transfer(doc, p.exchange, p.dispatcher);
+        ScriptTransfer transfer(doc, p.exchange, p.dispatcher, p.gate);
         transfer.SetDialogs(&p.dialogs);
         QStringList events;
-        transfer.ShowScriptPage = [&] { events.append("page:" + doc.Lines().join('|')); };
+        QObject::connect(&transfer, &ScriptTransfer::ScriptPageWanted,
+                         [&] { events.append("page:" + doc.Lines().join('|')); });
         QObject::connect(&doc, &ScriptDocument::LinesChanged, [&] { events.append("lines"); });
 
         // Cancelled: nothing happens.
@@ -384,26 +389,35 @@ private slots:
         QVERIFY(!transfer.SaveScriptBtnClick());
     }
 
-    // Not connected: the first line fails at once, nothing is written.
+    // Not connected: the first line fails at once, nothing is written, and the box names the
+    // line and why.
     void sendWithoutLink() {
         Parser p;
         ScriptDocument doc;
         doc.SetLines({"$$381,7,25", "$$375,8,3"});
-        ScriptTransfer transfer(doc, p.exchange, p.dispatcher);
+        ScriptTransfer transfer(doc, p.exchange, p.dispatcher, p.gate);
         transfer.SetDialogs(&p.dialogs);
         QStringList busy;
-        transfer.SetBusy = [&](bool on) { busy.append(on ? "busy" : "idle"); };
+        QObject::connect(&p.gate, &OperationGate::BusyChanged, [&](bool on, bool held) {
+            busy.append(QLatin1String(on ? "busy" : "idle") + QLatin1String(held ? ", held" : ""));
+        });
         QSignalSpy progress(&transfer, &ScriptTransfer::UploadProgress);
-        int written = 0;
-        p.exchange.Writers.SerialIsConnected = [] { return true; };
-        p.exchange.Writers.SerialWrite = [&](const QByteArray&) { ++written; };
-        QVERIFY(!transfer.ScriptUploadBtnClick());
-        QCOMPARE(written, 0);
-        QCOMPARE(busy, (QStringList{"busy", "idle"}));
+        // An open link that would take every frame: only the connection's state stops them.
+        ScriptedPeer peer(p.exchange, p.dispatcher);
+        const Outcome outcome = transfer.ScriptUploadBtnClick();
+        QVERIFY(!outcome.Ok());
+        QCOMPARE(outcome.Why, Outcome::Cause::NotConnected);
+        QCOMPARE(outcome.Step, QStringLiteral("script line 1"));
+        QVERIFY(outcome.Told);
+        QVERIFY(peer.Written.isEmpty());
+        QCOMPARE(busy, (QStringList{"busy, held", "idle, held"}));
+        QVERIFY(!p.gate.Busy());
         QCOMPARE(progress.size(), 1);
         QCOMPARE(p.dialogs.Boxes.size(), 1);
         QCOMPARE(p.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
-        QCOMPARE(p.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script."));
+        QCOMPARE(p.dialogs.Boxes.at(0).text,
+                 QStringLiteral("Error in sending script.\n"
+                                "script line 1: no device connected (request 381)"));
         QVERIFY(!transfer.Sending());
     }
 };

@@ -9,10 +9,11 @@
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/OperationGate.h"
 #include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
-#include "transport/RecordingView.h"
+#include "transport/PortOption.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,34 +28,35 @@ namespace {
 struct Bench {
     DeviceSimulator sim;
     PtyPort pty;
-    RecordingView view;
     ScriptedDialogs dialogs;
     std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
-    ScriptDocument script;
-    std::unique_ptr<ScriptTransfer> transfer;
+    ScriptDocument& script = session->Script();
+    ScriptTransfer* transfer = &session->Scripts();
+    Outcome opened;
     QStringList received; // lines the device saw after the handshake
-    QStringList busy;
-    QStringList log; // the traffic log
+    QStringList busy;     // the session's busy owner: "busy" / "idle", and whether it held
+    QStringList log;      // the traffic log
 
     Bench() {
         QString error;
         if (!pty.Open(&error))
             qFatal("pseudo-terminal: %s", qPrintable(error));
         pty.Attach(&sim);
-        session->SetView(&view);
         session->SetDialogs(&dialogs);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 500;
-        view.Auto = false;
-        view.Choice = PortChoice::Com;
-        view.TypedPort = pty.SlavePath();
-        session->Connection().OpenBtnClick();
-        transfer = std::make_unique<ScriptTransfer>(script, session->Link(), session->Dispatch());
-        transfer->SetDialogs(&dialogs);
-        transfer->SetBusy = [this](bool on) { busy.append(on ? "busy" : "idle"); };
+        PortOption port;
+        port.What = PortOption::Serial;
+        port.Path = pty.SlavePath();
+        opened = session->Connect(port);
+        QObject::connect(session.get(), &DeviceSession::BusyChanged, [this](bool on, bool held) {
+            busy.append(QString::fromLatin1(on ? "busy" : "idle") +
+                        QString::fromLatin1(held ? " held" : ""));
+        });
         QObject::connect(&sim, &DeviceSimulator::LineReceived,
                          [this](const QString& line) { received.append(line); });
     }
+    bool Connected() const { return opened.Ok() && session->IsConnected(); }
 
     // What this device does with a line that is not a message: acknowledges it with the number
     // of the last message it was given.
@@ -87,14 +89,15 @@ private slots:
 
     void everyLineWithItsOwnChecksum() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
+        QVERIFY(b.Connected());
         // Numbers far from the tool's own counter: the device's acknowledgements carry them.
         const QStringList lines{"$$381,700,25", "", "$$375,701,3,", "// note", "$$384,702,12"};
         b.script.SetLines(lines);
         b.AckPlainLines();
-        QSignalSpy progress(b.transfer.get(), &ScriptTransfer::UploadProgress);
+        QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
 
-        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
 
         QCOMPARE(b.received, Sent(lines));
         QCOMPARE(b.received.at(1), QStringLiteral(",*1054"));
@@ -107,23 +110,27 @@ private slots:
         QCOMPARE(b.dialogs.Boxes.size(), 1);
         QCOMPARE(b.dialogs.Boxes.at(0).kind, QStringLiteral("information"));
         QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Upload complete successfully."));
-        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
         QCOMPARE(progress.size(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(progress.at(i), (QList<QVariant>{i, 5}));
-        QCOMPARE(b.session->Link().PrebuiltSeqNo, quint16(702));
+        QCOMPARE(b.session->Link().PrebuiltSeqNo(), quint16(702));
     }
 
     void unacknowledgedLineStops() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
-        b.session->Link().TimeoutT.setInterval(150);
+        QVERIFY(b.Connected());
+        b.session->Link().SetTimeoutMs(150);
         b.sim.SetHandler(375, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         const auto before = b.sim.State().Settings.value(382);
         b.script.SetLines({"$$381,20,25", "$$375,21,3", "$$384,22,12"});
-        QSignalSpy progress(b.transfer.get(), &ScriptTransfer::UploadProgress);
+        QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
 
-        QVERIFY(!b.transfer->ScriptUploadBtnClick());
+        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Step, StepName::ScriptLine(2));
+        QCOMPARE(o.Request, qint16(375));
+        QVERIFY(o.Told);
 
         // Three attempts at the second line, nothing of the third.
         const QString second = ScriptTransfer::FrameScriptLine("$$375,21,3");
@@ -135,18 +142,19 @@ private slots:
         QCOMPARE(b.log.filter(QStringLiteral("Missing response for MsgID: ")).size(), 1);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
         QCOMPARE(b.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
-        QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script."));
+        QCOMPARE(b.dialogs.Boxes.at(0).text,
+                 QStringLiteral("Error in sending script.\n") + o.Text());
         QCOMPARE(progress.last(), (QList<QVariant>{1, 3}));
-        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
         QVERIFY(!b.transfer->Sending());
     }
 
     void emptyScript() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
+        QVERIFY(b.Connected());
         const int frames = b.sim.ReceivedFrames();
-        QSignalSpy progress(b.transfer.get(), &ScriptTransfer::UploadProgress);
-        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
+        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
         QTest::qWait(50);
         QVERIFY(b.received.isEmpty());
         QCOMPARE(b.sim.ReceivedFrames(), frames);
@@ -154,43 +162,48 @@ private slots:
         QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Upload complete successfully."));
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.at(0), (QList<QVariant>{0, 0}));
-        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
     }
 
     void linkLostMidScript() {
         // The device goes away after the first line: the second fails, the third is not tried.
         Bench b;
-        QVERIFY(b.session->Link().Connected);
-        b.session->Link().TimeoutT.setInterval(150);
+        QVERIFY(b.Connected());
+        b.session->Link().SetTimeoutMs(150);
         b.sim.SetHandler(
             375, [&b](DeviceSimulator&, const DeviceSimulator::Request&) { b.pty.Close(); });
         b.script.SetLines({"$$381,30,25", "$$375,31,3", "$$384,32,12"});
-        QVERIFY(!b.transfer->ScriptUploadBtnClick());
-        QVERIFY(!b.session->Link().Connected);
+        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
+        QCOMPARE(o.Step, StepName::ScriptLine(2));
+        QVERIFY(!b.session->IsConnected());
         QCOMPARE(b.received.size(), 2);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
-        QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script."));
-        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        QCOMPARE(b.dialogs.Boxes.at(0).text,
+                 QStringLiteral("Error in sending script.\n") + o.Text());
+        QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
     }
 
     void cancelledByAClosingOwner() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
+        QVERIFY(b.Connected());
         b.script.SetLines({"$$381,50,25", "$$375,51,3", "$$384,52,12"});
         const auto cancel =
-            QObject::connect(b.transfer.get(), &ScriptTransfer::UploadProgress, [&](int sent, int) {
+            QObject::connect(b.transfer, &ScriptTransfer::UploadProgress, [&](int sent, int) {
                 if (sent == 1)
                     b.transfer->CancelUpload();
             });
-        QVERIFY(!b.transfer->ScriptUploadBtnClick());
+        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::Stopped);
+        QCOMPARE(o.Step, StepName::ScriptLine(1));
         QObject::disconnect(cancel);
         QCOMPARE(b.received.size(), 1);
         QVERIFY(b.dialogs.Boxes.isEmpty());
-        QCOMPARE(b.busy, (QStringList{"busy", "idle"}));
+        QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
         // Cancelling when nothing runs leaves the next transfer alone.
         b.transfer->CancelUpload();
         b.script.SetLines({"$$381,53,26"});
-        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
         QCOMPARE(b.sim.State().Settings.value(379), QStringList{"26"});
     }
 
@@ -198,7 +211,7 @@ private slots:
     // exchange; nothing is loaded or started then.
     void nothingLoadedOrStartedWhileALineWaits() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
+        QVERIFY(b.Connected());
         QTemporaryDir dir;
         const QString path = dir.filePath("file.txt");
         QFile file(path);
@@ -214,11 +227,14 @@ private slots:
             sim.SendAck(r.SeqNo);
         });
         b.sim.SetHandler(375, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
-            ScriptTransfer other(b.script, b.session->Link(), b.session->Dispatch());
-            during << QString::number(other.ScriptUploadBtnClick());
+            OperationGate gate; // its own gate: only the waiting line can refuse it
+            ScriptTransfer other(b.script, b.session->Link(), b.session->Dispatch(), gate);
+            const Outcome nested = other.ScriptUploadBtnClick();
+            during << QString::number(nested.Ok());
+            QCOMPARE(nested.Why, Outcome::Cause::Busy);
             sim.SendAck(r.SeqNo);
         });
-        QVERIFY(b.transfer->ScriptUploadBtnClick());
+        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
         QCOMPARE(during, (QStringList{"0", "0", "0"}));
         QCOMPARE(b.script.Lines(), (QStringList{"$$381,60,25", "$$375,61,3"}));
         QCOMPARE(b.received.size(), 2);
@@ -231,15 +247,15 @@ private slots:
 
     void secondStartWhileSendingIsRefused() {
         Bench b;
-        QVERIFY(b.session->Link().Connected);
+        QVERIFY(b.Connected());
         b.script.SetLines({"$$381,40,25", "$$375,41,3"});
-        bool nested = true;
-        QObject::connect(b.transfer.get(), &ScriptTransfer::UploadProgress, [&](int sent, int) {
+        Outcome nested;
+        QObject::connect(b.transfer, &ScriptTransfer::UploadProgress, [&](int sent, int) {
             if (sent == 1)
                 nested = b.transfer->ScriptUploadBtnClick();
         });
-        QVERIFY(b.transfer->ScriptUploadBtnClick());
-        QVERIFY(!nested);
+        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
+        QCOMPARE(nested.Why, Outcome::Cause::Busy);
         QCOMPARE(b.received.size(), 2);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
     }

@@ -120,7 +120,7 @@ private slots:
         if (fw)
             QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        const int firstSeq = d.Link().SeqNo;
+        const int firstSeq = d.Link().NextSeqNo();
         const QString path = m_dir.filePath("all.txt");
         QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
 
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(got, commands);
         for (int i = 0; i < lines.size(); ++i)
             QCOMPARE(lines.at(i).seq, firstSeq + i);
-        QCOMPARE(int(d.Link().SeqNo), firstSeq + int(lines.size()));
+        QCOMPARE(int(d.Link().NextSeqNo()), firstSeq + int(lines.size()));
         QVERIFY(s.received.isEmpty()); // nothing goes to the device
         QVERIFY(s.dialogs.Boxes.isEmpty());
     }
@@ -145,7 +145,7 @@ private slots:
         SetLatinValues(d.Values());
         d.Numbers().StoreNumberRow(1, QStringLiteral("+359888123456"), 1, 2, 3, 1, 0);
         d.Numbers().StoreNumberRow(7, QStringLiteral("0044123"), 4, 0, 0, 0, 0);
-        d.Link().SeqNo = 40;
+        d.Link().SetNextSeqNo(40);
         const QString path = m_dir.filePath("form.txt");
         QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
         const QList<QByteArray> lines = ReadAll(path).split('\n');
@@ -181,13 +181,13 @@ private slots:
         DeviceSession& d = *s.session;
         d.Numbers().StoreNumberRow(2, number, 1, 0, 0, 0, 0);
         d.Values().SetNumber(Setting::PowerSupplyNotification, powerSupply);
-        const quint16 seq = d.Link().SeqNo;
+        const quint16 seq = d.Link().NextSeqNo();
         const QString path = m_dir.filePath("kept.txt");
         QVERIFY(WriteAll(path, "old\r\n"));
         s.dialogs.FilePath = path;
         QVERIFY(!SaveSettingsFile(d.Settings(), d.NumberRows(), &s.dialogs));
         QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
-        QCOMPARE(d.Link().SeqNo, seq);
+        QCOMPARE(d.Link().NextSeqNo(), seq);
         QCOMPARE(s.dialogs.Boxes.size(), 2); // the save dialog, then the check's box
         QCOMPARE(s.dialogs.Boxes.at(1).kind, QStringLiteral("error"));
         QVERIFY2(s.dialogs.Boxes.at(1).text.startsWith(box),
@@ -240,7 +240,7 @@ private slots:
         SetLatinValues(d.Values());
         d.Numbers().StoreNumberRow(3, QStringLiteral("+44123"), 7, 3, 2, 1, 1);
         d.Numbers().StoreNumberRow(500, QStringLiteral("0035988"), 5, 0, 0, 0, 0);
-        d.Link().SeqNo = 1000;
+        d.Link().SetNextSeqNo(1000);
         const QString first = m_dir.filePath("first.txt");
         QVERIFY(WriteSettingsFile(first, d.Settings(), d.NumberRows(), &s.dialogs));
         const QVector<NumberRow> rows = d.Numbers().Rows();
@@ -258,9 +258,8 @@ private slots:
         d.Numbers().StoreNumberRow(500, QString(), 0, 0, 0, 0, 0);
         d.Numbers().SetRecIsChanged(3, true);
 
-        ScriptDocument script;
-        ScriptTransfer transfer(script, d.Link(), d.Dispatch());
-        transfer.SetDialogs(&s.dialogs);
+        ScriptDocument& script = d.Script();
+        ScriptTransfer& transfer = d.Scripts();
         QVERIFY(transfer.LoadScriptFile(first));
         QCOMPARE(script.Lines().size(), 515);
         QCOMPARE(d.Values().Text(Setting::DeviceName), QStringLiteral("Pump house"));
@@ -280,7 +279,7 @@ private slots:
             QCOMPARE(b.REC_IS_CHANGED, 0); // stored unmarked, as read from a device
         }
 
-        d.Link().SeqNo = 1000;
+        d.Link().SetNextSeqNo(1000);
         const QString second = m_dir.filePath("second.txt");
         QVERIFY(WriteSettingsFile(second, d.Settings(), d.NumberRows(), &s.dialogs));
         QCOMPARE(ReadAll(second), ReadAll(first));
@@ -306,8 +305,8 @@ private slots:
         const DeviceState saved = device;
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        QVERIFY(d.Operations().ReadDeviceSetup());
-        QVERIFY(d.Operations().ReadInOuts());
+        QVERIFY(d.Operations().ReadDeviceSetup().Ok());
+        QVERIFY(d.Operations().ReadInOuts().Ok());
         const QString path = m_dir.filePath("unit.txt");
         QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
 
@@ -315,12 +314,12 @@ private slots:
         QVERIFY(device.Settings != saved.Settings);
         QVERIFY(device.Numbers != saved.Numbers);
 
-        ScriptDocument script;
-        ScriptTransfer transfer(script, d.Link(), d.Dispatch());
-        transfer.SetDialogs(&s.dialogs);
+        ScriptTransfer& transfer = d.Scripts();
         QVERIFY(transfer.LoadScriptFile(path));
+        QCOMPARE(d.Script().Lines().size(), 515);
         s.received.clear();
-        QVERIFY(transfer.ScriptUploadBtnClick());
+        const Outcome sent = transfer.ScriptUploadBtnClick();
+        QVERIFY2(sent.Ok(), qPrintable(sent.Text()));
         QCOMPARE(s.received.size(), 515); // every line acknowledged at the first attempt
         QCOMPARE(s.dialogs.Boxes.last().text, QStringLiteral("Upload complete successfully."));
         QCOMPARE(device.Settings, saved.Settings);

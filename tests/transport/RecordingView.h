@@ -1,63 +1,46 @@
 #pragma once
-// The window's side of connection management and identity as plain fields, for tests.
+// What the session tells a front end, as plain fields for tests: the identity fields it shows
+// and the connection's signals in the order they came.
 
-#include "transport/ConnectionView.h"
+#include "firmware/IdentityView.h"
+#include "session/DeviceSession.h"
 
-#include <QMap>
+#include <QObject>
 #include <QStringList>
 
-class RecordingView : public ConnectionView {
+class RecordingView : public IdentityView {
 public:
-    // Port group.
-    bool Auto = true;
-    PortChoice Choice = PortChoice::None;
-    QString TypedPort;
-    QStringList Ports;
-    int PortIndex = -1;
-    QMap<PortControl, bool> Enabled;
-    bool ComLedLit = false;
-    bool BusyShown = false;
-    // Captions and pages.
-    QString ConnectionLabel;
-    QString TrafficCaption = QStringLiteral("unset");
-    QString WindowCaption = QStringLiteral("unset"); // "" = plain caption
+    // Identity.
+    QString WindowCaption = QStringLiteral("unset"); // "unset": never shown
     QString DevInfo;
     QString SerialNum;
     QString Sim;
     VersionFeatures Features;
     int FeatureUpdates = 0;
-    bool UpdateMode = false;
-    bool DeviceControls = false;
-    bool ConfigButtons = false;
-    bool FWUpdBtn = false;
-    bool StopUpdBtn = false;
-    bool Tabset = false;
+    // The connection, as the session's signals leave it.
+    QString PortShown;       // the port of the last Connected; Closed clears it
+    bool SerialOpen = false; // the serial port's lamp
+    QStringList Events;      // "connected PORT", "closed", "lost REASON", "search failed"
 
-    bool IsEnabled(PortControl c) const { return Enabled.value(c, false); }
-
-    bool AutoChecked() const override { return Auto; }
-    PortChoice SelectedPort() const override { return Choice; }
-    void SelectPort(PortChoice choice) override { Choice = choice; }
-    QString PortText() const override {
-        return PortIndex >= 0 && PortIndex < Ports.size() ? Ports.at(PortIndex) : TypedPort;
+    // Shows the session's identity here and follows its connection signals.
+    void Watch(DeviceSession& session) {
+        session.SetIdentityView(this);
+        QObject::connect(&session, &DeviceSession::Connected, &session, [this](const QString& p) {
+            PortShown = p;
+            Events << QStringLiteral("connected ") + p;
+        });
+        QObject::connect(&session, &DeviceSession::Closed, &session, [this] {
+            PortShown.clear();
+            Events << QStringLiteral("closed");
+        });
+        QObject::connect(&session, &DeviceSession::Lost, &session,
+                         [this](const QString& reason) { Events << "lost " + reason; });
+        QObject::connect(&session, &DeviceSession::SearchFailed, &session,
+                         [this] { Events << QStringLiteral("search failed"); });
+        QObject::connect(&session, &DeviceSession::SerialOpenChanged, &session,
+                         [this](bool open) { SerialOpen = open; });
     }
-    void FillPortList(const QStringList& names) override { Ports = names; }
-    void SelectPortIndex(int index) override { PortIndex = index < Ports.size() ? index : -1; }
-    void SetPortControlEnabled(PortControl control, bool enabled) override {
-        Enabled[control] = enabled;
-    }
-    void SetComLedLit(bool lit) override { ComLedLit = lit; }
-    void FocusOpenButton() override {}
-    void SetBusyIndicatorVisible(bool visible) override { BusyShown = visible; }
-    void SetConnectionLabel(const QString& text) override { ConnectionLabel = text; }
-    void SetTrafficViewCaption(const QString& caption) override { TrafficCaption = caption; }
-    void ShowPlainCaption() override { WindowCaption.clear(); }
-    void SetUpdateMode(bool on) override { UpdateMode = on; }
-    void SetDeviceControls(bool enable) override { DeviceControls = enable; }
-    void SetConfigButtons(bool enable) override { ConfigButtons = enable; }
-    void SetFWUpdBtnEnabled(bool enabled) override { FWUpdBtn = enabled; }
-    void SetStopUpdBtnEnabled(bool enabled) override { StopUpdBtn = enabled; }
-    void SetTabsetEnabled(bool enabled) override { Tabset = enabled; }
+    int Count(const QString& event) const { return int(Events.count(event)); }
 
     void ShowDeviceCaption(const QString& versionText) override { WindowCaption = versionText; }
     void ShowDevInfoCaption(const QString& text) override { DevInfo = text; }

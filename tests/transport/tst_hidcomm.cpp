@@ -9,10 +9,11 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "transport/HIDComm.h"
-#include "transport/UsbPolling.h"
+#include "transport/PortOption.h"
+#include "transport/UsbLink.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -40,13 +41,16 @@ struct UsbRig {
         FakeHid::Plug();
         ConnectFakeHidToSimulator(sim);
         session = std::make_unique<DeviceSession>();
-        session->SetView(&view);
+        view.Watch(*session);
         session->SetDialogs(&dialogs);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 300;
         session->Usb().ReopenTimeout = 300;
-        view.Auto = false;
-        view.Choice = PortChoice::Usb;
+    }
+    Outcome Open() {
+        PortOption usb;
+        usb.What = PortOption::Usb;
+        return session->Connect(usb);
     }
     int Count(const QString& text) const { return int(log.filter(text).size()); }
 };
@@ -80,12 +84,12 @@ private slots:
 
     void openAndClose() {
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), -2);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::NoDevice);
         QVERIFY(!hid.IsOpen());
         FakeHid::Plug();
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         QVERIFY(hid.IsOpen());
-        QCOMPARE(hid.Open(), -1);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::AlreadyOpen);
         hid.Close();
         QVERIFY(!hid.IsOpen());
         QVERIFY(!FakeHid::IsOpen());
@@ -94,7 +98,7 @@ private slots:
     void lineOf64BytesJoinsNextReport() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         const QByteArray first(64, 'A');
         FakeHid::QueueReport(first);
         FakeHid::QueueReport("BC");
@@ -107,7 +111,7 @@ private slots:
     void allZeroReportIsAnEmptyLine() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         FakeHid::QueueReport(QByteArray());
         QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
         QCOMPARE(BufferText(hid), QString());
@@ -116,7 +120,7 @@ private slots:
     void lineTooLongIsDroppedAndCollectionRestarts() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         for (int i = 0; i < 5; ++i)
             FakeHid::QueueReport(QByteArray(64, char('a' + i)));
         FakeHid::QueueReport("$$ok");
@@ -131,13 +135,13 @@ private slots:
     void readErrorAndReopening() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         FakeHid::QueueReport(QByteArray(64, 'p')); // part of a line, then the device is lost
         QCOMPARE(hid.ReadChunk(65, 0, 0), 64);
         FakeHid::FailNextReads(1);
         QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadDeviceError);
         hid.Close();
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         FakeHid::QueueReport("$$new");
         QCOMPARE(hid.ReadChunk(65, 0, 0), HIDComm::ReadLineComplete);
         QCOMPARE(BufferText(hid), QStringLiteral("$$new"));
@@ -157,7 +161,7 @@ private slots:
         QFETCH(QList<int>, dataPerReport);
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         QByteArray line(count, '\0');
         for (int i = 0; i < count; ++i)
             line[i] = char('0' + i % 70);
@@ -180,7 +184,7 @@ private slots:
     void failedWriteStopsTheLine() {
         FakeHid::Plug();
         HIDComm hid(0x0483, 0x5750, 256);
-        QCOMPARE(hid.Open(), 0);
+        QCOMPARE(hid.Open(), HIDComm::OpenResult::Opened);
         FakeHid::Unplug();
         const QByteArray line(130, 'x');
         QCOMPARE(
@@ -191,21 +195,24 @@ private slots:
 
     void handshakeOverUsb() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.Open().Ok());
+        QVERIFY(rig.session->IsConnected());
         QCOMPARE(rig.session->Connection().PortName, QStringLiteral("USB"));
-        QCOMPARE(rig.view.ConnectionLabel, QStringLiteral("Connection: USB"));
+        QCOMPARE(rig.view.Events, QStringList{QStringLiteral("connected USB")});
+        QVERIFY(!rig.view.SerialOpen); // the serial lamp stays dark on USB
         const DeviceIdentity& id = rig.session->Identity();
         QCOMPARE(id.FwVersion, 212);
         QCOMPARE(id.UpdateChunkSize, 2048); // on the USB link
         QCOMPARE(rig.view.SerialNum, rig.sim.State().SerialNumber);
         QCOMPARE(rig.view.Sim, rig.sim.State().SimId);
-        QCOMPARE(rig.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QCOMPARE(rig.session->Link().TimeoutMs(), Exchange::DefaultTimeoutMs);
         // Every frame went out in 65-byte reports.
         for (const QByteArray& r : FakeHid::WrittenReports())
             QCOMPARE(r.size(), 65);
 
-        rig.session->Connection().CloseBtnClick();
+        rig.session->Close();
+        QVERIFY(!rig.session->IsConnected());
+        QCOMPARE(rig.view.Events.last(), QStringLiteral("closed"));
         QVERIFY(!FakeHid::IsOpen());
         QVERIFY(!rig.session->Usb().USBCommReadT.isActive());
         QCOMPARE(rig.Count(QStringLiteral("USB is closed.")), 1);
@@ -214,8 +221,7 @@ private slots:
 
     void unplugReopensAndShakesHandsAgain() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.Open().Ok());
         const int framesBefore = rig.sim.ReceivedFrames();
 
         FakeHid::Unplug();
@@ -225,20 +231,22 @@ private slots:
         QTRY_VERIFY(FakeHid::OpenCalls() > attempts + 2); // keeps trying, silently
         QCOMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
         QCOMPARE(rig.Count(QStringLiteral("No USB device")), 0);
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.session->IsConnected());
+        QVERIFY(!rig.view.Events.contains(QStringLiteral("closed")));
 
         QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
         FakeHid::Plug();
         QTRY_COMPARE(handled.count(), 1);
         QTRY_COMPARE(rig.sim.ReceivedFrames(), framesBefore + 3); // 91, 95, 97 again
         QCOMPARE(rig.Count(QStringLiteral("USB is opened successfully.")), 2);
+        QCOMPARE(rig.view.Count(QStringLiteral("connected USB")), 2);
         QVERIFY(FakeHid::IsOpen());
         QVERIFY(rig.session->Usb().USBCommReadT.isActive());
     }
 
     void readErrorWithDevicePresentReopensAtOnce() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.Open().Ok());
         QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
         FakeHid::FailNextReads(1);
         QTRY_COMPARE(handled.count(), 1);
@@ -248,10 +256,11 @@ private slots:
 
     void closeWhileReopeningStopsIt() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.Open().Ok());
         FakeHid::Unplug();
         QTRY_COMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
-        rig.session->Connection().CloseBtnClick();
+        rig.session->Close();
+        QVERIFY(!rig.session->IsConnected());
         QVERIFY(!rig.session->Usb().USBCommReadT.isActive());
         const int attempts = FakeHid::OpenCalls();
         FakeHid::Plug();
@@ -264,8 +273,7 @@ private slots:
         // An acknowledgement arriving while an error box is open, past the time-out, is
         // still taken by the polling: the request is not sent again.
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.Open().Ok());
         Exchange& ex = rig.session->Link();
         DeviceSimulator& sim = rig.sim;
         sim.SetHandler(380, [&sim](DeviceSimulator&, const DeviceSimulator::Request& r) {
@@ -273,7 +281,7 @@ private slots:
             QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
         });
         rig.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
-        ex.TimeoutT.setInterval(200);
+        ex.SetTimeoutMs(200);
         const int before = sim.ReceivedFrames();
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
         QCOMPARE(sim.ReceivedFrames(), before + 1);
@@ -292,8 +300,7 @@ private slots:
         // never acknowledged must not report success.
         QFETCH(bool, acknowledgedAfterReopen);
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.Open().Ok());
         Exchange& ex = rig.session->Link();
         int uploads = 0;
         rig.sim.SetHandler(381, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
@@ -303,21 +310,24 @@ private slots:
                 sim.SendAck(r.SeqNo);
         });
         QSignalSpy handled(&rig.session->Identity(), &DeviceIdentity::VersionReplyHandled);
-        const quint16 seqBefore = ex.SeqNo;
+        const quint16 seqBefore = ex.NextSeqNo();
         QVERIFY(!ex.SendAndWait(ex.BuildMessage(381, QStringLiteral("5")), 0));
+        QCOMPARE(ex.LastResult(), ExchangeResult::LinkLost);
         QCOMPARE(handled.count(), 0); // no handshake inside the wait
         QCOMPARE(uploads, 1);         // not sent again on a link it was not sent on
-        QCOMPARE(ex.SeqNo, quint16(seqBefore + 1));
+        QCOMPARE(ex.NextSeqNo(), quint16(seqBefore + 1));
         QCOMPARE(rig.Count(QStringLiteral("USB device disconnected")), 1);
         QCOMPARE(rig.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
         // Once the request has ended the device is reopened and greeted again.
         QTRY_COMPARE(handled.count(), 1);
-        QTRY_VERIFY(!rig.session->Connection().Busy);
-        QVERIFY(ex.Connected);
-        QCOMPARE(ex.TimeoutT.interval(), Exchange::DefaultTimeoutMs);
-        QCOMPARE(rig.view.ConnectionLabel, QStringLiteral("Connection: USB"));
+        QTRY_VERIFY(!rig.session->Busy());
+        QVERIFY(ex.Connected());
+        QCOMPARE(ex.TimeoutMs(), Exchange::DefaultTimeoutMs);
+        QCOMPARE(rig.view.Events,
+                 (QStringList{QStringLiteral("connected USB"), QStringLiteral("connected USB")}));
+        QCOMPARE(rig.view.PortShown, QStringLiteral("USB"));
         // The operator's retry now goes through on the reopened link.
-        ex.TimeoutT.setInterval(200);
+        ex.SetTimeoutMs(200);
         QCOMPARE(ex.SendAndWait(ex.BuildMessage(381, QStringLiteral("5")), 0),
                  acknowledgedAfterReopen);
     }
@@ -328,8 +338,7 @@ private slots:
         TrafficLog& log = rig.session->Log();
         log.CaptureFilePath = dir.filePath(QStringLiteral("KVCapture.txt"));
         log.SetCaptureOn(true);
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
+        QVERIFY(rig.Open().Ok());
         rig.sim.SendDebugLine(QStringLiteral("GSM: registered"));
         QTRY_COMPARE(rig.Count(QStringLiteral("DBG:  GSM: registered")), 1);
         for (const QString& line : rig.log) {
@@ -348,9 +357,8 @@ private slots:
 
     void everyWaitingReportIsTakenInOneTick() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
-        UsbPolling& usb = rig.session->Usb();
+        QVERIFY(rig.Open().Ok());
+        UsbLink& usb = rig.session->Usb();
         usb.USBCommReadT.stop();
         FakeHid::QueueLine("one\r\n");
         FakeHid::QueueLine(QByteArray(70, 'x') + "\r\n"); // two reports
@@ -364,9 +372,8 @@ private slots:
 
     void pollsFasterWhileARequestWaits() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
-        QVERIFY(rig.session->Link().Connected);
-        UsbPolling& usb = rig.session->Usb();
+        QVERIFY(rig.Open().Ok());
+        UsbLink& usb = rig.session->Usb();
         QCOMPARE(usb.USBCommReadT.interval(), usb.IdleInterval);
         int intervalWhileWaiting = -1;
         rig.sim.SetHandler(380, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
@@ -382,7 +389,7 @@ private slots:
 
     void incomingLineTooLongIsNoted() {
         UsbRig rig;
-        rig.session->Connection().OpenBtnClick();
+        QVERIFY(rig.Open().Ok());
         for (int i = 0; i < 5; ++i)
             FakeHid::QueueReport(QByteArray(64, 'x'));
         QTRY_COMPARE(rig.Count(QStringLiteral("Incoming USB message too long")), 1);
@@ -391,20 +398,25 @@ private slots:
     void noDeviceOnManualOpen() {
         UsbRig rig;
         FakeHid::Unplug();
-        rig.session->Connection().OpenBtnClick();
+        const Outcome o = rig.Open();
         QCOMPARE(rig.Count(QStringLiteral("No USB device")), 1);
-        QVERIFY(!rig.session->Link().Connected);
-        // The controls stay opened until Close.
-        QVERIFY(rig.view.IsEnabled(PortControl::CloseBtn));
-        QVERIFY(!rig.view.IsEnabled(PortControl::OpenBtn));
+        QVERIFY(!rig.session->IsConnected());
+        QVERIFY(!rig.session->IsSearching());
+        QCOMPARE(o.Why, Outcome::Cause::Failed);
+        QCOMPARE(o.Step, QStringLiteral("connect USB"));
+        QCOMPARE(o.Detail, QStringLiteral("No USB device"));
+        QVERIFY(rig.view.Events.isEmpty());
+        QVERIFY(rig.dialogs.Boxes.isEmpty()); // the front end tells the operator
     }
 
     void deviceRefusedForLackOfRights() {
         UsbRig rig;
         FakeHid::SetAccessDenied(true);
-        rig.session->Connection().OpenBtnClick();
+        const Outcome o = rig.Open();
+        QVERIFY(!rig.session->IsConnected());
         QCOMPARE(rig.Count(QStringLiteral("No USB device")), 1);
         QCOMPARE(rig.Count(QStringLiteral("udev rule")), 1);
+        QVERIFY2(o.Detail.contains(QStringLiteral("udev rule")), qPrintable(o.Text()));
     }
 };
 

@@ -120,7 +120,8 @@ void TestSerialOpen::refused() {
     connect(&pty, &PtyPort::BytesReceived, this,
             [&atMaster](const QByteArray& bytes) { atMaster += bytes; });
     QStringList atLink;
-    first.LineReceived = [&atLink](const QString& line) { atLink.append(line); };
+    connect(&first, &Link::LineReceived, this,
+            [&atLink](const QString& line) { atLink.append(line); });
     first.Write("$$91,7,*45941\r\n");
     QTRY_COMPARE(atMaster, QByteArray("$$91,7,*45941\r\n"));
     pty.Write("$$30,7,*1\r\n");

@@ -10,9 +10,10 @@
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
 #include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "transport/PacketCollector.h"
+#include "transport/PortOption.h"
 #include "transport/SerialLink.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -51,17 +53,23 @@ struct Session {
     int rebuilt = 0;
 
     Session() {
-        session->SetView(&view);
+        view.Watch(*session);
         session->SetDialogs(&dialogs);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->RebuildNumbersTable = [this] { ++rebuilt; };
         session->Connection().OpenTimeout = 500;
     }
-    void OpenTyped(const QString& port) {
-        view.Auto = false;
-        view.Choice = PortChoice::Com;
-        view.TypedPort = port;
-        session->Connection().OpenBtnClick();
+    Outcome OpenTyped(const QString& port) {
+        PortOption option;
+        option.What = PortOption::Serial;
+        option.Path = port;
+        return session->Connect(option);
+    }
+    // The automatic search over the listed ports, with short tries.
+    void Search(int tryMs = 30) {
+        session->Connection().SearchTimeout = tryMs;
+        session->Connection().ConnectionT.setInterval(10);
+        session->Search();
     }
     QStringList Lines(const QString& prefix) const {
         QStringList out;
@@ -129,20 +137,25 @@ private slots:
         PtyDevice device;
         device.sim.State().Bootloader = loader;
         Session s;
+        QSignalSpy updateMode(s.session.get(), &DeviceSession::UpdateModeRequested);
         const QString path = device.pty.SlavePath();
-        s.OpenTyped(path);
+        const Outcome opened = s.OpenTyped(path);
 
-        QVERIFY(s.session->Link().Connected);
-        QVERIFY(s.view.ComLedLit);
+        QVERIFY2(opened.Ok(), qPrintable(opened.Text()));
+        QVERIFY(s.session->IsConnected());
+        QVERIFY(s.session->Link().Connected());
+        QVERIFY(!s.session->IsSearching());
+        QVERIFY(s.view.SerialOpen);
         QCOMPARE(s.session->Connection().PortName, path);
-        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + path);
-        QCOMPARE(s.view.TrafficCaption, path);
+        QCOMPARE(s.view.Events, QStringList{QStringLiteral("connected ") + path});
+        QCOMPARE(s.view.PortShown, path);
         QCOMPARE(s.Count(path + QStringLiteral(" is opened successfully.")), 1);
-        QCOMPARE(s.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QCOMPARE(s.session->Link().TimeoutMs(), Exchange::DefaultTimeoutMs);
         QCOMPARE(s.rebuilt, 1);
+        QVERIFY(!s.session->Busy());
         const DeviceIdentity& id = s.session->Identity();
         QCOMPARE(id.BootloaderMode, loader);
-        QCOMPARE(s.view.UpdateMode, loader);
+        QCOMPARE(updateMode.count(), 0);
         QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
         if (loader) {
             QCOMPARE(device.sim.ReceivedFrames(), 1); // 95 and 97 are not asked
@@ -150,9 +163,11 @@ private slots:
             QCOMPARE(id.FwVersion, 0);
             QCOMPARE(id.UpdateChunkSize, 2048);
             QCOMPARE(s.view.SerialNum, QString());
-            // The loader starts the application: its start-up lines reach the pages.
+            // The loader starts the application: its start-up lines reach the pages, and the
+            // firmware page is left.
             device.sim.Start();
-            QTRY_VERIFY(!s.view.UpdateMode);
+            QTRY_COMPARE(updateMode.count(), 1);
+            QCOMPARE(updateMode.first().first().toBool(), false);
             QCOMPARE(s.view.SerialNum, device.sim.State().SerialNumber);
             QCOMPARE(s.rebuilt, 2);
         } else {
@@ -163,21 +178,22 @@ private slots:
             QCOMPARE(s.view.Sim, device.sim.State().SimId);
         }
 
-        s.session->Connection().CloseBtnClick();
-        QVERIFY(!s.session->Link().Connected);
-        QVERIFY(!s.view.ComLedLit);
+        s.session->Close();
+        QVERIFY(!s.session->IsConnected());
+        QVERIFY(!s.session->Link().Connected());
+        QVERIFY(!s.view.SerialOpen);
         QCOMPARE(s.Count(path + QStringLiteral(" is closed.")), 1);
-        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
-        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
-        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
+        QCOMPARE(s.view.Events.last(), QStringLiteral("closed"));
+        QCOMPARE(s.view.PortShown, QString());
+        QCOMPARE(s.session->Connection().PortName, QString());
+        QCOMPARE(s.view.SerialNum, QString());
     }
 
     void requestAndReply() {
         PtyDevice device;
         device.sim.State().Settings[379] = QStringList{QStringLiteral("45")};
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
         const QStringList received = s.Lines(kReceived);
@@ -189,8 +205,7 @@ private slots:
     void framesAcrossReads() {
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         const int before = int(s.Lines(kReceived).size());
         SerialLink& serial = s.session->Serial();
 
@@ -224,8 +239,7 @@ private slots:
     void lineThatNeverEndsIsDropped() {
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         SerialLink& serial = s.session->Serial();
         const quint64 seen = serial.ReceivedBytes();
         device.pty.Write(QByteArray(PacketCollector::MaxBuffer, 'x'));
@@ -239,18 +253,17 @@ private slots:
 
     void portThatDoesNotExist() {
         Session s;
-        s.OpenTyped(QStringLiteral("/dev/korvel-no-such-port"));
-        QVERIFY(!s.session->Link().Connected);
-        QCOMPARE(s.dialogs.Boxes.size(), 1);
-        QCOMPARE(s.dialogs.Boxes.first().kind, QStringLiteral("error"));
-        QCOMPARE(s.dialogs.Boxes.first().text,
-                 QStringLiteral("You can not open this port, because it is inaccessible or "
-                                "opened by another program."));
-        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
-        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
-        QVERIFY(s.view.IsEnabled(PortControl::ComCBox));
-        QVERIFY(!s.view.Tabset);
-        QVERIFY(!s.view.FWUpdBtn);
+        const QString path = QStringLiteral("/dev/korvel-no-such-port");
+        const Outcome o = s.OpenTyped(path);
+        QVERIFY(!s.session->IsConnected());
+        QVERIFY(!s.session->IsSearching());
+        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Step, QStringLiteral("connect ") + path);
+        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::NotFound));
+        QVERIFY2(o.Text().contains(o.Detail), qPrintable(o.Text()));
+        // The front end tells the operator; the session shows no box of its own.
+        QVERIFY(s.dialogs.Boxes.isEmpty());
+        QVERIFY(s.view.Events.isEmpty());
     }
 
     void portWithoutRights() {
@@ -260,9 +273,10 @@ private slots:
         const QString path = device.pty.SlavePath();
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         Session s;
-        s.OpenTyped(path);
-        QVERIFY(!s.session->Link().Connected);
-        QCOMPARE(s.dialogs.Boxes.size(), 1);
+        const Outcome o = s.OpenTyped(path);
+        QVERIFY(!s.session->IsConnected());
+        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::NoPermission));
         QCOMPARE(s.Count(path + QStringLiteral(": Access denied")), 1);
         QCOMPARE(s.Count(QStringLiteral("dialout")), 1);
     }
@@ -270,43 +284,53 @@ private slots:
     void portInUse() {
         PtyDevice device;
         Session first;
-        first.OpenTyped(device.pty.SlavePath());
-        QVERIFY(first.session->Link().Connected);
+        QVERIFY(first.OpenTyped(device.pty.SlavePath()).Ok());
         Session second;
-        second.OpenTyped(device.pty.SlavePath());
-        QVERIFY(!second.session->Link().Connected);
-        QCOMPARE(second.dialogs.Boxes.size(), 1);
+        const Outcome o = second.OpenTyped(device.pty.SlavePath());
+        QVERIFY(!second.session->IsConnected());
+        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::Busy));
         QCOMPARE(second.Count(QStringLiteral("dialout")), 0); // in use, not a rights problem
+        QVERIFY(first.session->IsConnected());
     }
 
     void deviceVanishesMidExchange() {
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
+        QTRY_VERIFY(!s.session->Active()); // the handshake's requests are over
+        QSignalSpy activity(s.session.get(), &DeviceSession::ActivityChanged);
         device.sim.SetHandler(380, [&device](DeviceSimulator&, const DeviceSimulator::Request&) {
             device.pty.Close();
         });
         QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
-        QVERIFY(!ex.Connected);
+        QCOMPARE(ex.LastResult(), ExchangeResult::LinkLost);
+        QVERIFY(!ex.Connected());
+        QVERIFY(!s.session->IsConnected());
         QVERIFY(!s.session->Serial().Connected());
-        QVERIFY(!s.view.ComLedLit);
+        QVERIFY(!s.view.SerialOpen);
+        QCOMPARE(s.view.Count(QStringLiteral("closed")), 1);
+        QCOMPARE(s.view.Events.filter(QStringLiteral("lost ")).size(), 1);
         QCOMPARE(s.Count(device.pty.SlavePath() + QStringLiteral(" is closed.")), 1);
         QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
-        QVERIFY(!s.view.BusyShown);
+        // The busy indicator came up for the request and went again.
+        QTRY_VERIFY(!s.session->Active());
+        QVERIFY(!activity.isEmpty());
+        QCOMPARE(activity.first().first().toBool(), true);
+        QCOMPARE(activity.last().first().toBool(), false);
     }
 
     void oneShotSendSurvivesAnImmediateClose() {
         // A restart request is not acknowledged; closing right after it must not lose it.
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
         const int before = device.sim.ReceivedFrames();
-        ex.WaitForAck = false;
-        QVERIFY(ex.SendAndWait(ex.BuildMessage(52, QString()), 0));
+        SendSpec once;
+        once.WaitForAck = false;
+        QCOMPARE(ex.Send(ex.BuildMessage(52, QString()), once), ExchangeResult::Done);
         s.session->Connection().CloseConnection();
         QTRY_COMPARE(device.sim.ReceivedFrames(), before + 1);
     }
@@ -316,8 +340,7 @@ private slots:
         // box, past the time-out: the acknowledgement counts, the request is not sent again.
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
         DeviceSimulator& sim = device.sim;
         sim.SetHandler(380, [&sim](DeviceSimulator&, const DeviceSimulator::Request& r) {
@@ -325,7 +348,7 @@ private slots:
             QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
         });
         s.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
-        ex.TimeoutT.setInterval(200);
+        ex.SetTimeoutMs(200);
         const int before = sim.ReceivedFrames();
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
         QCOMPARE(sim.ReceivedFrames(), before + 1);
@@ -342,19 +365,23 @@ private slots:
         QSignalSpy silentHeard(&silent.sim, &DeviceSimulator::LineReceived);
         PtyDevice answering(answeringPath);
         Session s;
+        QSignalSpy searching(s.session.get(), &DeviceSession::SearchingChanged);
         s.session->Serial().PortLister = [&] { return QStringList{answeringPath, silentPath}; };
-        s.session->Connection().SearchTimeout = 30;
-        s.session->Connection().ConnectionT.setInterval(10);
-        s.view.Auto = true;
-        s.session->Connection().OpenBtnClick();
-        QVERIFY(s.session->Connection().AutoSearchActive);
+        s.Search();
+        QVERIFY(s.session->IsSearching());
+        QVERIFY(s.session->Active()); // the busy indicator runs while the search does
 
-        QTRY_VERIFY(s.session->Link().Connected);
+        QTRY_VERIFY(s.session->IsConnected());
         QCOMPARE(s.session->Connection().PortName, answeringPath);
-        QVERIFY(!s.session->Connection().AutoSearchActive);
+        // The silent port was closed again after its handshake failed.
+        QCOMPARE(s.view.Events, (QStringList{QStringLiteral("closed"),
+                                             QStringLiteral("connected ") + answeringPath}));
+        QVERIFY(!s.session->IsSearching());
+        QCOMPARE(searching.size(), 2);
+        QCOMPARE(searching.last().first().toBool(), false);
         QVERIFY(!s.session->Connection().ConnectionT.isActive());
-        QVERIFY(!s.view.BusyShown);
-        QCOMPARE(s.session->Link().TimeoutT.interval(), Exchange::DefaultTimeoutMs);
+        QTRY_VERIFY(!s.session->Active());
+        QCOMPARE(s.session->Link().TimeoutMs(), Exchange::DefaultTimeoutMs);
         // USB first, then "port10" before "port2".
         const qsizetype usb = s.Index(QStringLiteral("No USB device"));
         const qsizetype silentOpened = s.Index(silentPath + QStringLiteral(" is opened"));
@@ -377,19 +404,15 @@ private slots:
         s.session->Serial().PortLister = [&] {
             return QStringList{devicePath, QStringLiteral("/dev/korvel-absent")};
         };
-        s.session->Connection().SearchTimeout = 30;
-        s.session->Connection().ConnectionT.setInterval(10);
-        s.view.Auto = true;
-        s.session->Connection().OpenBtnClick();
-        QTRY_VERIFY(s.session->Link().Connected);
+        s.Search();
+        QTRY_VERIFY(s.session->IsConnected());
         QCOMPARE(s.session->Connection().PortName, devicePath);
         QVERIFY(s.dialogs.Boxes.isEmpty());
         QCOMPARE(s.Count(QStringLiteral("/dev/korvel-absent: You can not open this port")), 1);
-        // The controls show what finally connected.
-        QVERIFY(!s.view.IsEnabled(PortControl::OpenBtn));
-        QVERIFY(s.view.IsEnabled(PortControl::CloseBtn));
-        QVERIFY(s.view.Tabset);
-        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + devicePath);
+        // What finally connected is what the session reports.
+        QCOMPARE(s.view.Events, QStringList{QStringLiteral("connected ") + devicePath});
+        QCOMPARE(s.view.PortShown, devicePath);
+        QVERIFY(!s.session->IsSearching());
         QVERIFY(!s.session->Connection().ConnectionT.isActive());
     }
 
@@ -403,22 +426,18 @@ private slots:
         const QString busyPath = busy.pty.SlavePath();
         const QString devicePath = device.pty.SlavePath();
         Session holder;
-        holder.OpenTyped(busyPath);
-        QVERIFY(holder.session->Link().Connected);
+        QVERIFY(holder.OpenTyped(busyPath).Ok());
         const int heldFrames = busy.sim.ReceivedFrames();
         Session s;
         s.session->Serial().PortLister = [&] { return QStringList{devicePath, busyPath}; };
-        s.session->Connection().SearchTimeout = 30;
-        s.session->Connection().ConnectionT.setInterval(10);
-        s.view.Auto = true;
-        s.session->Connection().OpenBtnClick();
-        QTRY_VERIFY(s.session->Link().Connected);
+        s.Search();
+        QTRY_VERIFY(s.session->IsConnected());
         QCOMPARE(s.session->Connection().PortName, devicePath);
         QVERIFY(s.dialogs.Boxes.isEmpty());
         QCOMPARE(s.Count(busyPath + QStringLiteral(": You can not open this port")), 1);
         QVERIFY(s.Index(busyPath + QStringLiteral(": ")) < s.Index(devicePath + " is opened"));
         QCOMPARE(busy.sim.ReceivedFrames(), heldFrames);
-        QVERIFY(holder.session->Link().Connected);
+        QVERIFY(holder.session->IsConnected());
     }
 
     void handshakeClosedUnderIt_data() {
@@ -435,14 +454,15 @@ private slots:
         QFETCH(bool, search);
         PtyDevice device;
         Session s;
-        QSignalSpy opened(&s.session->Connection(), &ConnectionManager::ConnectionOpened);
+        QSignalSpy opened(s.session.get(), &DeviceSession::Connected);
+        QSignalSpy closed(s.session.get(), &DeviceSession::Closed);
         bool once = true;
         QObject::connect(&s.session->Identity(), &DeviceIdentity::VersionReplyHandled, [&] {
             if (!once)
                 return;
             once = false;
             if (byClose)
-                s.session->Connection().CloseBtnClick();
+                s.session->Close();
             else
                 device.pty.Close();
         });
@@ -451,32 +471,33 @@ private slots:
             const QString first = device.pty.SlavePath();
             const QString other = second.pty.SlavePath();
             s.session->Serial().PortLister = [&] { return QStringList{first}; };
-            s.session->Connection().SearchTimeout = 200;
-            s.session->Connection().ConnectionT.setInterval(10);
-            s.view.Auto = true;
-            s.session->Connection().OpenBtnClick();
+            s.Search(200);
             QTRY_VERIFY(!once);
             QTRY_VERIFY(!s.session->Serial().Connected());
-            QVERIFY(!s.session->Link().Connected);
+            QVERIFY(!s.session->IsConnected());
             QCOMPARE(opened.count(), 0);
+            QTRY_COMPARE(closed.count(), 1);
             // The search goes on and finds the device on another port.
-            QVERIFY(s.session->Connection().AutoSearchActive);
+            QVERIFY(s.session->IsSearching());
             s.session->Serial().PortLister = [&] { return QStringList{other}; };
-            QTRY_VERIFY(s.session->Link().Connected);
+            QTRY_VERIFY(s.session->IsConnected());
             QCOMPARE(s.session->Connection().PortName, other);
             QCOMPARE(opened.count(), 1);
             return;
         }
         const QString path = device.pty.SlavePath();
-        s.OpenTyped(path);
+        const Outcome o = s.OpenTyped(path);
+        QVERIFY(!o.Ok());
+        QCOMPARE(o.Step, QStringLiteral("connect ") + path);
+        QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
         QTRY_VERIFY(!s.session->Serial().Connected());
-        QVERIFY(!s.session->Link().Connected);
+        QVERIFY(!s.session->IsConnected());
+        QVERIFY(!s.session->IsSearching());
         QCOMPARE(opened.count(), 0);
-        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(s.view.PortShown, QString());
         QCOMPARE(s.session->Connection().PortName, QString());
-        QTRY_VERIFY(s.view.IsEnabled(PortControl::OpenBtn));
-        QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
-        QVERIFY(!s.view.Tabset);
+        QTRY_VERIFY(!s.session->Busy());
     }
 
     void openDuringTheCloseYield() {
@@ -484,29 +505,32 @@ private slots:
         PtyDevice device;
         Session s;
         const QString path = device.pty.SlavePath();
-        s.OpenTyped(path);
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(path).Ok());
         device.sim.SetHandler(380, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         const int framesBefore = device.sim.ReceivedFrames();
+        std::optional<Outcome> duringClose;
         QTimer::singleShot(30, [&] {
-            QTimer::singleShot(15, [&] { s.session->Connection().OpenBtnClick(); });
-            s.session->Connection().CloseBtnClick();
+            QTimer::singleShot(15, [&] { duringClose = s.OpenTyped(path); });
+            s.session->Close();
         });
         Exchange& ex = s.session->Link();
         QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
         QTest::qWait(50);
         // Nothing opened inside the close; the close's state holds.
+        QVERIFY(duringClose.has_value());
+        QCOMPARE(duringClose->Why, Outcome::Cause::Busy);
         QCOMPARE(device.sim.ReceivedFrames(), framesBefore + 1);
-        QVERIFY(!ex.Connected);
+        QVERIFY(!ex.Connected());
         QVERIFY(!s.session->Serial().Connected());
         QCOMPARE(s.session->Connection().PortName, QString());
-        QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
+        QCOMPARE(s.view.Events.last(), QStringLiteral("closed"));
+        QVERIFY(s.session->Connection().MayOpen());
         // Open after the close connects as always.
-        s.session->Connection().OpenBtnClick();
-        QVERIFY(ex.Connected);
+        QVERIFY(s.OpenTyped(path).Ok());
+        QVERIFY(ex.Connected());
         QCOMPARE(s.session->Connection().PortName, path);
-        QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: ") + path);
-        QCOMPARE(s.view.TrafficCaption, path);
+        QCOMPARE(s.view.PortShown, path);
+        QCOMPARE(s.view.Count(QStringLiteral("connected ") + path), 2);
     }
 
     void lateAcknowledgementLandsInTheNextAttempt() {
@@ -515,10 +539,9 @@ private slots:
         PtyDevice device;
         device.sim.State().Settings[379] = QStringList{QStringLiteral("45")};
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
-        ex.TimeoutT.setInterval(150);
+        ex.SetTimeoutMs(150);
         device.sim.Faults().LateAcks = 1;
         device.sim.Faults().LateAckMs = 200;
         QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
@@ -534,16 +557,22 @@ private slots:
     void closeEndsAWaitingRequest() {
         PtyDevice device;
         Session s;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         device.sim.Faults().Silent = true;
         Exchange& ex = s.session->Link();
-        QCOMPARE(ex.TimeoutT.interval(), Exchange::DefaultTimeoutMs);
-        QTimer::singleShot(30, [&] { s.session->Connection().CloseBtnClick(); });
-        QElapsedTimer clock;
-        clock.start();
+        QCOMPARE(ex.TimeoutMs(), Exchange::DefaultTimeoutMs);
+        // The wait is over as soon as the close returns, not at the request's time-out.
+        bool waitingBefore = false;
+        bool waitingAfter = true;
+        QTimer::singleShot(30, [&] {
+            waitingBefore = ex.Waiting();
+            s.session->Close();
+            waitingAfter = ex.Waiting();
+        });
         QVERIFY(!ex.SendAndWait(ex.BuildMessage(380, QString()), 379));
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(waitingBefore);
+        QVERIFY(!waitingAfter);
+        QCOMPARE(ex.LastResult(), ExchangeResult::LinkLost);
         QCOMPARE(s.Count(QStringLiteral("\u00BB\u00BB\u00BB")), 4); // 91, 95, 97, 380 once
         QCOMPARE(s.Count(QStringLiteral("ERROR!!! Device not responding!")), 0);
     }
@@ -556,8 +585,8 @@ private slots:
         QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
         Session s;
         s.session->Connection().OpenTimeout = 60;
-        s.OpenTyped(device.pty.SlavePath());
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
+        QVERIFY(s.session->IsConnected());
         QStringList commands;
         for (const QList<QVariant>& line : heard)
             commands.append(SplitFields(line.first().toString().mid(2)).value(0));
@@ -572,17 +601,15 @@ private slots:
         PtyDevice device;
         Session s;
         const QString path = device.pty.SlavePath();
-        s.OpenTyped(path);
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(path).Ok());
         SerialLink& serial = s.session->Serial();
         const quint64 seen = serial.ReceivedBytes();
         device.pty.Write("$$90,17,HALF A LI");
         QTRY_COMPARE(serial.ReceivedBytes(), seen + 17);
         QTest::qWait(20); // the bytes reach the packet collector
-        s.session->Connection().CloseBtnClick();
+        s.session->Close();
         const int before = device.sim.ReceivedFrames();
-        s.session->Connection().OpenBtnClick();
-        QVERIFY(s.session->Link().Connected);
+        QVERIFY(s.OpenTyped(path).Ok());
         QCOMPARE(device.sim.ReceivedFrames(), before + 3); // 91, 95, 97 each answered at once
         QVERIFY(s.Lines(QStringLiteral("DBG:")).isEmpty());
     }
@@ -607,14 +634,10 @@ private slots:
                 const QString path = device.pty.SlavePath();
                 if (searching) {
                     s.session->Serial().PortLister = [path] { return QStringList{path}; };
-                    s.session->Connection().SearchTimeout = 200;
-                    s.session->Connection().ConnectionT.setInterval(10);
-                    s.view.Auto = true;
-                    s.session->Connection().OpenBtnClick();
-                    QTRY_VERIFY(s.session->Link().Connected);
+                    s.Search(200);
+                    QTRY_VERIFY(s.session->IsConnected());
                 } else {
-                    s.OpenTyped(path);
-                    QVERIFY(s.session->Link().Connected);
+                    QVERIFY(s.OpenTyped(path).Ok());
                 }
                 Exchange& ex = s.session->Link();
                 if (waiting) {
@@ -628,21 +651,21 @@ private slots:
                     device.pty.Close();
                     errno = error;
                 }
-                QTRY_VERIFY2(!ex.Connected, qPrintable(QStringLiteral("run %1").arg(run)));
+                QTRY_VERIFY2(!ex.Connected(), qPrintable(QStringLiteral("run %1").arg(run)));
+                QVERIFY(!s.session->IsConnected());
                 QVERIFY(!s.session->Serial().Connected());
                 QCOMPARE(s.Count(path + QStringLiteral(": Device lost: ")), 1);
                 QCOMPARE(s.Count(path + QStringLiteral(" is closed.")), 1);
-                QCOMPARE(s.view.ConnectionLabel, QStringLiteral("Connection: "));
+                QCOMPARE(s.view.Events.filter(QStringLiteral("lost ")).size(), 1);
+                QCOMPARE(s.view.Count(QStringLiteral("closed")), 1);
+                QCOMPARE(s.view.PortShown, QString());
                 if (searching) {
-                    // Searching again: the controls stay opened.
-                    QVERIFY(s.session->Connection().AutoSearchActive);
-                    QVERIFY(s.session->Connection().ConnectionT.isActive() ||
-                            s.session->Connection().Busy);
-                    QVERIFY(s.view.IsEnabled(PortControl::CloseBtn));
+                    // A search without deadline looks for the device again.
+                    QVERIFY(s.session->IsSearching());
+                    QVERIFY(s.session->Connection().ConnectionT.isActive() || s.session->Busy());
                 } else {
-                    QVERIFY(s.view.IsEnabled(PortControl::OpenBtn));
-                    QVERIFY(!s.view.IsEnabled(PortControl::CloseBtn));
-                    QVERIFY(!s.view.Tabset);
+                    QVERIFY(!s.session->IsSearching());
+                    QVERIFY(!s.session->Connection().ConnectionT.isActive());
                 }
             }
         }

@@ -13,9 +13,10 @@
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
+#include "protocol/Outcome.h"
 #include "resources/SettingsLocation.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
@@ -59,7 +60,7 @@ struct Rig {
         QObject::connect(&sim, &DeviceSimulator::LineReceived,
                          [this](const QString& line) { received.append(line); });
     }
-    bool Connected() { return w->Session().Link().Connected; }
+    bool Connected() { return w->Session().IsConnected(); }
     QPushButton* Button(const char* name) { return Ctl<QPushButton>(*w, name); }
     QPlainTextEdit* Editor() { return Ctl<QPlainTextEdit>(*w, "ScriptM"); }
     QWidget* CurrentPage() { return Ctl<QTabWidget>(*w, "Tabset")->currentWidget(); }
@@ -197,7 +198,10 @@ private slots:
         r.Button("ScriptUploadBtn")->click();
         QVERIFY(!r.Connected());
         QCOMPARE(r.received.size(), 2);
-        QCOMPARE(r.dialogs.Boxes.last().text, QStringLiteral("Error in sending script."));
+        // The box names the line the device was lost on.
+        const QString said = r.dialogs.Boxes.last().text;
+        QVERIFY2(said.startsWith(QStringLiteral("Error in sending script.\n")), qPrintable(said));
+        QVERIFY2(said.contains(StepName::ScriptLine(2) + QStringLiteral(": ")), qPrintable(said));
         QCOMPARE(Ctl<QProgressBar>(*r.w, "ScriptPrgBar")->text(), QStringLiteral("1 / 3"));
         QVERIFY(!r.w->IsBusy());
         for (const char* name :
@@ -248,7 +252,7 @@ private slots:
         r.Editor()->setPlainText(QStringLiteral("$$381,320,25\n$$375,321,3\n$$384,322,12"));
         r.sim.SetHandler(375,
                          [&](DeviceSimulator&, const DeviceSimulator::Request&) { r.w->close(); });
-        QVERIFY(!r.w->ScriptOps().ScriptUploadBtnClick());
+        QVERIFY(!r.w->ScriptOps().ScriptUploadBtnClick().Ok());
         QVERIFY(!r.Connected());
         QCOMPARE(r.received.size(), 2);
         QVERIFY(r.dialogs.Boxes.isEmpty()); // no "Error in sending script." over a closing window
@@ -318,7 +322,7 @@ private slots:
         r.w->Session().Numbers().StoreNumberRow(2, QStringLiteral("+359888"), 3, 1, 2, 1, 1);
         r.w->Session().Numbers().StoreNumberRow(300, QStringLiteral("0044777"), 5, 0, 0, 0, 0);
         const QVariantMap saved = Controls(*r.w);
-        r.w->Session().Link().SeqNo = 2000;
+        r.w->Session().Link().SetNextSeqNo(2000);
         const QString first = m_dir->filePath("first.txt");
         r.dialogs.FilePath = first;
         r.Button("SaveToFileBtn")->click();
@@ -353,7 +357,7 @@ private slots:
         r.Button("ReadFromFileBtn")->click();
         QCOMPARE(Controls(*r.w), saved);
 
-        r.w->Session().Link().SeqNo = 2000;
+        r.w->Session().Link().SetNextSeqNo(2000);
         const QString second = m_dir->filePath("second.txt");
         r.dialogs.FilePath = second;
         Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentIndex(0); // the bar's file buttons are there

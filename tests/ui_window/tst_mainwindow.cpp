@@ -5,11 +5,12 @@
 #include "common/ScriptedDialogs.h"
 #include "common/WindowControls.h"
 #include "firmware/DeviceIdentity.h"
+#include "protocol/OperationGate.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusPanel.h"
 #include "ui/TransferView.h"
@@ -234,8 +235,8 @@ void TestMainWindow::pageLocksDeviceButtons() {
 void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
     auto w = MakeWindow();
     Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
-    w->Session().Connection().Busy = true;
-    w->SetDeviceControls(false);
+    QVERIFY(w->Session().Gate().TryEnter()); // an operation holds the controls
+    QVERIFY(!Ctl<QPushButton>(*w, "ReadSetupBtn")->isEnabled());
     Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "ScriptTabSheet"));
     QVERIFY(!Ctl<QPushButton>(*w, "ReadFromFileBtn")->isEnabled());
     QVERIFY(!Ctl<QPushButton>(*w, "ScriptUploadBtn")->isEnabled());
@@ -245,8 +246,7 @@ void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
     QVERIFY(Ctl<QPushButton>(*w, "ReadFromFileBtn")
                 ->isEnabled()); // the page rule alone decides these two
 
-    w->Session().Connection().Busy = false;
-    w->SetDeviceControls(true);
+    w->Session().Gate().Leave();
     QVERIFY(Ctl<QPushButton>(*w, "ReadInBtn")->isEnabled());
 }
 

@@ -11,8 +11,8 @@
 #include "protocol/Exchange.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,9 +52,9 @@ struct Bench {
         Ctl<QCheckBox>(*w, "AutoCommCB")->click();
         Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
         Ctl<QPushButton>(*w, "OpenBtn")->click();
-        w->Session().Link().TimeoutT.setInterval(300);
+        w->Session().Link().SetTimeoutMs(300);
         received.clear();
-        return w->Session().Link().Connected;
+        return w->Session().IsConnected();
     }
     template <class T> T* C(const char* name) { return Ctl<T>(*w, name); }
     void Click(const char* button) { C<QPushButton>(button)->click(); }
@@ -85,6 +86,24 @@ private slots:
         SetSettingsBaseFolderOverride(QString());
         SetUiLanguage(LangEnglish);
         m_dir.reset();
+    }
+
+    // A failed operation says where and why on the status line; the next good one clears it.
+    void failureNamesItsStep() {
+        Bench b;
+        QVERIFY(b.Open());
+        // The In 1 filter request goes unanswered.
+        b.sim.SetHandler(232, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
+        b.Click("ReadInBtn");
+        QVERIFY(b.Infos().isEmpty());
+        const QString said = b.w->statusBar()->currentMessage();
+        QCOMPARE(said, b.w->LastOutcomeText());
+        QVERIFY2(said.startsWith(LoadText(1130) + QStringLiteral(": ")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("232")), qPrintable(said));
+        b.sim.SetHandler(232, nullptr);
+        b.Click("ReadInBtn");
+        QCOMPARE(b.Infos().size(), 1);
+        QVERIFY(b.w->statusBar()->currentMessage().isEmpty());
     }
 
     // Read shows the device's values; edits in the controls are what gets uploaded.
@@ -217,7 +236,7 @@ private slots:
         QVERIFY(b.Open());
         b.w->show();
         QTableView* grid = b.C<QTableView>("NumbersGrid");
-        const QModelIndex cell = grid->model()->index(6, NumbersMT::ColReadBtn);
+        const QModelIndex cell = grid->model()->index(6, NumbersMT::ColReadButton);
         grid->scrollTo(cell);
         const QRect rect = grid->visualRect(cell);
         QVERIFY(rect.isValid());
@@ -237,7 +256,7 @@ private slots:
         QCOMPARE(incoming.data().toString(), QStringLiteral("Voice+Out 2 toggle"));
         QCOMPARE(b.w->Session().Numbers().Row(7)->REC_IS_CHANGED, 1);
         b.received.clear();
-        const QModelIndex upload = grid->model()->index(6, NumbersMT::ColUploadBtn);
+        const QModelIndex upload = grid->model()->index(6, NumbersMT::ColUploadButton);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(upload).center());
         QTRY_COMPARE(b.sim.State().Row(7)->IncomingCall, 5);
         QVERIFY(b.received.first().startsWith(QStringLiteral("$$155,")));
@@ -253,7 +272,7 @@ private slots:
         QTimer::singleShot(100, b.w.get(), [&b] { b.w->close(); });
         b.Click("ReadSetupBtn");
         QVERIFY(b.Infos().isEmpty());
-        QVERIFY(!b.w->Session().Link().Connected);
+        QVERIFY(!b.w->Session().IsConnected());
         b.w.reset();
     }
 

@@ -9,7 +9,7 @@
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
+#include "session/DeviceSession.h"
 #include "transport/SerialLink.h"
 #include "ui/Led.h"
 #include "ui/MainWindow.h"

@@ -14,8 +14,8 @@
 #include "protocol/Exchange.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
-#include "transport/DeviceSession.h"
-#include "transport/UsbPolling.h"
+#include "session/DeviceSession.h"
+#include "transport/UsbLink.h"
 #include "ui/MainWindow.h"
 
 #include <QGuiApplication>
@@ -107,7 +107,7 @@ private slots:
         auto w = MakeWindow(dialogs, image);
         QCOMPARE(Read(*w), (Buttons{false, false, false, false})); // nothing open
         w->OpenPortAtStart(pty.SlavePath());
-        QVERIFY(w->Session().Link().Connected);
+        QVERIFY(w->Session().IsConnected());
         QCOMPARE(Read(*w), (Buttons{true, false, true, true}));
         QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("0 / 0"));
 
@@ -148,7 +148,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = MakeWindow(dialogs, MakeImage(600, "2.15"));
         w->OpenPortAtStart(pty.SlavePath());
-        QVERIFY(w->Session().Link().Connected);
+        QVERIFY(w->Session().IsConnected());
         connect(&w->Update(), &FirmwareUpdate::ChunkSent, this, [&w](qint32 p) {
             if (p == 1)
                 Ctl<QPushButton>(*w, "StopUpdBtn")->click();
@@ -175,7 +175,7 @@ private slots:
         auto w = MakeWindow(dialogs, MakeImage(600, "2.15"));
         w->show();
         w->OpenPortAtStart(pty.SlavePath());
-        QVERIFY(w->Session().Link().Connected);
+        QVERIFY(w->Session().IsConnected());
         connect(&sim, &DeviceSimulator::LineReceived, this, [&w, &sim](const QString& line) {
             if (line.startsWith(QStringLiteral("$$65,")) &&
                 sim.Firmware().ChunksArrived.size() == 1) {
@@ -185,7 +185,7 @@ private slots:
         });
         Ctl<QPushButton>(*w, "FWUpdBtn")->click();
         QCOMPARE(dialogs.Boxes.size(), 2); // file, confirmation; no error for the closed link
-        QVERIFY(!w->Session().Link().Connected);
+        QVERIFY(!w->Session().IsConnected());
         QVERIFY(!w->Update().Running());
     }
 
@@ -204,7 +204,7 @@ private slots:
         auto w = MakeWindow(dialogs, image);
         w->Session().Usb().ReopenTimeout = 1000;
         w->OpenPortAtStart(QStringLiteral("usb"));
-        QVERIFY(w->Session().Link().Connected);
+        QVERIFY(w->Session().IsConnected());
         auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
         tabs->setCurrentIndex(tabs->indexOf(Ctl<QWidget>(*w, "FirmwareUpdaterTab")));
         bool setupEnabledAtTheEnd = false;

@@ -13,8 +13,8 @@
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
 #include "transport/PortOption.h"
 
 #include <QEventLoop>
@@ -86,7 +86,8 @@ int CliRunner::Run() {
         return CliExit::Failed;
     }
     m_session->SetDialogs(&m_dialogs);
-    m_session->SetView(&m_view);
+    // Each run goes on numbering requests where the last one on this machine stopped.
+    m_session->ContinueSequenceNumbers();
     TrafficLog& log = m_session->Log();
     log.AttachView([this](const QString& line) { OnTrafficLine(line); });
     if (!m_options.CapturePath.isEmpty()) {
@@ -112,51 +113,55 @@ bool CliRunner::Connect() {
         connection.SearchTimeout = m_timeouts.WaitMs;
     }
     const PortOption port = ParsePortOption(m_options.Port);
-    m_view.Auto = port.What == PortOption::Auto;
-    m_view.Choice = port.What == PortOption::Usb      ? PortChoice::Usb
-                    : port.What == PortOption::Serial ? PortChoice::Com
-                                                      : PortChoice::None;
-    m_view.Path = port.Path;
     m_notes.clear();
-    connection.OpenBtnClick();
-    if (m_view.Auto) {
-        // The window's search, from its first tick at once, for a limited time.
+    if (port.What == PortOption::Auto) {
+        // The window's search, from its first round at once, for a limited time.
         QEventLoop loop;
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&connection, &ConnectionManager::ConnectionOpened, &loop,
-                         &QEventLoop::quit);
-        giveUp.start(m_timeouts.SearchMs);
-        QTimer::singleShot(0, &connection, [&connection] {
-            if (connection.AutoSearchActive && !connection.Connected())
-                connection.ConnectionTTimer();
-        });
-        if (!connection.Connected())
+        QObject::connect(m_session.get(), &DeviceSession::Connected, &loop, &QEventLoop::quit);
+        QObject::connect(m_session.get(), &DeviceSession::SearchFailed, &loop, &QEventLoop::quit);
+        m_session->Search(m_timeouts.SearchMs, true);
+        if (!m_session->IsConnected() && m_session->IsSearching())
             loop.exec();
-        if (!connection.Connected()) {
-            connection.CloseBtnClick();
+        if (!m_session->IsConnected()) {
+            m_session->Close();
             m_io.Err << LoadText(CliText::NoDeviceFound) << Qt::endl;
             return false;
         }
-    }
-    if (!connection.Connected()) {
-        if (!m_options.Verbose) {
-            for (const QString& note : m_notes)
-                m_io.Err << note.trimmed() << Qt::endl;
+    } else {
+        const Outcome outcome = m_session->Connect(port);
+        if (!outcome.Ok()) {
+            Tell(outcome);
+            return false;
         }
-        if (!m_dialogs.ErrorShown() && m_notes.isEmpty())
-            m_io.Err << LoadText(CliText::NotResponding) << Qt::endl;
+    }
+    if (!m_session->IsConnected()) {
+        m_io.Err << LoadText(CliText::NotResponding) << Qt::endl;
         return false;
     }
     if (m_timeouts.WaitMs > 0)
-        m_session->Link().TimeoutT.setInterval(m_timeouts.WaitMs);
+        m_session->Link().SetTimeoutMs(m_timeouts.WaitMs);
     return true;
 }
 
 void CliRunner::Close() {
-    if (m_session && m_session->Connection().Connected())
-        m_session->Connection().CloseBtnClick();
+    if (m_session)
+        m_session->Close();
+}
+
+void CliRunner::Tell(const Outcome& outcome) {
+    if (outcome.Ok() || outcome.Told || outcome.Why == Outcome::Cause::Declined)
+        return;
+    m_progress.End();
+    m_io.Err << outcome.Text() << Qt::endl;
+}
+
+int CliRunner::Finish(const Outcome& outcome) {
+    Tell(outcome);
+    if (outcome.Ok())
+        return CliExit::Ok;
+    if (outcome.Why == Outcome::Cause::Declined)
+        return CliExit::Declined;
+    return CliExit::Failed;
 }
 
 QString CliRunner::Version(int hundredths) const {
@@ -180,7 +185,7 @@ void CliRunner::FollowProgress(const QString& label) {
         &ops, &DeviceOperations::Progress, &ops,
         [this, label](int done, int total) { m_progress.Show(label, done, total); }));
     m_progressLinks.append(QObject::connect(&ops, &DeviceOperations::Finished, &ops,
-                                            [this](bool) { m_progress.End(); }));
+                                            [this](const Outcome&) { m_progress.End(); }));
 }
 
 void CliRunner::StopFollowingProgress() {
@@ -190,8 +195,8 @@ void CliRunner::StopFollowingProgress() {
     m_progress.End();
 }
 
-bool CliRunner::ReadStatus() {
-    return m_session->Operations().ReadStatusBtnClick();
+Outcome CliRunner::ReadStatus() {
+    return m_session->Operations().ReadStatus();
 }
 
 void CliRunner::PrintStatus(int output) {
@@ -218,8 +223,9 @@ void CliRunner::PrintStatus(int output) {
 }
 
 int CliRunner::Status() {
-    if (!ReadStatus())
-        return CliExit::Failed;
+    const Outcome read = ReadStatus();
+    if (!read.Ok())
+        return Finish(read);
     PrintStatus();
     return CliExit::Ok;
 }
@@ -230,85 +236,88 @@ int CliRunner::Output() {
     const bool set = m_options.Arguments.at(1) == QLatin1String("set");
     // The switch offers SET while the output is off and RESTORE while it is on: the state
     // decides which one the device gets, as the window's button does.
-    if (!ReadStatus())
-        return CliExit::Failed;
+    Outcome step = ReadStatus();
+    if (!step.Ok())
+        return Finish(step);
     const bool on = m_session->Status().OutputOn(output);
     if (on != set) {
-        if (!m_session->Status().SendOutputAction(output))
-            return CliExit::Failed;
-        if (!m_session->Connection().Connected() || !ReadStatus())
-            return CliExit::Failed;
+        step = m_session->Operations().SwitchOutput(output);
+        if (!step.Ok())
+            return Finish(step);
+        step = ReadStatus();
+        if (!step.Ok())
+            return Finish(step);
     }
     PrintStatus(output);
     return CliExit::Ok;
 }
 
 int CliRunner::Restart() {
-    return m_session->Operations().RestartBtnClick() ? CliExit::Ok : CliExit::Failed;
+    return Finish(m_session->Operations().Restart());
 }
 
-void CliRunner::WaitForNotice(quint16 textId) {
-    const QString text = LoadText(textId);
+bool CliRunner::WaitForFactoryNotice() {
+    bool noticed = false;
     QEventLoop loop;
     QTimer enough;
     enough.setSingleShot(true);
     QObject::connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QMetaObject::Connection shown = QObject::connect(
-        &m_session->Connection(), &ConnectionManager::ConnectionClosed, &loop, &QEventLoop::quit);
-    m_dialogs.SetOnMessage([&loop, text](const QString& message) {
-        if (message == text)
-            loop.quit();
-    });
-    enough.start(m_session->Link().TimeoutT.interval());
-    if (m_session->Connection().Connected())
+    QObject::connect(m_session.get(), &DeviceSession::Closed, &loop, &QEventLoop::quit);
+    QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, &loop,
+                     [&loop, &noticed] {
+                         noticed = true;
+                         loop.quit();
+                     });
+    enough.start(m_session->Link().TimeoutMs());
+    if (m_session->IsConnected())
         loop.exec();
-    m_dialogs.SetOnMessage(nullptr);
-    QObject::disconnect(shown);
+    return noticed;
 }
 
 int CliRunner::FactoryReset() {
-    if (!m_session->Operations().FactorySettingsBtnClick())
-        return CliExit::Failed;
+    // The notice may come right behind the acknowledgement, inside the request's own wait.
+    bool noticed = false;
+    const QMetaObject::Connection early =
+        QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, m_session.get(),
+                         [&noticed] { noticed = true; });
+    const Outcome reset = m_session->Operations().FactoryReset();
+    QObject::disconnect(early);
+    if (!reset.Ok())
+        return Finish(reset);
     // The device confirms with a notice of its own once it has reset.
-    WaitForNotice(CliText::FactoryResetDone);
+    if (!noticed && !WaitForFactoryNotice())
+        return Finish(Outcome::Failure(Outcome::Cause::NoNotice,
+                                       reset.Step.isEmpty() ? LoadText(109) : reset.Step));
     return CliExit::Ok;
 }
 
 int CliRunner::Firmware() {
-    FirmwareUpdate update(*m_session);
-    update.SetDialogs(&m_dialogs);
+    FirmwareUpdate& update = m_session->Firmware();
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
-    bool complete = false;
-    QObject::connect(&update, &FirmwareUpdate::ChunkSent, &update,
-                     [this, &complete](qint32 p, qint32 count) {
-                         m_progress.Show(LoadText(CliText::FirmwareTab), p, count);
-                         complete = count > 0 && p == count;
-                     });
-    update.FWUpdBtnClick();
+    const QMetaObject::Connection progress = QObject::connect(
+        &update, &FirmwareUpdate::ChunkSent, &update, [this](qint32 p, qint32 count) {
+            m_progress.Show(LoadText(CliText::FirmwareTab), p, count);
+        });
+    const Outcome outcome = update.FWUpdBtnClick();
+    QObject::disconnect(progress);
     m_progress.End();
-    if (complete)
-        return CliExit::Ok;
-    if (m_dialogs.Declined())
-        return CliExit::Declined;
-    // The file is asked for once the device is identified and checked before the question:
-    // a sequence that asked for the file but never came to the question refused the file.
-    if (m_dialogs.FilesAsked() > 0 && m_dialogs.QuestionsAsked() == 0)
+    // A file the checks refused is bad input, like a bad settings file.
+    if (outcome.Why == Outcome::Cause::Refused) {
+        Tell(outcome);
         return CliExit::Usage;
-    return CliExit::Failed;
+    }
+    return Finish(outcome);
 }
 
 int CliRunner::SendScript() {
-    const QStringList& lines = m_fileLines;
-    ScriptDocument script;
-    script.SetLines(lines);
-    ScriptTransfer transfer(script, m_session->Link(), m_session->Dispatch());
-    transfer.SetDialogs(&m_dialogs);
-    transfer.SetBusy = [this](bool busy) { m_session->Connection().Busy = busy; };
-    QObject::connect(&transfer, &ScriptTransfer::UploadProgress, &transfer,
-                     [this](int sent, int total) {
-                         m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
-                     });
-    const bool ok = transfer.ScriptUploadBtnClick();
+    ScriptTransfer& transfer = m_session->Scripts();
+    transfer.Script().SetLines(m_fileLines);
+    const QMetaObject::Connection progress = QObject::connect(
+        &transfer, &ScriptTransfer::UploadProgress, &transfer, [this](int sent, int total) {
+            m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
+        });
+    const Outcome outcome = transfer.ScriptUploadBtnClick();
+    QObject::disconnect(progress);
     m_progress.End();
-    return ok ? CliExit::Ok : CliExit::Failed;
+    return Finish(outcome);
 }

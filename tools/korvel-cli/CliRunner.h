@@ -3,9 +3,9 @@
 // asks for it, one command on it, and the exit code.
 
 #include "CliOptions.h"
-#include "CliPortView.h"
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
+#include "protocol/Outcome.h"
 
 #include <QObject>
 #include <QSet>
@@ -58,29 +58,32 @@ public:
 private:
     bool Connect();
     void Close();
+    // Tells a failure in one line on the standard error (unless a box told it already) and
+    // gives the exit code that follows from the outcome.
+    int Finish(const Outcome& outcome);
+    void Tell(const Outcome& outcome);
     void OnTrafficLine(const QString& line);
     QString Version(int hundredths) const;
-    // The status request as "Read status" sends it; false when it went unanswered.
-    bool ReadStatus();
+    // The status request as "Read status" sends it.
+    Outcome ReadStatus();
     void PrintStatus(int output = 0); // 0: everything, 1/2: that output's line only
     // Shows an operation's progress while it runs (on a terminal).
     void FollowProgress(const QString& label);
     void StopFollowingProgress();
     // Settings file helpers (SettingsCommands.cpp).
-    bool ReadTabs(bool setup, bool inOuts);
+    Outcome ReadTabs(bool setup, bool inOuts);
     QStringList SettingsLines(); // as "Save all to file" would write them now
     // Applies the lines as "Read from file" does; every line it refused is named, false then.
     // rowsHeld: the number rows the file filled.
     bool ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld);
-    // Lets the device's notices that follow an acknowledged request arrive (one time-out).
-    void WaitForNotice(quint16 textId);
+    // Waits (one time-out) for the device's notice that it has reset; false when none came.
+    bool WaitForFactoryNotice();
 
     CliOptions m_options;
     CliStreams m_io;
     CliTimeouts m_timeouts;
     TerminalDialogs m_dialogs;
     ProgressLine m_progress;
-    CliPortView m_view;
     std::unique_ptr<DeviceSession> m_session;
     QStringList m_notes; // the traffic log's notes, told when connecting fails
     QList<QMetaObject::Connection> m_progressLinks;

@@ -13,8 +13,7 @@
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
 #include "resources/StringTable.h"
-#include "transport/ConnectionManager.h"
-#include "transport/DeviceSession.h"
+#include "session/DeviceSession.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -58,23 +57,24 @@ QSet<int> UploadCommandsOf(TabOperation upload) {
 
 } // namespace
 
-bool CliRunner::ReadTabs(bool setup, bool inOuts) {
+Outcome CliRunner::ReadTabs(bool setup, bool inOuts) {
     DeviceOperations& ops = m_session->Operations();
+    const auto run = [this, &ops](TabOperation tab, quint16 label) {
+        FollowProgress(LoadText(label));
+        Outcome outcome = ops.RunTab(tab);
+        StopFollowingProgress();
+        if (outcome.Ok() && !m_session->IsConnected())
+            outcome = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(label));
+        return outcome;
+    };
     if (setup) {
-        FollowProgress(LoadText(CliText::DeviceSetupTab));
-        const bool ok = ops.ReadSetupBtnClick();
-        StopFollowingProgress();
-        if (!ok || !m_session->Connection().Connected())
-            return false;
+        const Outcome read = run(TabOperation::ReadDeviceSetup, CliText::DeviceSetupTab);
+        if (!read.Ok())
+            return read;
     }
-    if (inOuts) {
-        FollowProgress(LoadText(CliText::InOutTab));
-        const bool ok = ops.ReadInBtnClick();
-        StopFollowingProgress();
-        if (!ok || !m_session->Connection().Connected())
-            return false;
-    }
-    return true;
+    if (inOuts)
+        return run(TabOperation::ReadInOuts, CliText::InOutTab);
+    return Outcome::Done();
 }
 
 QStringList CliRunner::SettingsLines() {
@@ -110,8 +110,9 @@ int CliRunner::Read() {
     const QString which = m_options.Arguments.value(0);
     const bool setup = which != QLatin1String("inouts");
     const bool inOuts = which != QLatin1String("setup");
-    if (!ReadTabs(setup, inOuts))
-        return CliExit::Failed;
+    const Outcome read = ReadTabs(setup, inOuts);
+    if (!read.Ok())
+        return Finish(read);
     QSet<int> wanted;
     if (setup)
         wanted += UploadCommandsOf(TabOperation::UploadDeviceSetup);
@@ -131,8 +132,10 @@ int CliRunner::Read() {
 }
 
 int CliRunner::Save() {
-    if (!ReadTabs(true, true))
-        return CliExit::Failed;
+    // Nothing is written unless the whole device was read.
+    const Outcome read = ReadTabs(true, true);
+    if (!read.Ok())
+        return Finish(read);
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
     return SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), &m_dialogs)
                ? CliExit::Ok
@@ -144,8 +147,9 @@ int CliRunner::Upload() {
     const QStringList& lines = m_fileLines;
     // What the file does not name keeps the device's own value: the uploads send every
     // setting of the tab, so they first have to hold what the device holds.
-    if (!ReadTabs(true, true))
-        return CliExit::Failed;
+    const Outcome read = ReadTabs(true, true);
+    if (!read.Ok())
+        return Finish(read);
     QSet<int> rowsHeld;
     if (!ApplyFile(path, lines, &rowsHeld))
         return CliExit::Usage;
@@ -159,23 +163,24 @@ int CliRunner::Upload() {
         return CliExit::Usage;
     DeviceOperations& ops = m_session->Operations();
     FollowProgress(LoadText(CliText::DeviceSetupTab));
-    bool ok = ops.UploadSetupBtnClick();
+    Outcome upload = ops.RunTab(TabOperation::UploadDeviceSetup);
     StopFollowingProgress();
-    if (ok && m_session->Connection().Connected()) {
+    if (upload.Ok() && !m_session->IsConnected())
+        upload = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(CliText::DeviceSetupTab));
+    if (upload.Ok()) {
         FollowProgress(LoadText(CliText::InOutTab));
-        ok = ops.UploadInBtnClick();
+        upload = ops.RunTab(TabOperation::UploadInOuts);
         StopFollowingProgress();
-    } else {
-        ok = false;
     }
-    return ok ? CliExit::Ok : CliExit::Failed;
+    return Finish(upload);
 }
 
 int CliRunner::Diff() {
     const QString path = m_options.Arguments.at(0);
     const QStringList& lines = m_fileLines;
-    if (!ReadTabs(true, true))
-        return CliExit::Failed;
+    const Outcome read = ReadTabs(true, true);
+    if (!read.Ok())
+        return Finish(read);
     const QStringList device = SettingsLines();
     // The file on top of what the device holds: what the file does not name cannot differ.
     if (!ApplyFile(path, lines, nullptr))

@@ -92,6 +92,16 @@ void DeviceSimulator::HandleLine(const QByteArray& raw) {
         --m_faults.DisconnectAfterFrames;
     }
 
+    // A resend carries the number its command had last time.
+    const auto last = m_lastSeqOf.find(frame.Command);
+    const bool repeated =
+        frame.Command != 30 && last != m_lastSeqOf.end() && last->second == frame.SeqNo;
+    m_lastSeqOf[frame.Command] = frame.SeqNo;
+    if (repeated && m_faults.IgnoreRepeatedSeq) {
+        SendAck(frame.SeqNo);
+        return;
+    }
+
     Request request;
     request.Command = frame.Command;
     request.SeqNo = frame.SeqNo;

@@ -103,6 +103,7 @@ private:
     std::map<int, Handler> m_custom;
     QByteArray m_rxBuffer;
     int m_receivedFrames = 0;
+    std::map<int, quint16> m_lastSeqOf; // the last number each command came with
     bool m_restarting = false;
     QElapsedTimer m_lastRestart; // the last restart request that was carried out
     QList<QByteArray> m_paced;

@@ -53,7 +53,9 @@ bool PtyPort::Open(QString* error) {
         Close();
         return false;
     };
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Not inherited by programs started meanwhile: a copy held there would keep the
+    // terminal from hanging up when the simulated device drops the link.
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
         return fail("posix_openpt");
     if (grantpt(m_master) != 0)
@@ -64,7 +66,7 @@ bool PtyPort::Open(QString* error) {
     if (!name)
         return fail("ptsname");
     m_slavePath = QString::fromLocal8Bit(name);
-    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_slave < 0)
         return fail("open slave");
     if (!MakeRaw(m_slave) || !MakeRaw(m_master))

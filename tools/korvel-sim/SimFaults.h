@@ -25,6 +25,9 @@ struct SimFaults {
     // Output pacing in the simulator itself: lines are handed out after their wire time at this
     // baud rate (10 bits per byte); 0 = at once.
     int BaudRate = 0;
+    // As a device that takes a frame with the number its command came with last time for a
+    // resend: it is acknowledged again but not acted on.
+    bool IgnoreRepeatedSeq = false;
 };
 
 // Counts down a fault counter; true when the fault applies to this occurrence.

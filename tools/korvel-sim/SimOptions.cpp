@@ -41,6 +41,9 @@ void DeclareSimOptions(QCommandLineParser& parser) {
         {QStringLiteral("sim-id"), QStringLiteral("SIM identity (default 8935901990012345678)."),
          QStringLiteral("text")},
         {QStringLiteral("silent"), QStringLiteral("Fault: answer nothing at all.")},
+        {QStringLiteral("ignore-repeated-seq"),
+         QStringLiteral("Acknowledge but ignore a frame that carries the number its command came "
+                        "with last time, as a unit that takes it for a resend.")},
         {QStringLiteral("drop-acks"),
          QStringLiteral("Fault: do not send the next N acknowledgements (-1 = none ever)."),
          QStringLiteral("N")},
@@ -90,6 +93,7 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
     s.Bootloader = parser.isSet(QStringLiteral("loader"));
     s.UseSgTag = parser.isSet(QStringLiteral("sg"));
     f.Silent = parser.isSet(QStringLiteral("silent"));
+    f.IgnoreRepeatedSeq = parser.isSet(QStringLiteral("ignore-repeated-seq"));
     options->Verbose = parser.isSet(QStringLiteral("verbose"));
     f.LateAckMs = kDefaultLateAckMs;
 

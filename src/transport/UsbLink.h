@@ -1,9 +1,10 @@
 #pragma once
-// Services the USB link: USBCommReadT takes every waiting report per tick, hands complete
-// lines on, notes over-long lines and read errors, and reopens a lost device once no request
-// waits. While a request waits for its answer the link is polled faster.
+// The USB link: the HID device and its servicing. USBCommReadT takes every waiting report per
+// tick, hands complete lines on, notes over-long lines and read errors, and reopens a lost
+// device once no request waits. While a request waits for its answer the link is polled faster.
 
-#include <QObject>
+#include "transport/Link.h"
+
 #include <QString>
 #include <QTimer>
 
@@ -12,7 +13,7 @@
 class HIDComm;
 class TrafficLog;
 
-class UsbPolling : public QObject {
+class UsbLink : public Link {
     Q_OBJECT
 public:
     static constexpr int DefaultIntervalMs = 20;
@@ -21,7 +22,9 @@ public:
     static constexpr int DefaultReportsPerTick = 64;
     static constexpr int ReopenTimeoutMs = 5000;
 
-    UsbPolling(HIDComm& hid, TrafficLog& log, QObject* parent = nullptr);
+    UsbLink(HIDComm& hid, TrafficLog& log, QObject* parent = nullptr);
+
+    HIDComm& Hid() { return m_hid; }
 
     void USBCommReadTTimer();
     void CloseUsbLink();
@@ -30,23 +33,25 @@ public:
     // Polls at WaitingInterval while a request waits, at IdleInterval otherwise.
     void SetRequestWaiting(bool waiting);
 
+    // Link.
+    bool IsOpen() const override;
+    bool WriteLine(const QByteArray& bytes) override;
+    void CloseLink() override { CloseUsbLink(); }
+
     QTimer USBCommReadT;                 // 20 ms, stopped at start
     int ReopenTimeout = ReopenTimeoutMs; // handshake time-out of a reopening
     int IdleInterval = DefaultIntervalMs;
     int WaitingInterval = WaitingIntervalMs;
     int ReportsPerTick = DefaultReportsPerTick; // reports taken at most in one tick
 
-    // Filled by the owner.
-    std::function<void(const QString& line)> LineReceived;
-    std::function<bool(const QString& name, int timeoutMs, bool logSuccess, bool logMissing)>
-        OpenUsbLink;
+    // The reopening policy of the connection that owns the link; empty hooks do nothing.
+    // Reopen: opens the device again and repeats the handshake.
+    std::function<bool(int timeoutMs)> Reopen;
     // While false a failed reopening is not retried (the connection was closed meanwhile).
     std::function<bool()> ConnectionWanted;
     // While true a lost device is not reopened yet: the reopening's handshake must not run
     // inside a waiting request.
     std::function<bool()> ExchangeWaiting;
-    // The device was lost on a read error (the handle is closed already).
-    std::function<void()> DeviceLost;
 
 private:
     void DeliverLine();

@@ -1,4 +1,4 @@
-#include "transport/UsbPolling.h"
+#include "transport/UsbLink.h"
 
 #include "protocol/Cp1251.h"
 #include "protocol/Frame.h"
@@ -11,22 +11,35 @@ constexpr quint16 kUsbMessageTooLong = 339;
 constexpr quint16 kUsbDisconnected = 340;
 } // namespace
 
-UsbPolling::UsbPolling(HIDComm& hid, TrafficLog& log, QObject* parent)
-    : QObject(parent), m_hid(hid), m_log(log) {
+UsbLink::UsbLink(HIDComm& hid, TrafficLog& log, QObject* parent)
+    : Link(parent), m_hid(hid), m_log(log) {
     USBCommReadT.setInterval(DefaultIntervalMs);
-    connect(&USBCommReadT, &QTimer::timeout, this, &UsbPolling::USBCommReadTTimer);
+    connect(&USBCommReadT, &QTimer::timeout, this, &UsbLink::USBCommReadTTimer);
 }
 
-bool UsbPolling::LinkInUse() const {
+bool UsbLink::LinkInUse() const {
     return m_hid.IsOpen() || USBCommReadT.isActive();
 }
 
-void UsbPolling::CloseUsbLink() {
+bool UsbLink::IsOpen() const {
+    return m_hid.IsOpen();
+}
+
+bool UsbLink::WriteLine(const QByteArray& bytes) {
+    if (!m_hid.IsOpen())
+        return false;
+    // A failed report write shows as a read error at the next tick, which reports the loss.
+    m_hid.WriteData(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0,
+                    HIDComm::ReportSize);
+    return true;
+}
+
+void UsbLink::CloseUsbLink() {
     USBCommReadT.stop();
     m_hid.Close();
 }
 
-void UsbPolling::SetRequestWaiting(bool waiting) {
+void UsbLink::SetRequestWaiting(bool waiting) {
     const int interval = waiting ? WaitingInterval : IdleInterval;
     if (USBCommReadT.interval() == interval)
         return;
@@ -34,7 +47,7 @@ void UsbPolling::SetRequestWaiting(bool waiting) {
     USBCommReadT.setInterval(interval);
 }
 
-void UsbPolling::DeliverLine() {
+void UsbLink::DeliverLine() {
     const auto* buffer = reinterpret_cast<const char*>(m_hid.GetBuffer());
     // Without its line end, as the serial link hands lines on.
     const QString line =
@@ -42,21 +55,15 @@ void UsbPolling::DeliverLine() {
     // Handed on once this tick has returned: a timer does not tick again while its handler
     // runs, and a line's handler may hold a modal box open while more lines arrive.
     QMetaObject::invokeMethod(
-        this,
-        [this, line] {
-            if (LineReceived)
-                LineReceived(line);
-        },
-        Qt::QueuedConnection);
+        this, [this, line] { emit LineReceived(line); }, Qt::QueuedConnection);
 }
 
-void UsbPolling::USBCommReadTTimer() {
+void UsbLink::USBCommReadTTimer() {
     if (!m_hid.IsOpen()) {
         if (ExchangeWaiting && ExchangeWaiting())
             return; // tried again at a later tick, once the request has ended
         USBCommReadT.stop();
-        const bool opened =
-            OpenUsbLink && OpenUsbLink(QStringLiteral("USB"), ReopenTimeout, true, false);
+        const bool opened = Reopen && Reopen(ReopenTimeout);
         // Close pressed meanwhile, or a failed handshake closed the connection: stop here.
         if (!opened && (!ConnectionWanted || ConnectionWanted()))
             USBCommReadT.start();
@@ -70,10 +77,10 @@ void UsbPolling::USBCommReadTTimer() {
         } else if (r == HIDComm::ReadLineTooLong) {
             m_log.LogTraffic(LoadText(kUsbMessageTooLong), QString());
         } else if (r == HIDComm::ReadDeviceError) {
-            m_log.LogTraffic(LoadText(kUsbDisconnected), QString());
+            const QString reason = LoadText(kUsbDisconnected);
+            m_log.LogTraffic(reason, QString());
             m_hid.Close();
-            if (DeviceLost)
-                DeviceLost();
+            emit Lost(reason);
             return;
         } else if (r == 0) {
             return;

@@ -1,0 +1,50 @@
+#pragma once
+// The one owner of "an operation runs": every operation the operator or a front end starts
+// enters here and leaves here, whatever way it ends. Nothing else keeps a busy flag.
+
+#include <QObject>
+
+class OperationGate : public QObject {
+    Q_OBJECT
+public:
+    // Whether the window's device controls are held disabled while the operation runs (the
+    // whole-tab operations, scripts, firmware, restart and factory reset) or stay as they are
+    // (a single setting, a numbers row, an output switch, the connect handshake).
+    enum class Controls { Held, Kept };
+
+    using QObject::QObject;
+
+    bool Busy() const { return m_busy; }
+    // True while the running operation holds the device controls.
+    bool HoldsControls() const { return m_busy && m_controls == Controls::Held; }
+    // False when an operation runs already: the caller must not start.
+    bool TryEnter(Controls controls = Controls::Held);
+    void Leave();
+
+signals:
+    // held: whether the operation that starts or ends holds the device controls.
+    void BusyChanged(bool busy, bool held);
+
+private:
+    bool m_busy = false;
+    Controls m_controls = Controls::Held;
+};
+
+// Enters on construction (Entered() tells whether it could) and leaves on destruction.
+class OperationScope {
+public:
+    explicit OperationScope(OperationGate& gate,
+                            OperationGate::Controls controls = OperationGate::Controls::Held)
+        : m_gate(gate), m_entered(gate.TryEnter(controls)) {}
+    ~OperationScope() {
+        if (m_entered)
+            m_gate.Leave();
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    OperationGate& m_gate;
+    bool m_entered;
+};

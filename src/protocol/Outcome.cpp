@@ -1,0 +1,175 @@
+#include "protocol/Outcome.h"
+
+#include "resources/StringTable.h"
+
+namespace {
+constexpr quint16 kCannotOpen = 1004;
+constexpr quint16 kNoAnswer = 1100;
+constexpr quint16 kReplyMissing = 1101;
+constexpr quint16 kDeviceLost = 1102;
+constexpr quint16 kBusy = 1103;
+constexpr quint16 kNotConnected = 1104;
+constexpr quint16 kRefused = 1105;
+constexpr quint16 kDeclined = 1106;
+constexpr quint16 kStopped = 1107;
+constexpr quint16 kDeviceCancelled = 1108;
+constexpr quint16 kRequestReply = 1109;
+constexpr quint16 kRequestOnly = 1110;
+constexpr quint16 kNumbersRow = 1111;
+constexpr quint16 kScriptLine = 1112;
+constexpr quint16 kChunk = 1113;
+constexpr quint16 kNoNotice = 1114;
+constexpr quint16 kFailed = 1115;
+constexpr quint16 kConnect = 1116;
+constexpr quint16 kDeviceVersion = 1120;
+constexpr quint16 kSerialNumber = 1121;
+constexpr quint16 kSimId = 1122;
+constexpr quint16 kStatus = 1123;
+
+// Captions of the settings by their reply numbers.
+struct ReplyCaption {
+    qint16 Reply;
+    quint16 TextId;
+};
+constexpr ReplyCaption kCaptions[] = {
+    {100, 13},   // Device Name
+    {379, 30},   // Max. call duration
+    {373, 31},   // Call retries
+    {382, 32},   // Automatic report
+    {267, 41},   // Dialing mode
+    {270, 42},   // Power supply notification
+    {273, 43},   // Unauthorized SMS replies
+    {231, 1130}, // In 1 filter time
+    {234, 1131}, // In 2 filter time
+    {237, 1132}, // Out 1 mode and period
+    {240, 1133}, // Out 2 mode and period
+    {261, 1134}, // In 1 name/SMS text
+    {264, 1135}, // In 2 name/SMS text
+    {276, 1136}, // In 1 SMS when restore
+    {279, 1137}, // In 2 SMS when restore
+    {90, kDeviceVersion},
+    {94, kSerialNumber},
+    {96, kSimId},
+    {40, kStatus},
+};
+constexpr qint16 kFirstNumberReply = 138;
+constexpr qint16 kLastMainNumberReply = 150;
+} // namespace
+
+Outcome Outcome::Failure(Cause why, const QString& step, const QString& detail) {
+    Outcome o;
+    o.Why = why;
+    o.Step = step;
+    o.Detail = detail;
+    return o;
+}
+
+Outcome Outcome::FromExchange(ExchangeResult result, const QString& step, qint16 request,
+                              qint16 reply, int attempts) {
+    Outcome o;
+    o.Step = step;
+    o.Request = request;
+    o.Reply = reply;
+    o.Attempts = attempts;
+    switch (result) {
+    case ExchangeResult::Done:
+        return Done();
+    case ExchangeResult::NoAcknowledgement:
+        o.Why = Cause::NoAnswer;
+        break;
+    case ExchangeResult::ReplyMissing:
+        o.Why = Cause::ReplyMissing;
+        break;
+    case ExchangeResult::LinkLost:
+        o.Why = Cause::DeviceLost;
+        break;
+    case ExchangeResult::Refused:
+        o.Why = Cause::Busy;
+        break;
+    case ExchangeResult::NotConnected:
+        o.Why = Cause::NotConnected;
+        break;
+    }
+    return o;
+}
+
+QString Outcome::CauseText() const {
+    switch (Why) {
+    case Cause::None:
+        return QString();
+    case Cause::NoAnswer:
+        return LoadText(kNoAnswer).arg(Attempts > 0 ? Attempts : 3);
+    case Cause::ReplyMissing:
+        return LoadText(kReplyMissing).arg(Reply);
+    case Cause::DeviceLost:
+        return LoadText(kDeviceLost);
+    case Cause::Busy:
+        return LoadText(kBusy);
+    case Cause::NotConnected:
+        return LoadText(kNotConnected);
+    case Cause::CannotOpen:
+        return LoadText(kCannotOpen);
+    case Cause::Refused:
+        return LoadText(kRefused);
+    case Cause::Declined:
+        return LoadText(kDeclined);
+    case Cause::Stopped:
+        return LoadText(kStopped);
+    case Cause::DeviceCancelled:
+        return LoadText(kDeviceCancelled);
+    case Cause::NoNotice:
+        return LoadText(kNoNotice);
+    case Cause::Failed:
+        return LoadText(kFailed);
+    }
+    return QString();
+}
+
+QString Outcome::Text() const {
+    if (Ok())
+        return QString();
+    QString text = Step.isEmpty() ? CauseText() : Step + QStringLiteral(": ") + CauseText();
+    if (Request != 0 && Reply != 0)
+        text += QStringLiteral(" (") + LoadText(kRequestReply).arg(Request).arg(Reply) +
+                QLatin1Char(')');
+    else if (Request != 0)
+        text += QStringLiteral(" (") + LoadText(kRequestOnly).arg(Request) + QLatin1Char(')');
+    if (!Detail.isEmpty())
+        text += QStringLiteral(": ") + Detail;
+    return text;
+}
+
+namespace StepName {
+
+QString NumbersRow(int row) {
+    return LoadText(kNumbersRow).arg(row);
+}
+
+QString ScriptLine(int line) {
+    return LoadText(kScriptLine).arg(line);
+}
+
+QString Chunk(int chunk, int count) {
+    return LoadText(kChunk).arg(chunk).arg(count);
+}
+
+QString ForReply(qint16 reply) {
+    for (const ReplyCaption& c : kCaptions) {
+        if (c.Reply == reply)
+            return LoadText(c.TextId);
+    }
+    if (reply >= kFirstNumberReply && reply <= kLastMainNumberReply &&
+        (reply - kFirstNumberReply) % 3 == 0)
+        return NumbersRow(1 + (reply - kFirstNumberReply) / 3);
+    return LoadText(kRequestOnly).arg(reply + 1);
+}
+
+QString Connect(const QString& portName) {
+    return LoadText(kConnect) + QLatin1Char(' ') + portName;
+}
+
+QString Text(quint16 id) {
+    return LoadText(id);
+}
+
+} // namespace StepName

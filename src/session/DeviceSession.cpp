@@ -1,0 +1,188 @@
+#include "session/DeviceSession.h"
+
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/DeviceStatus.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
+#include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/ScriptDocument.h"
+#include "firmware/ScriptTransfer.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
+#include "protocol/OperationGate.h"
+#include "protocol/SequenceStore.h"
+#include "protocol/TrafficLog.h"
+#include "transport/ConnectionManager.h"
+#include "transport/HIDComm.h"
+#include "transport/SerialLink.h"
+#include "transport/UsbLink.h"
+
+DeviceSession::DeviceSession(QObject* parent)
+    : QObject(parent), m_log(std::make_unique<TrafficLog>()),
+      m_exchange(std::make_unique<Exchange>(*m_log)),
+      m_dispatcher(std::make_unique<Dispatcher>(*m_exchange, *m_log)),
+      m_identity(std::make_unique<DeviceIdentity>()),
+      m_hid(std::make_unique<HIDComm>(HIDComm::KorvelVendorId, HIDComm::KorvelProductId,
+                                      HIDComm::KorvelBufferSize)),
+      m_usb(std::make_unique<UsbLink>(*m_hid, *m_log)), m_serial(std::make_unique<SerialLink>()),
+      m_gate(std::make_unique<OperationGate>()),
+      m_connection(std::make_unique<ConnectionManager>(*m_exchange, *m_log, *m_identity, *m_usb,
+                                                       *m_serial, *m_gate)),
+      m_values(std::make_unique<SettingsValues>()),
+      m_settings(std::make_unique<SettingsCatalogue>(*m_exchange, *m_identity, *m_values)),
+      m_numbersTable(std::make_unique<NumbersMT>()),
+      m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
+      m_status(std::make_unique<DeviceStatus>(*m_exchange)),
+      m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
+                                                      *m_numbers, *m_status, *m_gate)),
+      m_script(std::make_unique<ScriptDocument>()),
+      m_scripts(std::make_unique<ScriptTransfer>(*m_script, *m_exchange, *m_dispatcher, *m_gate)),
+      m_firmware(std::make_unique<FirmwareUpdate>(FirmwareUpdateContext{
+          *m_exchange, *m_dispatcher, *m_identity, *m_connection, *m_usb, *m_log, *m_gate})) {
+    Wire();
+}
+
+DeviceSession::~DeviceSession() {
+    // The front end may already be gone; nothing below may reach it.
+    m_identity->SetView(nullptr);
+    SetDialogs(nullptr);
+    m_firmware->EndWithoutBox();
+    m_scripts->CancelUpload();
+    // Timers and the port stop before the parts they call into go away.
+    m_connection->ConnectionT.stop();
+    m_usb->USBCommReadT.stop();
+    m_serial->CloseComLink();
+    SaveSequence();
+    // The update leaves the dispatcher before the dispatcher goes.
+    m_firmware.reset();
+}
+
+void DeviceSession::SetDialogs(OperatorDialogs* dialogs) {
+    m_dispatcher->SetDialogs(dialogs);
+    m_settings->SetDialogs(dialogs);
+    m_numbers->SetDialogs(dialogs);
+    m_operations->SetDialogs(dialogs);
+    m_scripts->SetDialogs(dialogs);
+    m_firmware->SetDialogs(dialogs);
+}
+
+void DeviceSession::SetIdentityView(IdentityView* view) {
+    m_identity->SetView(view);
+}
+
+Outcome DeviceSession::Connect(const PortOption& port) {
+    return m_connection->Connect(port);
+}
+
+void DeviceSession::Search(int deadlineMs, bool firstTickNow) {
+    m_connection->Search(deadlineMs, firstTickNow);
+}
+
+void DeviceSession::Close() {
+    m_connection->Close();
+}
+
+bool DeviceSession::IsConnected() const {
+    return m_connection->Connected();
+}
+
+bool DeviceSession::IsSearching() const {
+    return m_connection->Searching();
+}
+
+bool DeviceSession::Busy() const {
+    return m_gate->Busy();
+}
+
+bool DeviceSession::Active() const {
+    return m_active;
+}
+
+void DeviceSession::ContinueSequenceNumbers(const QString& recordPath) {
+    m_sequenceRecord = recordPath.isEmpty() ? SequenceStore::DefaultPath() : recordPath;
+    m_exchange->SetNextSeqNo(SequenceStore(m_sequenceRecord).LoadNext());
+}
+
+void DeviceSession::SaveSequence() {
+    if (!m_sequenceRecord.isEmpty())
+        SequenceStore(m_sequenceRecord).Save(m_exchange->NextSeqNo());
+}
+
+void DeviceSession::Wire() {
+    m_identity->RegisterHandlers(*m_dispatcher);
+    m_settings->RegisterHandlers(*m_dispatcher);
+    m_numbers->RegisterHandlers(*m_dispatcher);
+    m_status->RegisterHandlers(*m_dispatcher);
+    m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
+    m_identity->EmptyNumbersTable = [this] {
+        m_numbersTable->EmptyTable();
+        if (EmptyNumbersTable)
+            EmptyNumbersTable();
+    };
+    const auto rebuild = [this] {
+        m_numbersTable->RebuildNumbersTable(*m_identity);
+        if (RebuildNumbersTable)
+            RebuildNumbersTable();
+    };
+    m_dispatcher->SystemStartedNotice = [this, rebuild] {
+        emit UpdateModeRequested(false);
+        if (m_identity->BootloaderMode)
+            rebuild();
+    };
+    m_dispatcher->FactoryResetNotice = [this] { emit FactoryResetNoticed(); };
+
+    // Every link hands its lines to the dispatcher.
+    for (::Link* link : {static_cast<::Link*>(m_serial.get()), static_cast<::Link*>(m_usb.get())})
+        connect(link, &::Link::LineReceived, this,
+                [this](const QString& line) { m_dispatcher->HandleIncomingLine(line); });
+    m_usb->Reopen = [this](int timeoutMs) {
+        return m_connection->OpenUsbLink(QStringLiteral("USB"), timeoutMs, true, false);
+    };
+    m_usb->ConnectionWanted = [this] { return m_exchange->Connected(); };
+    m_usb->ExchangeWaiting = [this] { return m_exchange->InProgress(); };
+    connect(m_usb.get(), &::Link::Lost, this, [this] { m_exchange->LinkChanged(); });
+    connect(m_exchange.get(), &Exchange::WaitingChanged, m_usb.get(), &UsbLink::SetRequestWaiting);
+
+    m_connection->EmptyNumbersTable = m_identity->EmptyNumbersTable;
+    m_connection->RebuildNumbersTable = rebuild;
+
+    // The busy indicator follows the waits and the search.
+    const auto activity = [this] {
+        const bool active = m_exchange->InProgress() || m_connection->Searching();
+        if (active == m_active)
+            return;
+        m_active = active;
+        emit ActivityChanged(active);
+    };
+    connect(m_exchange.get(), &Exchange::WaitingChanged, this, [this, activity](bool waiting) {
+        if (waiting && !m_active) {
+            m_active = true;
+            emit ActivityChanged(true);
+        } else if (!waiting) {
+            // The send ends right after this signal; judge once it has.
+            QMetaObject::invokeMethod(this, activity, Qt::QueuedConnection);
+        }
+    });
+    connect(m_connection.get(), &ConnectionManager::SearchingChanged, this,
+            [this, activity](bool searching) {
+                emit SearchingChanged(searching);
+                activity();
+            });
+
+    connect(m_gate.get(), &OperationGate::BusyChanged, this, &DeviceSession::BusyChanged);
+    connect(m_serial.get(), &SerialLink::ConnectedChanged, this, &DeviceSession::SerialOpenChanged);
+    connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
+            &DeviceSession::Connected);
+    connect(m_connection.get(), &ConnectionManager::ConnectionClosed, this, [this] {
+        SaveSequence();
+        emit Closed();
+    });
+    connect(m_connection.get(), &ConnectionManager::ConnectionLost, this, &DeviceSession::Lost);
+    connect(m_connection.get(), &ConnectionManager::SearchFailed, this,
+            &DeviceSession::SearchFailed);
+    connect(m_firmware.get(), &FirmwareUpdate::UpdateModeRequested, this,
+            &DeviceSession::UpdateModeRequested);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// One run's session with a device, in device terms: connect to a port or search for one,
+// close; the device's identity, settings, numbers and status; the operations on them, the
+// script transfer and the firmware update, each returning its outcome; one busy owner.
+// The window and korvel-cli each construct one and drive it; neither reaches past it to
+// build operations of its own.
+
+#include "protocol/Outcome.h"
+#include "transport/PortOption.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class AuthorizedNumbers;
+class ConnectionManager;
+class DeviceIdentity;
+class DeviceOperations;
+class DeviceStatus;
+class Dispatcher;
+class Exchange;
+class FirmwareUpdate;
+class HIDComm;
+class IdentityView;
+class NumbersMT;
+class OperationGate;
+class OperatorDialogs;
+class ScriptDocument;
+class ScriptTransfer;
+class SerialLink;
+class SettingsCatalogue;
+class SettingsValues;
+class TrafficLog;
+class UsbLink;
+
+class DeviceSession : public QObject {
+    Q_OBJECT
+public:
+    // Throws std::runtime_error "HID initialization failed" when hidapi cannot start.
+    explicit DeviceSession(QObject* parent = nullptr);
+    ~DeviceSession() override;
+
+    // Every message box and file dialog of the session's operations.
+    void SetDialogs(OperatorDialogs* dialogs);
+    // What the identified device shows (caption, device info, serial number, SIM, controls).
+    void SetIdentityView(IdentityView* view);
+
+    // The connection in device terms.
+    Outcome Connect(const PortOption& port);
+    void Search(int deadlineMs = 0, bool firstTickNow = false);
+    void Close();
+    bool IsConnected() const;
+    bool IsSearching() const;
+    // True while an operation runs (the one busy owner).
+    bool Busy() const;
+    // True while a request waits for the device or the search runs: the busy indicator.
+    bool Active() const;
+
+    // Request numbers go on from where the last run on this machine left off: the record is
+    // read now and written at every close and when the session ends. Empty path: the
+    // default record in the user's state folder.
+    void ContinueSequenceNumbers(const QString& recordPath = QString());
+
+    TrafficLog& Log() { return *m_log; }
+    Exchange& Link() { return *m_exchange; }
+    Dispatcher& Dispatch() { return *m_dispatcher; }
+    DeviceIdentity& Identity() { return *m_identity; }
+    HIDComm& Hid() { return *m_hid; }
+    UsbLink& Usb() { return *m_usb; }
+    SerialLink& Serial() { return *m_serial; }
+    OperationGate& Gate() { return *m_gate; }
+    ConnectionManager& Connection() { return *m_connection; }
+    SettingsValues& Values() { return *m_values; }
+    SettingsCatalogue& Settings() { return *m_settings; }
+    NumbersMT& Numbers() { return *m_numbersTable; }
+    AuthorizedNumbers& NumberRows() { return *m_numbers; }
+    DeviceStatus& Status() { return *m_status; }
+    DeviceOperations& Operations() { return *m_operations; }
+    ScriptDocument& Script() { return *m_script; }
+    ScriptTransfer& Scripts() { return *m_scripts; }
+    FirmwareUpdate& Firmware() { return *m_firmware; }
+
+    // Told after the numbers table was emptied or rebuilt; empty hooks do nothing.
+    std::function<void()> EmptyNumbersTable;
+    std::function<void()> RebuildNumbersTable;
+
+signals:
+    // A handshake succeeded (also a reopened USB device's).
+    void Connected(const QString& portName);
+    // The connection was closed (by Close, a failed handshake or a lost device).
+    void Closed();
+    // The serial device went away under the connection; a search without deadline resumes.
+    void Lost(const QString& reason);
+    void SearchFailed();
+    void SearchingChanged(bool searching);
+    // An operation starts or ends; held: it holds the device controls while it runs.
+    void BusyChanged(bool busy, bool held);
+    // The busy indicator: a request waits or the search runs.
+    void ActivityChanged(bool active);
+    // The serial port's lamp.
+    void SerialOpenChanged(bool open);
+    // The device asks for the firmware page (loader) or leaves it (system started).
+    void UpdateModeRequested(bool on);
+    // The device said it reset itself to its factory state.
+    void FactoryResetNoticed();
+
+private:
+    void Wire();
+    void SaveSequence();
+
+    std::unique_ptr<TrafficLog> m_log;
+    std::unique_ptr<Exchange> m_exchange;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<DeviceIdentity> m_identity;
+    std::unique_ptr<HIDComm> m_hid;
+    std::unique_ptr<UsbLink> m_usb;
+    std::unique_ptr<SerialLink> m_serial;
+    std::unique_ptr<OperationGate> m_gate;
+    std::unique_ptr<ConnectionManager> m_connection;
+    std::unique_ptr<SettingsValues> m_values;
+    std::unique_ptr<SettingsCatalogue> m_settings;
+    std::unique_ptr<NumbersMT> m_numbersTable;
+    std::unique_ptr<AuthorizedNumbers> m_numbers;
+    std::unique_ptr<DeviceStatus> m_status;
+    std::unique_ptr<DeviceOperations> m_operations;
+    std::unique_ptr<ScriptDocument> m_script;
+    std::unique_ptr<ScriptTransfer> m_scripts;
+    std::unique_ptr<FirmwareUpdate> m_firmware;
+    QString m_sequenceRecord; // empty: numbers are not carried across runs
+    bool m_active = false;
+};

@@ -1,0 +1,235 @@
+// The session in device terms against the simulated device on a real pseudo-terminal:
+// connecting, the one busy owner, outcomes that name their step, and request numbers that
+// go on across runs.
+
+#include "common/ScriptedDialogs.h"
+#include "config/DeviceOperations.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Exchange.h"
+#include "protocol/OperationGate.h"
+#include "protocol/Outcome.h"
+#include "resources/StringTable.h"
+#include "session/DeviceSession.h"
+#include "transport/ConnectionManager.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Rig {
+    DeviceSimulator sim;
+    PtyPort pty;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
+    QStringList received;
+
+    Rig() {
+        if (!pty.Open())
+            qFatal("no pseudo-terminal");
+        pty.Attach(&sim);
+        QObject::connect(&sim, &DeviceSimulator::LineReceived,
+                         [this](const QString& line) { received.append(line); });
+        session->SetDialogs(&dialogs);
+        session->Connection().OpenTimeout = 500;
+    }
+    PortOption Port() const {
+        PortOption port;
+        port.What = PortOption::Serial;
+        port.Path = pty.SlavePath();
+        return port;
+    }
+    bool Open() {
+        const bool ok = session->Connect(Port()).Ok();
+        session->Link().SetTimeoutMs(300);
+        return ok;
+    }
+};
+
+QString InLanguage(quint16 language, const Outcome& o) {
+    const quint16 before = UiLanguage();
+    SetUiLanguage(language);
+    const QString text = o.Text();
+    SetUiLanguage(before);
+    return text;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectAndClose();
+    void silentDeviceNamesTheHandshake();
+    void oneOperationAtATime();
+    void lostMidOperation();
+    void sequenceNumbersGoOn();
+    void outcomeTexts_data();
+    void outcomeTexts();
+};
+
+void TestSession::connectAndClose() {
+    Rig r;
+    QSignalSpy connected(r.session.get(), &DeviceSession::Connected);
+    QSignalSpy closed(r.session.get(), &DeviceSession::Closed);
+    QSignalSpy lamp(r.session.get(), &DeviceSession::SerialOpenChanged);
+    QVERIFY(r.Open());
+    QVERIFY(r.session->IsConnected());
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(connected.at(0).at(0).toString(), r.pty.SlavePath());
+    QCOMPARE(lamp.size(), 1);
+    QVERIFY(lamp.at(0).at(0).toBool());
+    QVERIFY(!r.session->Busy());
+    // The handshake and nothing else.
+    QCOMPARE(r.received.size(), 3);
+
+    // A second connect while connected is refused without touching the link.
+    QCOMPARE(r.session->Connect(r.Port()).Why, Outcome::Cause::Busy);
+    QCOMPARE(r.received.size(), 3);
+
+    r.session->Close();
+    QVERIFY(!r.session->IsConnected());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!lamp.last().at(0).toBool());
+}
+
+void TestSession::silentDeviceNamesTheHandshake() {
+    Rig r;
+    r.sim.Faults().Silent = true;
+    r.session->Connection().OpenTimeout = 50;
+    const Outcome o = r.session->Connect(r.Port());
+    QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+    QCOMPARE(o.Request, qint16(91));
+    QCOMPARE(o.Reply, qint16(90));
+    QVERIFY2(o.Step.endsWith(r.pty.SlavePath()), qPrintable(o.Step));
+    QVERIFY(!r.session->IsConnected());
+    QVERIFY(!r.session->Busy());
+}
+
+void TestSession::oneOperationAtATime() {
+    Rig r;
+    QVERIFY(r.Open());
+    QSignalSpy busy(r.session.get(), &DeviceSession::BusyChanged);
+    Outcome nested;
+    bool tried = false;
+    // While the status read waits for its reply, a second operation is started.
+    r.sim.SetHandler(41, [&](DeviceSimulator& sim, const DeviceSimulator::Request& request) {
+        if (!tried) {
+            tried = true;
+            nested = r.session->Operations().RunTab(TabOperation::ReadInOuts);
+        }
+        sim.AckAndReply(request, 40,
+                        {QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("50"),
+                         QStringLiteral("1230"), QStringLiteral("400")});
+    });
+    const Outcome status = r.session->Operations().ReadStatus();
+    QVERIFY2(status.Ok(), qPrintable(status.Text()));
+    QVERIFY(tried);
+    QCOMPARE(nested.Why, Outcome::Cause::Busy);
+    // Entered once, left once, holding the controls; nothing of the refused one was sent.
+    QCOMPARE(busy.size(), 2);
+    QCOMPARE(busy.at(0), (QVariantList{true, true}));
+    QCOMPARE(busy.at(1), (QVariantList{false, true}));
+    QVERIFY(!r.received.filter(QStringLiteral("$$232,")).size());
+}
+
+void TestSession::lostMidOperation() {
+    Rig r;
+    QVERIFY(r.Open());
+    QSignalSpy busy(r.session.get(), &DeviceSession::BusyChanged);
+    QSignalSpy lost(r.session.get(), &DeviceSession::Lost);
+    bool busyWhenClosed = false;
+    QObject::connect(r.session.get(), &DeviceSession::Closed,
+                     [&] { busyWhenClosed = r.session->Busy(); });
+    // Version, name, serial number, SIM identity, row 1, then rows 2... of the numbers.
+    r.sim.Faults().DisconnectAfterFrames = 20;
+    const Outcome o = r.session->Operations().RunTab(TabOperation::ReadDeviceSetup);
+    QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
+    QVERIFY2(o.Step.startsWith(StepName::NumbersRow(1).section(QLatin1Char(' '), 0, 1)),
+             qPrintable(o.Step));
+    QVERIFY(!r.session->IsConnected());
+    QCOMPARE(lost.size(), 1);
+    // The operation still ran when the link went; busy ends once it has unwound.
+    QVERIFY(busyWhenClosed);
+    QVERIFY(!r.session->Busy());
+    QCOMPARE(busy.last(), (QVariantList{false, true}));
+    // No success message for an operation that failed.
+    QVERIFY(r.dialogs.Boxes.isEmpty());
+}
+
+void TestSession::sequenceNumbersGoOn() {
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("state/sequence"));
+    quint16 next = 0;
+    {
+        Rig r;
+        r.session->ContinueSequenceNumbers(record);
+        const quint16 first = r.session->Link().NextSeqNo();
+        QVERIFY(first != 0); // no record: a random start
+        QVERIFY(r.Open());
+        QVERIFY(r.received.first().startsWith(QStringLiteral("$$91,%1,").arg(first)));
+        next = r.session->Link().NextSeqNo();
+        QCOMPARE(next, quint16(first + 3));
+        r.session->Close();
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed().toUInt(), uint(next));
+    }
+    {
+        // The next run goes on from there, and the end of the session records it again.
+        Rig r;
+        r.session->ContinueSequenceNumbers(record);
+        QCOMPARE(r.session->Link().NextSeqNo(), next);
+        QVERIFY(r.Open());
+        QVERIFY(r.received.first().startsWith(QStringLiteral("$$91,%1,").arg(next)));
+        r.session.reset();
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed().toUInt(), uint(quint16(next + 3)));
+    }
+}
+
+void TestSession::outcomeTexts_data() {
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("bulgarian");
+    QTest::newRow("no answer") << Outcome::FromExchange(ExchangeResult::NoAcknowledgement,
+                                                        QStringLiteral("numbers row 87"), 154, 153,
+                                                        3)
+                               << "numbers row 87: no answer after 3 attempts (request 154, "
+                                  "reply 153)"
+                               << "numbers row 87: няма отговор след 3 опита (заявка 154, "
+                                  "отговор 153)";
+    QTest::newRow("lost, ack only")
+        << Outcome::FromExchange(ExchangeResult::LinkLost, QStringLiteral("chunk 40 of 79"), 65, 0,
+                                 5)
+        << "chunk 40 of 79: device lost (request 65)"
+        << "chunk 40 of 79: връзката с устройството е изгубена (заявка 65)";
+    QTest::newRow("reply missing")
+        << Outcome::FromExchange(ExchangeResult::ReplyMissing, QStringLiteral("status"), 41, 40, 3)
+        << "status: reply 40 missing (request 41, reply 40)"
+        << "status: липсва отговор 40 (заявка 41, отговор 40)";
+    QTest::newRow("refused with detail")
+        << Outcome::Failure(Outcome::Cause::Refused, QStringLiteral("firmware file"),
+                            QStringLiteral("Error in firmware file."))
+        << "firmware file: refused: Error in firmware file."
+        << "firmware file: отказано: Error in firmware file.";
+    QTest::newRow("done") << Outcome::Done() << QString() << QString();
+}
+
+void TestSession::outcomeTexts() {
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, english);
+    QFETCH(QString, bulgarian);
+    QCOMPARE(InLanguage(LangEnglish, outcome), english);
+    QCOMPARE(InLanguage(LangBulgarian, outcome), bulgarian);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
