@@ -40,7 +40,20 @@ public:
 
 private:
     void AppendToCapture(const QString& line);
+    // TimeStamp through a cache of the current second: formatting dates and times shows in
+    // profiles, and a busy link logs many lines a second.
+    QString CachedTimeStamp(const QDateTime& at);
 
     ViewSink m_view;
     bool m_captureOn = false;
+
+    struct StampCache {
+        bool valid = false;
+        qint64 second = 0; // since the epoch, rounded down
+        Qt::TimeSpec spec = Qt::LocalTime;
+        int offset = 0; // from UTC, for a clock that gives neither local time nor UTC
+        QString date;   // "dd.MM.yyyy"
+        QString full;   // "dd.MM.yyyy HH:mm:ss"
+    };
+    StampCache m_stamp;
 };

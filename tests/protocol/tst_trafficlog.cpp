@@ -11,6 +11,8 @@ class TestTrafficLog : public QObject {
 private slots:
     void lineForms_data();
     void lineForms();
+    void stampsAcrossSeconds_data();
+    void stampsAcrossSeconds();
     void capture();
     void captureFailuresAreSilent();
 };
@@ -55,6 +57,60 @@ void TestTrafficLog::lineForms() {
     log.AttachView([&](const QString& l) { lines.append(l); });
     log.LogTraffic(text, prefix, noTimeStamp);
     QCOMPARE(lines, QStringList{line});
+}
+
+void TestTrafficLog::stampsAcrossSeconds_data() {
+    QTest::addColumn<QList<QDateTime>>("times");
+    QTest::addColumn<QStringList>("stamps");
+    const QDate day(2026, 3, 7);
+    const QDate eve(2026, 3, 6);
+    QTest::newRow("same second, then the next")
+        << QList<QDateTime>{QDateTime(day, QTime(14, 5, 9, 100)),
+                            QDateTime(day, QTime(14, 5, 9, 900)), QDateTime(day, QTime(14, 5, 10))}
+        << QStringList{"07.03.2026 14:05:09", "07.03.2026 14:05:09", "07.03.2026 14:05:10"};
+    QTest::newRow("across midnight")
+        << QList<QDateTime>{QDateTime(eve, QTime(23, 59, 59)),
+                            QDateTime(eve, QTime(23, 59, 59, 999)), QDateTime(day, QTime(0, 0)),
+                            QDateTime(day, QTime(0, 0, 0, 500)), QDateTime(day, QTime(0, 0, 1))}
+        << QStringList{"06.03.2026 23:59:59", "06.03.2026 23:59:59", "07.03.2026",
+                       "07.03.2026 00:00:00", "07.03.2026 00:00:01"};
+    QTest::newRow("midnight after its own second began")
+        << QList<QDateTime>{QDateTime(day, QTime(0, 0, 0, 1)), QDateTime(day, QTime(0, 0))}
+        << QStringList{"07.03.2026 00:00:00", "07.03.2026"};
+    QTest::newRow("clock set back")
+        << QList<QDateTime>{QDateTime(day, QTime(14, 5, 10)), QDateTime(day, QTime(14, 5, 9)),
+                            QDateTime(day, QTime(14, 5, 10))}
+        << QStringList{"07.03.2026 14:05:10", "07.03.2026 14:05:09", "07.03.2026 14:05:10"};
+    const QDateTime utc(day, QTime(13, 5, 9), Qt::UTC);
+    QTest::newRow("one instant, two offsets")
+        << QList<QDateTime>{utc.toOffsetFromUtc(3600), utc}
+        << QStringList{"07.03.2026 14:05:09", "07.03.2026 13:05:09"};
+    QTest::newRow("either side of the epoch")
+        << QList<QDateTime>{QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC),
+                            QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 500), Qt::UTC)}
+        << QStringList{"31.12.1969 23:59:59", "01.01.1970 00:00:00"};
+}
+
+void TestTrafficLog::stampsAcrossSeconds() {
+    QFETCH(QList<QDateTime>, times);
+    QFETCH(QStringList, stamps);
+    TrafficLog log;
+    int next = 0;
+    log.Now = [&] { return times.value(next++); };
+    QStringList lines;
+    log.AttachView([&](const QString& l) { lines.append(l); });
+    for (int i = 0; i < times.size(); ++i)
+        log.LogTraffic(QString::number(i), TrafficPrefix::Sent());
+    QCOMPARE(next, times.size());
+    QStringList expected;
+    for (int i = 0; i < times.size(); ++i) {
+        expected.append(TrafficPrefix::Sent() + QLatin1Char(' ') + stamps.at(i) +
+                        QLatin1Char('\t') + QString::number(i));
+        // The same as a line formatted on its own.
+        QCOMPARE(expected.last(), TrafficLog::FormatLine(QString::number(i), TrafficPrefix::Sent(),
+                                                         false, times.at(i)));
+    }
+    QCOMPARE(lines, expected);
 }
 
 void TestTrafficLog::capture() {
