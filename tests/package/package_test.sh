@@ -32,7 +32,7 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
 # lintian: no errors (warnings are printed for the record).
-if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
     fail "lintian reports errors"
 fi
 cat "$tmp/lintian.log"
