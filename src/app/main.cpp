@@ -2,16 +2,19 @@
 // settings and language, the event loop; at its end the window closes the connection and
 // writes its settings.
 
+#include "resources/RuntimeFolder.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -51,12 +54,35 @@ StartOptions ParseOptions(const QApplication& app) {
     return options;
 }
 
+// --help and --version print and end; they must work where no display is (ssh, build machines
+// making the manual page), so they need no real window system.
+void PrintOnlyWithoutDisplay(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 ||
+            std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0 ||
+            std::strcmp(a, "--help-all") == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    EnsureRuntimeFolder();
+    PrintOnlyWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(TKVServMainF::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
+    // Ties the window to its desktop entry and icon (Wayland's app id, task bars); in a build
+    // folder the icon theme has no such icon and the window keeps the default one.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVEL_DESKTOP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("korvel-service")));
     const StartOptions options = ParseOptions(app);
     int result = 1;
     try {

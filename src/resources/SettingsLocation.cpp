@@ -22,6 +22,23 @@ bool FolderIsWritable(const QString& folder) {
 }
 } // namespace
 
+bool IsInstalledProgramFolder(const QString& folder) {
+    const QDir bin(folder);
+    if (folder.isEmpty() || bin.dirName() != QLatin1String("bin"))
+        return false;
+    const QString entry =
+        QStringLiteral("../share/applications/%1.desktop").arg(QStringLiteral(KORVEL_DESKTOP_ID));
+    return QFileInfo(bin.filePath(entry)).isFile();
+}
+
+QString ChooseSettingsBase(const QString& programFolder, const QString& configFolder) {
+    const bool beside = !programFolder.isEmpty() && !IsInstalledProgramFolder(programFolder) &&
+                        FolderIsWritable(programFolder);
+    if (beside || configFolder.isEmpty())
+        return programFolder;
+    return configFolder;
+}
+
 QString SettingsFolderName() {
     return QStringLiteral("ZAZivi_INI");
 }
@@ -42,11 +59,8 @@ void SetSettingsBaseFolderOverride(const QString& folder) {
 QString SettingsBaseFolder() {
     if (!BaseOverride().isEmpty())
         return BaseOverride();
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (!programFolder.isEmpty() && FolderIsWritable(programFolder))
-        return programFolder;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return config.isEmpty() ? programFolder : config;
+    return ChooseSettingsBase(QCoreApplication::applicationDirPath(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 QString SettingsFolderPath() {

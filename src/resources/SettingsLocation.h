@@ -1,9 +1,11 @@
 #pragma once
 // Where the tool keeps its window settings ("ZAZivi_INI") and the capture file ("KVCapture.txt").
 //
-// Base folder: the program's folder when it is writable (a portable copy), otherwise the
-// user's configuration folder (QStandardPaths::AppConfigLocation), so an installed program
-// still remembers its windows. Folder and file names are the same in both places.
+// Base folder: the program's folder when it is writable (a portable copy, the build folder),
+// otherwise the user's configuration folder (QStandardPaths::AppConfigLocation), so an installed
+// program still remembers its windows. An installed copy (see IsInstalledProgramFolder) always
+// uses the configuration folder: root can write to /usr/bin, and settings do not belong there.
+// Folder and file names are the same in both places.
 
 #include <QString>
 
@@ -26,6 +28,13 @@ QString TrafficSettingsFilePath();
 // call (the main window's AdjustWidthPending), whether or not creating it succeeded; a failure
 // is not reported.
 bool EnsureSettingsFolder();
+
+// True for <prefix>/bin of an installed tree: the folder is named "bin" and
+// <prefix>/share/applications holds the tool's desktop entry (the package and "cmake --install"
+// put it there, whatever the prefix).
+bool IsInstalledProgramFolder(const QString& folder);
+// The rule above for the given program folder and configuration folder.
+QString ChooseSettingsBase(const QString& programFolder, const QString& configFolder);
 
 // Tests and tools: use this folder as the base instead of the rule above; empty restores it.
 void SetSettingsBaseFolderOverride(const QString& folder);

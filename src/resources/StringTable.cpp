@@ -291,6 +291,32 @@ constexpr Entry kEntries[] = {
     {783, "Lines that differ between the device (-) and the file (+): %1",
      "Редове, които се различават между устройството (-) и файла (+): %1"},
     {784, "The device holds the file's settings.", "Устройството съдържа настройките от файла."},
+    // korvel-mkfw, the firmware file maker.
+    {785,
+     "Makes a Korvel firmware file (.dat) from a firmware image. The image must already\n"
+     "hold its version marker and product tag. The key is korvel-firmware.ini beside this\n"
+     "program, else in the user's configuration folder, else the built-in one; --key names\n"
+     "a key file instead.",
+     "Създава файл с фърмуер за Korvel (.dat) от образ на фърмуера. Образът трябва вече\n"
+     "да съдържа маркера на версията и етикета на продукта. Ключът е korvel-firmware.ini до\n"
+     "тази програма, иначе в папката с настройки на потребителя, иначе вграденият; --key\n"
+     "задава друг файл с ключ."},
+    {786, "The firmware image.", "Образът на фърмуера."},
+    {787, "The file to write.", "Файлът, който да се запише."},
+    {788, "Key file to use (korvel-firmware.ini format).",
+     "Файл с ключ (във формата на korvel-firmware.ini)."},
+    {789, "Store the image instead of deflating it.", "Съхранява образа, без да го компресира."},
+    {790, "Leave the entry unencrypted (the tool reads it all the same).",
+     "Оставя записа некриптиран (програмата го чете по същия начин)."},
+    {791, "Name of the entry in the archive (default firmware.bin).",
+     "Име на записа в архива (по подразбиране firmware.bin)."},
+    {792, "usage: korvel-mkfw IMAGE OUT.dat [--key FILE]",
+     "употреба: korvel-mkfw ОБРАЗ ИЗХОД.dat [--key ФАЙЛ]"},
+    {793, "key file %1: %2", "файл с ключ %1: %2"},
+    {794, "warning: %1 (the tool will refuse this file)",
+     "предупреждение: %1 (програмата ще откаже този файл)"},
+    {795, "%1: %2 bytes of image, key %3", "%1: %2 байта образ, ключ %3"},
+    {796, "built in", "вграденият"},
     {800, "Capture to file", "Запиши във файл"},
     {801, "Clear", "Изтрий"},
     {900, "Phone number", "Телефонен номер"},

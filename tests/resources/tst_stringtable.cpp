@@ -95,9 +95,10 @@ private slots:
         // of a lost serial device, the window's five (the cut-line note, the device error
         // count, the start-up options), the firmware updater's five (file filter, dialog
         // title, three reasons a file or key cannot be used), the four of settings and
-        // script files that cannot be read or written, korvel-cli's 35, the five reasons
-        // a serial port cannot be opened, and the 34 causes and step names of outcomes.
-        QCOMPARE(ids.size(), std::size_t(243));
+        // script files that cannot be read or written, korvel-cli's 35, korvel-mkfw's 12, the
+        // five reasons a serial port cannot be opened, and the 34 causes and step names of
+        // outcomes.
+        QCOMPARE(ids.size(), std::size_t(255));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

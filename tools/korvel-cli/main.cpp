@@ -7,6 +7,7 @@
 #include "CliOptions.h"
 #include "CliRunner.h"
 #include "CliTexts.h"
+#include "resources/RuntimeFolder.h"
 #include "resources/StringTable.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ int UsageError(QTextStream& err, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    EnsureRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));

@@ -3,6 +3,8 @@
 
 #include "FirmwareArchiveWriter.h"
 #include "firmware/FirmwareKey.h"
+#include "resources/RuntimeFolder.h"
+#include "resources/StringTable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,6 +15,24 @@
 
 namespace {
 
+// String-table ids of the program's texts.
+namespace MkfwText {
+constexpr quint16 HelpOption = 756; // shared with korvel-cli
+constexpr quint16 VersionOption = 757;
+constexpr quint16 Description = 785;
+constexpr quint16 ImageArgument = 786;
+constexpr quint16 OutArgument = 787;
+constexpr quint16 KeyOption = 788;
+constexpr quint16 StoreOption = 789;
+constexpr quint16 NoEncryptionOption = 790;
+constexpr quint16 EntryNameOption = 791;
+constexpr quint16 Usage = 792;
+constexpr quint16 BadKeyFile = 793;
+constexpr quint16 MarkerWarning = 794;
+constexpr quint16 Written = 795;
+constexpr quint16 BuiltInKey = 796;
+} // namespace MkfwText
+
 int Fail(const QString& text) {
     std::fprintf(stderr, "korvel-mkfw: %s\n", qPrintable(text));
     return 1;
@@ -21,37 +41,41 @@ int Fail(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    EnsureRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvel-mkfw"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Makes a Korvel firmware file (.dat) from a firmware image. The image must already\n"
-        "hold its version marker and product tag. The key is korvel-firmware.ini beside this\n"
-        "program, else in the user's configuration folder, else the built-in one; --key names\n"
-        "a key file instead."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The firmware image."));
-    parser.addPositionalArgument(QStringLiteral("OUT.dat"), QStringLiteral("The file to write."));
+    parser.setApplicationDescription(LoadText(MkfwText::Description));
+    // Our own --help and --version, so their texts come from the string table too.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  LoadText(MkfwText::HelpOption));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     LoadText(MkfwText::VersionOption));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("IMAGE"), LoadText(MkfwText::ImageArgument));
+    parser.addPositionalArgument(QStringLiteral("OUT.dat"), LoadText(MkfwText::OutArgument));
     parser.addOptions({
-        {QStringLiteral("key"), QStringLiteral("Key file to use (korvel-firmware.ini format)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("store"), QStringLiteral("Store the image instead of deflating it.")},
-        {QStringLiteral("no-encryption"),
-         QStringLiteral("Leave the entry unencrypted (the tool reads it all the same).")},
-        {QStringLiteral("entry-name"),
-         QStringLiteral("Name of the entry in the archive (default firmware.bin)."),
-         QStringLiteral("NAME")},
+        {QStringLiteral("key"), LoadText(MkfwText::KeyOption), QStringLiteral("FILE")},
+        {QStringLiteral("store"), LoadText(MkfwText::StoreOption)},
+        {QStringLiteral("no-encryption"), LoadText(MkfwText::NoEncryptionOption)},
+        {QStringLiteral("entry-name"), LoadText(MkfwText::EntryNameOption), QStringLiteral("NAME")},
     });
     parser.process(app);
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
     const QStringList args = parser.positionalArguments();
     if (args.size() != 2)
-        return Fail(QStringLiteral("usage: korvel-mkfw IMAGE OUT.dat [--key FILE]"));
+        return Fail(LoadText(MkfwText::Usage));
 
     const FirmwareKeySource source = parser.isSet(QStringLiteral("key"))
                                          ? ReadFirmwareKeyFile(parser.value(QStringLiteral("key")))
                                          : LoadFirmwareKey();
     if (!source.Usable())
-        return Fail(QStringLiteral("key file %1: %2").arg(source.Path, source.Problem));
+        return Fail(LoadText(MkfwText::BadKeyFile).arg(source.Path, source.Problem));
 
     QFile in(args.at(0));
     if (!in.open(QIODevice::ReadOnly))
@@ -61,8 +85,8 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("%1: %2").arg(args.at(0), in.errorString()));
     const QString markers = DescribeImageMarkers(image);
     if (!markers.isEmpty())
-        std::fprintf(stderr, "korvel-mkfw: warning: %s (the tool will refuse this file)\n",
-                     qPrintable(markers));
+        std::fprintf(stderr, "korvel-mkfw: %s\n",
+                     qPrintable(LoadText(MkfwText::MarkerWarning).arg(markers)));
 
     FirmwareArchiveOptions options;
     options.Store = parser.isSet(QStringLiteral("store"));
@@ -77,9 +101,12 @@ int main(int argc, char** argv) {
     QSaveFile out(args.at(1));
     if (!out.open(QIODevice::WriteOnly) || out.write(dat) != dat.size() || !out.commit())
         return Fail(QStringLiteral("%1: %2").arg(args.at(1), out.errorString()));
-    std::fprintf(stdout, "%s: %lld bytes of image, key %s\n", qPrintable(args.at(1)),
-                 static_cast<long long>(image.size()),
-                 source.From == FirmwareKeySource::Origin::File ? qPrintable(source.Path)
-                                                                : "built in");
+    const QString key = source.From == FirmwareKeySource::Origin::File
+                            ? source.Path
+                            : LoadText(MkfwText::BuiltInKey);
+    std::fprintf(
+        stdout, "%s\n",
+        qPrintable(
+            LoadText(MkfwText::Written).arg(args.at(1), QString::number(image.size()), key)));
     return 0;
 }

@@ -21,6 +21,7 @@ void DeclareSimOptions(QCommandLineParser& parser) {
         "open in the service tool (COM, type the path into the port box). While it runs, lines\n"
         "typed on standard input change it; type 'help' for the list."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("loader"),
          QStringLiteral("Answer as the bootloader instead of the application.")},

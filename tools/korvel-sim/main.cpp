@@ -5,6 +5,7 @@
 #include "SimConsole.h"
 #include "SimFirmwareOptions.h"
 #include "SimOptions.h"
+#include "resources/RuntimeFolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -82,8 +83,10 @@ void StartConsole(QCoreApplication& app, SimConsole& console) {
 } // namespace
 
 int main(int argc, char** argv) {
+    EnsureRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvel-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
 
     QCommandLineParser parser;
     DeclareSimOptions(parser);
