@@ -3,7 +3,7 @@
 
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
-#include "RecordingView.h"
+#include "common/RecordingView.h"
 #include "common/ScriptedDialogs.h"
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"

@@ -2,7 +2,7 @@
 // the other side, driven through the session as the window drives it.
 
 #include "FakeHid.h"
-#include "RecordingView.h"
+#include "common/RecordingView.h"
 #include "common/ScriptedDialogs.h"
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"

@@ -10,7 +10,7 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsValues.h"
-#include "config/SimSession.h"
+#include "SimSession.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 

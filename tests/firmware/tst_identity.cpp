@@ -1,7 +1,7 @@
 // Device identity: the version reply's two branches, the number after a tag, and the
 // version predicates.
 
-#include "RecordingView.h"
+#include "common/RecordingView.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
