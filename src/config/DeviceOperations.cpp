@@ -9,6 +9,8 @@
 #include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint16 kRestartQuestion = 302;
@@ -31,69 +33,71 @@ using I = DeviceIdentity;
 OperationStep ReadOf(qint16 reply, IdentityPredicate offered = nullptr) {
     return {S::Read, reply, Setting::DeviceName, offered};
 }
-OperationStep UploadOf(Setting which) {
-    return {S::Upload, 0, which, SpecOf(which).Offered};
+
+std::vector<const SettingSpec*> RowsOf(SettingTab tab) {
+    std::vector<const SettingSpec*> rows;
+    for (int i = 0; i < SettingCount; ++i) {
+        if (SettingSpecs()[i].Tab == tab)
+            rows.push_back(&SettingSpecs()[i]);
+    }
+    return rows;
 }
 
-const std::vector<OperationStep> kReadDeviceSetup = {
-    ReadOf(90),  // version: the conditions below follow its answer
-    ReadOf(100), // device name
-    ReadOf(94),  // serial number
-    ReadOf(96),  // SIM identity
-    ReadOf(138), // number row 1
-    {S::ReadNumbers, 0, Setting::DeviceName, nullptr},
-    ReadOf(379), // call duration
-    ReadOf(373), // call retries
-    ReadOf(382), // automatic report
-    ReadOf(267, &I::SupportsExtraParams),
-    ReadOf(270, &I::SupportsPowerSupplyNotification),
-    ReadOf(273, &I::SupportsAcknowledgeSms),
-};
+// The reads of a tab: the version first (the conditions below follow its answer), then the
+// tab's settings in table order; on "Device Setup" the name is followed by the serial number,
+// the SIM identity and the numbers, on "In/Out" the status comes before the settings.
+std::vector<OperationStep> ReadsOf(SettingTab tab) {
+    std::vector<OperationStep> steps{ReadOf(I::VersionReply)};
+    if (tab == SettingTab::InOuts)
+        steps.push_back(ReadOf(DeviceStatus::StatusReply));
+    for (const SettingSpec* row : RowsOf(tab)) {
+        steps.push_back(ReadOf(row->Reply, row->Offered));
+        if (row->Which == Setting::DeviceName) {
+            steps.push_back(ReadOf(I::SerialNumberReply));
+            steps.push_back(ReadOf(I::SimIdReply));
+            steps.push_back(ReadOf(AuthorizedNumbers::FirstMainReply));
+            steps.push_back({S::ReadNumbers, 0, Setting::DeviceName, nullptr});
+        }
+    }
+    return steps;
+}
 
-const std::vector<OperationStep> kUploadDeviceSetup = {
-    UploadOf(Setting::DeviceName),
-    {S::UploadNumbers, 0, Setting::DeviceName, nullptr},
-    UploadOf(Setting::CallDuration),
-    UploadOf(Setting::CallRetries),
-    UploadOf(Setting::AutomaticReport),
-    UploadOf(Setting::DialingMode),
-    UploadOf(Setting::PowerSupplyNotification),
-    UploadOf(Setting::AcknowledgeSms),
-};
-
-const std::vector<OperationStep> kReadInOuts = {
-    ReadOf(90),  // version
-    ReadOf(40),  // status
-    ReadOf(231), // In 1 filter time
-    ReadOf(234), // In 2 filter time
-    ReadOf(237), // Out 1 mode and period
-    ReadOf(240), // Out 2 mode and period
-    ReadOf(261, &I::SupportsInputTexts),
-    ReadOf(264, &I::SupportsInputTexts),
-    ReadOf(276, &I::SupportsRestoreNotification),
-    ReadOf(279, &I::SupportsRestoreNotification),
-};
-
-const std::vector<OperationStep> kUploadInOuts = {
-    UploadOf(Setting::In1Text),    UploadOf(Setting::In2Text),    UploadOf(Setting::In1Filter),
-    UploadOf(Setting::In2Filter),  UploadOf(Setting::Out1),       UploadOf(Setting::Out2),
-    UploadOf(Setting::In1Restore), UploadOf(Setting::In2Restore),
-};
+// The uploads of a tab in their upload order; on "Device Setup" the changed numbers go in the
+// place no setting takes.
+std::vector<OperationStep> UploadsOf(SettingTab tab) {
+    std::vector<const SettingSpec*> rows = RowsOf(tab);
+    std::stable_sort(rows.begin(), rows.end(), [](const SettingSpec* a, const SettingSpec* b) {
+        return a->UploadAt < b->UploadAt;
+    });
+    std::vector<OperationStep> steps;
+    int at = 0;
+    for (const SettingSpec* row : rows) {
+        if (tab == SettingTab::DeviceSetup && at != row->UploadAt)
+            steps.push_back({S::UploadNumbers, 0, Setting::DeviceName, nullptr});
+        steps.push_back({S::Upload, 0, row->Which, row->Offered});
+        at = row->UploadAt + 1;
+    }
+    return steps;
+}
 
 } // namespace
 
 const std::vector<OperationStep>& StepsOf(TabOperation operation) {
+    static const std::vector<OperationStep> readSetup = ReadsOf(SettingTab::DeviceSetup);
+    static const std::vector<OperationStep> uploadSetup = UploadsOf(SettingTab::DeviceSetup);
+    static const std::vector<OperationStep> readInOuts = ReadsOf(SettingTab::InOuts);
+    static const std::vector<OperationStep> uploadInOuts = UploadsOf(SettingTab::InOuts);
     switch (operation) {
     case TabOperation::ReadDeviceSetup:
-        return kReadDeviceSetup;
+        return readSetup;
     case TabOperation::UploadDeviceSetup:
-        return kUploadDeviceSetup;
+        return uploadSetup;
     case TabOperation::ReadInOuts:
-        return kReadInOuts;
+        return readInOuts;
     case TabOperation::UploadInOuts:
         break;
     }
-    return kUploadInOuts;
+    return uploadInOuts;
 }
 
 DeviceOperations::DeviceOperations(Exchange& exchange, DeviceIdentity& identity,
@@ -196,13 +200,29 @@ Outcome DeviceOperations::ReadDeviceSetup() {
     return Run(TabOperation::ReadDeviceSetup);
 }
 
-Outcome DeviceOperations::UploadDeviceSetup() {
+Outcome DeviceOperations::CheckUploads(TabOperation operation) {
     // Everything is checked before the first frame, so a refused value leaves the device as
     // it was instead of half updated.
-    if (!m_settings.ValidatePowerSupplyNotification())
-        return m_settings.LastOutcome();
-    if (!m_numbers.ValidateAllNumbers())
-        return m_numbers.LastOutcome();
+    if (operation == TabOperation::UploadDeviceSetup) {
+        if (!m_settings.ValidatePowerSupplyNotification())
+            return m_settings.LastOutcome();
+        if (!m_numbers.ValidateAllNumbers())
+            return m_numbers.LastOutcome();
+    }
+    for (const OperationStep& step : StepsOf(operation)) {
+        if (step.What != OperationStep::Upload || !StepOffered(step))
+            continue;
+        const Outcome checked = m_settings.CheckValue(step.Which);
+        if (!checked.Ok())
+            return checked;
+    }
+    return Outcome::Done();
+}
+
+Outcome DeviceOperations::UploadDeviceSetup() {
+    const Outcome checked = CheckUploads(TabOperation::UploadDeviceSetup);
+    if (!checked.Ok())
+        return checked;
     return Run(TabOperation::UploadDeviceSetup);
 }
 
@@ -211,6 +231,9 @@ Outcome DeviceOperations::ReadInOuts() {
 }
 
 Outcome DeviceOperations::UploadInOuts() {
+    const Outcome checked = CheckUploads(TabOperation::UploadInOuts);
+    if (!checked.Ok())
+        return checked;
     return Run(TabOperation::UploadInOuts);
 }
 
@@ -243,18 +266,21 @@ Outcome DeviceOperations::RunTab(TabOperation operation) {
     switch (operation) {
     case TabOperation::ReadDeviceSetup:
         return BusyAction([this] { return ReadDeviceSetup(); }, kSetupRead);
-    case TabOperation::UploadDeviceSetup:
+    case TabOperation::UploadDeviceSetup: {
         // Checked before busy: a refused value changes nothing on the controls either.
-        if (!m_settings.ValidatePowerSupplyNotification())
-            return m_settings.LastOutcome();
-        if (!m_numbers.ValidateAllNumbers())
-            return m_numbers.LastOutcome();
+        const Outcome checked = CheckUploads(TabOperation::UploadDeviceSetup);
+        if (!checked.Ok())
+            return checked;
         return BusyAction([this] { return UploadDeviceSetup(); }, kSetupUploaded);
+    }
     case TabOperation::ReadInOuts:
         return BusyAction([this] { return ReadInOuts(); }, kInOutsRead);
     case TabOperation::UploadInOuts:
         break;
     }
+    const Outcome checked = CheckUploads(TabOperation::UploadInOuts);
+    if (!checked.Ok())
+        return checked;
     return BusyAction([this] { return UploadInOuts(); }, kInOutsUploaded);
 }
 

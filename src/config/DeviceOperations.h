@@ -57,6 +57,8 @@ public:
     Outcome ReadInOuts();
     Outcome UploadInOuts();
     Outcome Run(TabOperation operation);
+    // Every value the upload would send, checked against its row before anything is sent.
+    Outcome CheckUploads(TabOperation operation);
 
     // As the operator starts them: busy around the operation, the success message after it.
     Outcome RunTab(TabOperation operation);

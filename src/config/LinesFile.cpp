@@ -6,8 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -15,10 +22,117 @@ constexpr quint16 kCannotSave = 365;
 constexpr quint16 kCannotRead = 366;
 constexpr quint16 kTooLarge = 367;
 constexpr quint16 kBinaryData = 368;
+constexpr quint16 kIsDevice = 1200;
+constexpr quint16 kIsPipe = 1201;
+constexpr quint16 kIsFolder = 1202;
+constexpr quint16 kIsSocket = 1203;
+constexpr quint16 kNotAFile = 1204;
+constexpr quint16 kReadOnly = 1205;
 
 QString Decode(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);
+}
+
+// Where a save goes: the named file or, through links, the file they lead to, so that the
+// links stay. What an existing file had is given back to the new one.
+struct SaveTarget {
+    QString path;
+    bool exists = false;
+#ifdef Q_OS_UNIX
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+#endif
+};
+
+// False, with the reason, for anything but a regular file the owner may write or a new name:
+// the temporary file renamed over a device node or a pipe would replace it with a text file.
+bool FindSaveTarget(const QString& path, SaveTarget* target, QString* reason) {
+    const QString shown = QDir::toNativeSeparators(path);
+#ifdef Q_OS_UNIX
+    // Followed by hand: a link to a name that is not there yet still says where the file goes.
+    // A loop of links is left to stat() to report.
+    QString resolved = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo link(resolved);
+        if (!link.isSymLink())
+            break;
+        resolved = link.symLinkTarget();
+    }
+    target->path = resolved;
+    struct stat st {};
+    if (::stat(QFile::encodeName(resolved).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true; // a new name; a missing folder is the save's own error
+        *reason = qt_error_string(errno);
+        return false;
+    }
+    quint16 refusal = 0;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        refusal = kIsDevice;
+    else if (S_ISFIFO(st.st_mode))
+        refusal = kIsPipe;
+    else if (S_ISDIR(st.st_mode))
+        refusal = kIsFolder;
+    else if (S_ISSOCK(st.st_mode))
+        refusal = kIsSocket;
+    else if (!S_ISREG(st.st_mode))
+        refusal = kNotAFile;
+    // The owner's write bit is the file's own say: the superuser could write past it, but a
+    // file someone made read-only is not to be replaced by a save.
+    else if ((st.st_mode & S_IWUSR) == 0)
+        refusal = kReadOnly;
+    if (refusal) {
+        *reason = LoadText(refusal).arg(shown);
+        return false;
+    }
+    target->exists = true;
+    target->owner = st.st_uid;
+    target->group = st.st_gid;
+    target->mode = st.st_mode & 07777;
+    return true;
+#else
+    const QFileInfo info(path);
+    target->path = path;
+    if (!info.exists())
+        return true;
+    if (info.isDir() || !info.isFile()) {
+        *reason = LoadText(info.isDir() ? kIsFolder : kNotAFile).arg(shown);
+        return false;
+    }
+    if (!info.isWritable()) {
+        *reason = LoadText(kReadOnly).arg(shown);
+        return false;
+    }
+    target->exists = true;
+    return true;
+#endif
+}
+
+// The new file takes the old one's owner and mode; the save file alone would give it the
+// writer's and a mode made from what the writer may do.
+bool KeepAttributes(int handle, const SaveTarget& target, QString* reason) {
+#ifdef Q_OS_UNIX
+    if (!target.exists)
+        return true;
+    // Only the superuser may give a file away; anyone else saves it as their own, as any editor
+    // does, and keeps at least its group when they are in it.
+    if (::fchown(handle, target.owner, target.group) != 0 &&
+        ::fchown(handle, static_cast<uid_t>(-1), target.group) != 0) {
+        // The writer's group, then: nothing more can be done.
+    }
+    // After the owner: changing it clears the set-id bits.
+    if (::fchmod(handle, target.mode) != 0) {
+        *reason = qt_error_string(errno);
+        return false;
+    }
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(target);
+    Q_UNUSED(reason);
+#endif
+    return true;
 }
 
 } // namespace
@@ -48,6 +162,14 @@ QString DecodeTextFile(const QByteArray& bytes) {
         return Decode(QStringDecoder::Utf16LE, bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return Decode(QStringDecoder::Utf16BE, bytes.mid(2));
+    // Editors save UTF-8 without a mark. Cyrillic in 1251 is almost never valid UTF-8: its
+    // letters are bytes C0..FF, each of which UTF-8 wants followed by a byte 80..BF, and in 1251
+    // those are signs and rare letters, not the next letter of a word. ASCII reads the same both
+    // ways.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
     return FromCp1251(bytes);
 }
 
@@ -96,11 +218,18 @@ bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reas
 }
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason) {
-    QSaveFile file(path);
+    SaveTarget target;
+    if (!FindSaveTarget(path, &target, reason))
+        return false;
+    QSaveFile file(target.path);
     // Unbuffered: a short write (disk full, size limit) must be seen here. Through the buffer a
     // short write is dropped without an error and the commit would put a cut file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *reason = file.errorString();
+        return false;
+    }
+    if (!KeepAttributes(file.handle(), target, reason)) {
+        file.cancelWriting();
         return false;
     }
     qint64 done = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Text files of message lines: settings files and scripts share the format. Files are written
 // in code page 1251 with CR LF after every line; on reading, a byte-order mark selects UTF-8 or
-// UTF-16, anything else is 1251.
+// UTF-16, text that is valid UTF-8 is read as UTF-8, anything else is 1251.
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +22,8 @@ constexpr qint64 kMaxLinesFileBytes = 1024 * 1024;
 // end does not start another, empty line. Empty text has no lines.
 QStringList SplitTextLines(const QString& text);
 
-// UTF-8 / UTF-16 LE / UTF-16 BE by their byte-order mark (which is dropped), else 1251.
+// UTF-8 / UTF-16 LE / UTF-16 BE by their byte-order mark (which is dropped); without a mark
+// UTF-8 when the bytes are valid UTF-8, else 1251.
 QString DecodeTextFile(const QByteArray& bytes);
 
 // Every line in 1251 followed by CR LF; characters the code page lacks become "?".
@@ -33,7 +34,10 @@ QByteArray EncodeTextLines(const QStringList& lines);
 bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason);
 
 // Writes the bytes through a temporary file beside the target that replaces it only when
-// complete: on failure the previous file is left as it was and reason holds the system's error.
+// complete: on failure the previous file is left as it was and reason holds why. The target is
+// a new name or a regular file whose owner may write it (it keeps its owner and mode); a link
+// is followed and stays. A device, pipe, folder, socket or read-only file is refused, untouched,
+// with a reason naming the path and what it is.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
 // The same for lines, encoded as EncodeTextLines does.
 bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason);

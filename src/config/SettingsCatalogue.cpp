@@ -20,24 +20,38 @@ constexpr quint16 kLatinQuestion = 333;
 constexpr quint16 kPowerSupplyTooShort = 335;
 constexpr int kPowerSupplyMinimum = 5;
 
+constexpr int kBinaryCodes[] = {0, 1};
+constexpr int kOut1Modes[] = {OutputModeTrigger, OutputModePulse};
+constexpr int kOut2Modes[] = {OutputModeTrigger, OutputModePulse, OutputModeLed};
+constexpr int kNameLength = 40;
+constexpr int kInputTextLength = 20;
+constexpr int kPeriodMax = 255;
+
+using F = UploadFormat;
+using I = DeviceIdentity;
+constexpr SettingTab DS = SettingTab::DeviceSetup;
+constexpr SettingTab IO = SettingTab::InOuts;
+
+// clang-format off
 constexpr SettingSpec kSpecs[] = {
-    {Setting::DeviceName, 100, UploadFormat::Name, nullptr},
-    {Setting::CallDuration, 379, UploadFormat::Number, nullptr},
-    {Setting::CallRetries, 373, UploadFormat::Number, nullptr},
-    {Setting::AutomaticReport, 382, UploadFormat::Number, nullptr},
-    {Setting::DialingMode, 267, UploadFormat::Number, &DeviceIdentity::SupportsExtraParams},
-    {Setting::PowerSupplyNotification, 270, UploadFormat::Number,
-     &DeviceIdentity::SupportsPowerSupplyNotification},
-    {Setting::AcknowledgeSms, 273, UploadFormat::Number, &DeviceIdentity::SupportsAcknowledgeSms},
-    {Setting::In1Filter, 231, UploadFormat::Filter, nullptr},
-    {Setting::In2Filter, 234, UploadFormat::Filter, nullptr},
-    {Setting::Out1, 237, UploadFormat::Output, nullptr},
-    {Setting::Out2, 240, UploadFormat::Output, nullptr},
-    {Setting::In1Text, 261, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts},
-    {Setting::In2Text, 264, UploadFormat::InputText, &DeviceIdentity::SupportsInputTexts},
-    {Setting::In1Restore, 276, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification},
-    {Setting::In2Restore, 279, UploadFormat::Flag, &DeviceIdentity::SupportsRestoreNotification},
+    // setting                   R    format     offered by                          needs fw, 1.x, hw  caption tab upload  min  max    0?     codes        n  text             period     fields
+    {Setting::DeviceName,        100, F::Name,      nullptr,                            {},              13,   DS, 0, 0,   0,     false, nullptr,     0, kNameLength,      0, 0,          1},
+    {Setting::CallDuration,      379, F::Number,    nullptr,                            {},              30,   DS, 2, 1,   65535, false, nullptr,     0, 0,                0, 0,          1},
+    {Setting::CallRetries,       373, F::Number,    nullptr,                            {},              31,   DS, 3, 1,   5,     false, nullptr,     0, 0,                0, 0,          1},
+    {Setting::AutomaticReport,   382, F::Number,    nullptr,                            {},              32,   DS, 4, 0,   720,   false, nullptr,     0, 0,                0, 0,          1},
+    {Setting::DialingMode,       267, F::Number,    &I::SupportsExtraParams,            {204, 117, 0},   41,   DS, 5, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
+    {Setting::PowerSupplyNotification, 270, F::Number, &I::SupportsPowerSupplyNotification, {204, 0, 0}, 42, DS, 6, 5,   180,   true,  nullptr,     0, 0,                0, 0,          1},
+    {Setting::AcknowledgeSms,    273, F::Number,    &I::SupportsAcknowledgeSms,         {205, 118, 0},   43,   DS, 7, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
+    {Setting::In1Filter,         231, F::Filter,    nullptr,                            {},              1130, IO, 2, 1,   60,    false, nullptr,     0, 0,                0, 0,          1},
+    {Setting::In2Filter,         234, F::Filter,    nullptr,                            {},              1131, IO, 3, 1,   60,    false, nullptr,     0, 0,                0, 0,          1},
+    {Setting::Out1,              237, F::Output,    nullptr,                            {},              1132, IO, 4, 0,   0,     false, kOut1Modes,  2, 0,                0, kPeriodMax, 2},
+    {Setting::Out2,              240, F::Output,    nullptr,                            {},              1133, IO, 5, 0,   0,     false, kOut2Modes,  3, 0,                0, kPeriodMax, 2},
+    {Setting::In1Text,           261, F::InputText, &I::SupportsInputTexts,             {202, 117, 0},   1134, IO, 0, 0,   0,     false, nullptr,     0, kInputTextLength, 0, 0,          1},
+    {Setting::In2Text,           264, F::InputText, &I::SupportsInputTexts,             {202, 117, 0},   1135, IO, 1, 0,   0,     false, nullptr,     0, kInputTextLength, 0, 0,          1},
+    {Setting::In1Restore,        276, F::Flag,      &I::SupportsRestoreNotification,    {208, 121, 0},   1136, IO, 6, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
+    {Setting::In2Restore,        279, F::Flag,      &I::SupportsRestoreNotification,    {208, 121, 0},   1137, IO, 7, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
 };
+// clang-format on
 static_assert(std::size(kSpecs) == SettingCount, "one entry per setting");
 
 constexpr bool InEnumOrder() {
@@ -49,12 +63,55 @@ constexpr bool InEnumOrder() {
 }
 static_assert(InEnumOrder(), "entries follow the Setting enum");
 
+constexpr quint16 kOutside = 1140;
+constexpr quint16 kTooLong = 1141;
+constexpr quint16 kCannotCarry = 1142;
+constexpr quint16 kUpToCharacters = 1143;
+constexpr quint16 kPeriodOutside = 1144;
+constexpr quint16 kNeedsFirmware = 1145;
+constexpr quint16 kNeedsHardware = 1146;
+constexpr quint16 kNeedsFirmwareOr = 1147;
+
 const SettingSpec* FindByReply(qint16 command) {
-    for (const SettingSpec& s : kSpecs) {
-        if (s.Reply == command || s.Reply + 2 == command)
-            return &s;
+    return FindSettingByCommand(command);
+}
+
+QString Hundredths(int value) {
+    return QString::number(value / 100.0, 'f', 2);
+}
+
+QString CodesText(const SettingSpec& spec) {
+    QStringList codes;
+    for (int i = 0; i < spec.CodeCount; ++i)
+        codes.append(QString::number(spec.Codes[i]));
+    return codes.join(QStringLiteral(", "));
+}
+
+bool CodeAllowed(const SettingSpec& spec, int value) {
+    for (int i = 0; i < spec.CodeCount; ++i) {
+        if (spec.Codes[i] == value)
+            return true;
     }
-    return nullptr;
+    return false;
+}
+
+bool NumberAllowed(const SettingSpec& spec, int value) {
+    if (spec.Codes)
+        return CodeAllowed(spec, value);
+    return (spec.ZeroToo && value == 0) || (value >= spec.Min && value <= spec.Max);
+}
+
+QString RangeText(const SettingSpec& spec) {
+    if (spec.Codes)
+        return CodesText(spec);
+    const QString range = QStringLiteral("%1..%2").arg(spec.Min).arg(spec.Max);
+    return spec.ZeroToo ? QStringLiteral("0, ") + range : range;
+}
+
+// Characters that would end or break a frame: the trailer's star and line ends.
+bool CarriesFrameBreaker(const QString& text) {
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('\r')) ||
+           text.contains(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -67,8 +124,32 @@ const SettingSpec* SettingSpecs() {
     return kSpecs;
 }
 
+const SettingSpec* FindSettingByCommand(int command) {
+    for (const SettingSpec& s : kSpecs) {
+        if (s.Reply == command || s.Reply + 2 == command)
+            return &s;
+    }
+    return nullptr;
+}
+
+std::vector<Setting> SettingsOnTab(SettingTab tab) {
+    std::vector<Setting> settings;
+    for (const SettingSpec& spec : kSpecs) {
+        if (spec.Tab == tab)
+            settings.push_back(spec.Which);
+    }
+    return settings;
+}
+
 QString CaptionOf(Setting s) {
-    return StepName::ForReply(SpecOf(s).Reply);
+    return LoadText(SpecOf(s).CaptionId);
+}
+
+QString AllowedValuesText(Setting s) {
+    const SettingSpec& spec = SpecOf(s);
+    if (spec.MaxText > 0)
+        return LoadText(kUpToCharacters).arg(spec.MaxText);
+    return RangeText(spec);
 }
 
 SettingsCatalogue::SettingsCatalogue(Exchange& exchange, DeviceIdentity& identity,
@@ -78,6 +159,50 @@ SettingsCatalogue::SettingsCatalogue(Exchange& exchange, DeviceIdentity& identit
 bool SettingsCatalogue::Offered(Setting s) const {
     const IdentityPredicate p = SpecOf(s).Offered;
     return !p || (m_identity.*p)();
+}
+
+QString SettingsCatalogue::WhyNotOffered(Setting s) const {
+    if (Offered(s))
+        return QString();
+    const VersionNeed& need = SpecOf(s).Needs;
+    if (need.Hw > 0 && m_identity.HwVersion < need.Hw)
+        return LoadText(kNeedsHardware).arg(Hundredths(need.Hw));
+    if (need.FwAlt > 0)
+        return LoadText(kNeedsFirmwareOr).arg(Hundredths(need.Fw), Hundredths(need.FwAlt));
+    return LoadText(kNeedsFirmware).arg(Hundredths(need.Fw));
+}
+
+Outcome SettingsCatalogue::CheckValue(Setting s) const {
+    const SettingSpec& spec = SpecOf(s);
+    const auto refuse = [&spec, s](const QString& detail) {
+        Outcome o = Outcome::Failure(Outcome::Cause::Refused, CaptionOf(s), detail);
+        o.Request = qint16(spec.Reply + 2);
+        return o;
+    };
+    if (spec.MaxText > 0) {
+        const QString typed = m_values.Text(s);
+        if (CarriesFrameBreaker(typed))
+            return refuse(LoadText(kCannotCarry));
+        // The length the device gets: the Latin form, commas turned into blanks.
+        QString text = typed;
+        text.replace(QLatin1Char(','), QLatin1Char(' '));
+        const QString latin = FromCp1251(TransliterateToLatin(ToCp1251(text)));
+        if (latin.size() > spec.MaxText)
+            return refuse(LoadText(kTooLong).arg(spec.MaxText));
+        return Outcome::Done();
+    }
+    const int value = m_values.Number(s);
+    if (!NumberAllowed(spec, value))
+        return refuse(LoadText(kOutside).arg(value).arg(RangeText(spec)));
+    if (spec.Format == UploadFormat::Output) {
+        const int period = m_values.Period(s);
+        if (period < spec.PeriodMin || period > spec.PeriodMax)
+            return refuse(
+                LoadText(kPeriodOutside)
+                    .arg(period)
+                    .arg(QStringLiteral("%1..%2").arg(spec.PeriodMin).arg(spec.PeriodMax)));
+    }
+    return Outcome::Done();
 }
 
 void SettingsCatalogue::RegisterHandlers(Dispatcher& dispatcher) {
@@ -123,7 +248,8 @@ void SettingsCatalogue::RegisterHandlers(Dispatcher& dispatcher) {
 bool SettingsCatalogue::RequestSetting(qint16 reply) {
     const QString frame = m_exchange.BuildMessage(qint16(reply + 1), QString());
     const bool ok = m_exchange.SendAndWait(frame, reply);
-    m_last = m_exchange.LastOutcome(StepName::ForReply(reply));
+    const SettingSpec* spec = FindSettingByCommand(reply);
+    m_last = m_exchange.LastOutcome(spec ? CaptionOf(spec->Which) : StepName::ForReply(reply));
     return ok;
 }
 
@@ -188,6 +314,10 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
 }
 
 bool SettingsCatalogue::UploadSetting(Setting s) {
+    // A value the setting cannot take never reaches the unit, whatever it came from.
+    m_last = CheckValue(s);
+    if (!m_last.Ok())
+        return false;
     const QString frame = FormatSettingUpload(s, UploadTarget::Link);
     if (frame.isEmpty()) {
         // The operator did not take the Latin form of the text.

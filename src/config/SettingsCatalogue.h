@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class DeviceIdentity;
 class Dispatcher;
 class Exchange;
@@ -33,18 +35,54 @@ enum class UploadFormat {
 
 using IdentityPredicate = bool (DeviceIdentity::*)() const;
 
+// The page and whole-tab operations a setting belongs to.
+enum class SettingTab { DeviceSetup, InOuts };
+
+// What a version must be to hold a setting, for telling why a unit cannot (hundredths; 0: no
+// condition). FwAlt is the first 1.x firmware that has it, beside Fw for 2.x.
+struct VersionNeed {
+    int Fw = 0;
+    int FwAlt = 0;
+    int Hw = 0;
+};
+
+// Everything about one setting: its messages, how its value travels and what values it may
+// take, which versions hold it, where it is shown, and its order in the whole-tab operations.
 struct SettingSpec {
     Setting Which;
     qint16 Reply; // R; request R+1, upload R+2
     UploadFormat Format;
     IdentityPredicate Offered; // nullptr: every version
+    VersionNeed Needs;         // the same condition as Offered, as numbers
+    quint16 CaptionId;         // the caption in the string table
+    SettingTab Tab;
+    int UploadAt; // position among the tab's uploads
+    // The value: a range Min..Max (ZeroToo: 0 is also allowed), or a list of codes; texts have
+    // a maximum length instead. Outputs: the mode codes, and the period's range.
+    int Min;
+    int Max;
+    bool ZeroToo;
+    const int* Codes; // nullptr: the range applies
+    int CodeCount;
+    int MaxText;
+    int PeriodMin;
+    int PeriodMax;
+    // Value fields of its line in a settings file ("5," of an input filter counts as one).
+    int Fields;
 };
 
-// The fifteen settings, in the order of the Setting enum.
+// The fifteen settings, in the order of the Setting enum, which is also their order in the
+// settings file and in the whole-tab reads.
 const SettingSpec& SpecOf(Setting s);
 const SettingSpec* SettingSpecs(); // SettingCount entries
+// The setting whose reply R or upload R+2 this command is; nullptr for any other command.
+const SettingSpec* FindSettingByCommand(int command);
+// The settings of one tab, in table order.
+std::vector<Setting> SettingsOnTab(SettingTab tab);
 // The setting's caption in the current language, as an outcome names the step.
 QString CaptionOf(Setting s);
+// The allowed values in words: "1..5", "0, 5..180", "0, 1", "up to 40 characters".
+QString AllowedValuesText(Setting s);
 
 class SettingsCatalogue : public QObject {
     Q_OBJECT
@@ -57,6 +95,11 @@ public:
     void RegisterHandlers(Dispatcher& dispatcher);
 
     bool Offered(Setting s) const;
+    // Why this unit cannot hold the setting ("needs firmware 2.04"); empty when it can.
+    QString WhyNotOffered(Setting s) const;
+    // The value about to be uploaded, checked against its row: Done, or Refused naming the
+    // setting, the value and what is allowed. Nothing is shown; the caller decides.
+    Outcome CheckValue(Setting s) const;
 
     // Request R+1, awaiting reply R (three attempts). Works for any triple (90, 94, 138 ...).
     bool RequestSetting(qint16 reply);

@@ -1,17 +1,198 @@
 #include "config/SettingsFile.h"
 
+#include "config/AuthorizedNumbers.h"
+#include "config/FileLines.h"
+#include "config/NumbersMT.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
+#include "firmware/DeviceIdentity.h"
 #include "protocol/Dispatcher.h"
+#include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
 
-QList<int> ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines) {
-    QList<int> skipped;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = TrimControls(lines.at(i));
-        const qsizetype comment = line.indexOf(QStringLiteral("//"));
-        if (comment >= 0)
-            line.truncate(comment);
-        if (!line.isEmpty() && !dispatcher.ParseMessage(line, false))
-            skipped.append(int(i + 1));
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint16 kInvalidNumber = 326; // "Invalid '"
+constexpr quint16 kNotApplied = 1227;
+constexpr quint16 kNeedsExtendedNumbers = 1228;
+constexpr quint16 kNoRowsYet = 1229;
+constexpr quint16 kBoxHeading = 1230;
+constexpr quint16 kNotHeldHeading = 1231;
+constexpr quint16 kBoxLine = 1232;
+constexpr quint16 kMore = 1233;
+// The versions SupportsExtendedNumbers asks for, in words for the operator.
+constexpr int kExtendedNumbersFw = 212;
+constexpr int kExtendedNumbersHw = 220;
+// Longer lines are cut in the box: a 300-character name would hide the reasons.
+constexpr int kShownLength = 60;
+
+QString Hundredths(int value) {
+    return QString::number(value / 100.0, 'f', 2);
+}
+
+QString Named(const SettingsFileLine& line) {
+    return line.What == SettingsFileLine::NumbersRow ? StepName::NumbersRow(line.Row)
+                                                     : CaptionOf(line.Which);
+}
+
+QString WhyNotHeld(const SettingsFileLine& line, const SettingsCatalogue& settings,
+                   const DeviceIdentity& identity) {
+    // Without a version every line is taken, as the controls of every version are filled.
+    if (identity.FwVersion == 0)
+        return QString();
+    if (line.What == SettingsFileLine::SettingLine) {
+        const QString why = settings.WhyNotOffered(line.Which);
+        return why.isEmpty() ? why : Named(line) + QStringLiteral(": ") + why;
     }
-    return skipped;
+    if (line.What == SettingsFileLine::NumbersRow && line.Row > NumbersMT::MainRows &&
+        !identity.SupportsExtendedNumbers())
+        return Named(line) + QStringLiteral(": ") +
+               LoadText(kNeedsExtendedNumbers)
+                   .arg(Hundredths(kExtendedNumbersFw), Hundredths(kExtendedNumbersHw));
+    return QString();
+}
+
+SkippedLine Skipped(const QStringList& lines, qsizetype index, const QString& reason) {
+    return {int(index + 1), TrimControls(lines.at(index)), reason};
+}
+
+// The settings' own handlers and checks on values that are nobody's: a line is applied here
+// and its value checked against its row exactly as an upload would check it.
+struct ScratchSettings {
+    TrafficLog log;
+    Exchange exchange{log};
+    Dispatcher dispatcher{exchange, log};
+    DeviceIdentity identity;
+    SettingsValues values;
+    SettingsCatalogue settings{exchange, identity, values};
+
+    ScratchSettings() { settings.RegisterHandlers(dispatcher); }
+
+    // Empty when the line's value may go to a unit.
+    QString Fault(const SettingsFileLine& line) {
+        if (line.What == SettingsFileLine::NumbersRow) {
+            const QString number = line.Values.value(0);
+            if (AuthorizedNumbers::IsValidPhoneNumber(number))
+                return QString();
+            return Named(line) + QStringLiteral(": ") + LoadText(kInvalidNumber) + number +
+                   QLatin1Char('\'');
+        }
+        if (!dispatcher.ParseMessage(line.Message, false))
+            return LoadText(kNotApplied).arg(Named(line));
+        const Outcome checked = settings.CheckValue(line.Which);
+        return checked.Ok() ? QString() : checked.Step + QStringLiteral(": ") + checked.Detail;
+    }
+};
+
+QString Shown(const QString& text) {
+    if (text.size() <= kShownLength)
+        return text;
+    return text.left(kShownLength - 3) + QStringLiteral("...");
+}
+
+void AddList(QString* text, const QList<SkippedLine>& lines, int most) {
+    const int shown = std::min(int(lines.size()), most);
+    for (int i = 0; i < shown; ++i) {
+        const SkippedLine& l = lines.at(i);
+        *text += QLatin1Char('\n') + LoadText(kBoxLine).arg(l.Number).arg(l.Reason, Shown(l.Text));
+    }
+    if (lines.size() > shown)
+        *text += QLatin1Char('\n') + LoadText(kMore).arg(lines.size() - shown);
+}
+
+} // namespace
+
+AppliedSettings ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines,
+                                   const SettingsFileUnit& unit) {
+    AppliedSettings result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SettingsFileLine line = ReadSettingsFileLine(lines.at(i));
+        if (line.What == SettingsFileLine::Nothing)
+            continue;
+        if (line.What == SettingsFileLine::Refused) {
+            result.Skipped.append(Skipped(lines, i, line.Reason));
+            continue;
+        }
+        if (unit.Settings && unit.Identity) {
+            const QString why = WhyNotHeld(line, *unit.Settings, *unit.Identity);
+            if (!why.isEmpty()) {
+                result.NotHeld.append(Skipped(lines, i, why));
+                continue;
+            }
+        }
+        const bool row = line.What == SettingsFileLine::NumbersRow;
+        if (row && unit.Numbers && !unit.Numbers->Row(line.Row)) {
+            result.NotHeld.append(
+                Skipped(lines, i, Named(line) + QStringLiteral(": ") + LoadText(kNoRowsYet)));
+            continue;
+        }
+        if (!dispatcher.ParseMessage(line.Message, false)) {
+            result.Skipped.append(Skipped(lines, i, LoadText(kNotApplied).arg(Named(line))));
+            continue;
+        }
+        if (row) {
+            // Stored as a reply stores it (unmarked); from a file it is the operator's change.
+            if (unit.Numbers)
+                unit.Numbers->SetRecIsChanged(line.Row, true);
+            if (!result.Rows.contains(line.Row))
+                result.Rows.append(line.Row);
+        } else if (!result.Settings.contains(line.Which)) {
+            result.Settings.append(line.Which);
+        }
+    }
+    return result;
+}
+
+QList<SkippedLine> CheckSettingsLines(const QStringList& lines, int* settingsLines) {
+    ScratchSettings scratch;
+    QList<SkippedLine> faults;
+    int named = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SettingsFileLine line = ReadSettingsFileLine(lines.at(i));
+        if (line.What == SettingsFileLine::Nothing)
+            continue;
+        if (line.What == SettingsFileLine::Refused) {
+            faults.append(Skipped(lines, i, line.Reason));
+            continue;
+        }
+        ++named;
+        const QString fault = scratch.Fault(line);
+        if (!fault.isEmpty())
+            faults.append(Skipped(lines, i, fault));
+    }
+    if (settingsLines)
+        *settingsLines = named;
+    return faults;
+}
+
+QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogue& settings,
+                                const DeviceIdentity& identity) {
+    QList<SkippedLine> notHeld;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SettingsFileLine line = ReadSettingsFileLine(lines.at(i));
+        if (line.What != SettingsFileLine::SettingLine && line.What != SettingsFileLine::NumbersRow)
+            continue;
+        const QString why = WhyNotHeld(line, settings, identity);
+        if (!why.isEmpty())
+            notHeld.append(Skipped(lines, i, why));
+    }
+    return notHeld;
+}
+
+QString SkippedLinesText(const QString& path, const AppliedSettings& applied, int most) {
+    if (applied.AllApplied())
+        return QString();
+    QString text = LoadText(kBoxHeading).arg(QDir::toNativeSeparators(path));
+    AddList(&text, applied.Skipped, most);
+    if (!applied.NotHeld.isEmpty()) {
+        text += QLatin1Char('\n') + LoadText(kNotHeldHeading);
+        AddList(&text, applied.NotHeld, most);
+    }
+    return text;
 }

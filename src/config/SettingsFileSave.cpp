@@ -27,8 +27,12 @@ bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, Authori
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    WriteSettingsLines(out, settings, numbers);
+    const bool whole = WriteSettingsLines(out, settings, numbers);
     out.close();
+    // A file without the refused text is not what the operator asked to save: the No ends the
+    // save, and being the operator's own answer, needs no box.
+    if (!whole)
+        return false;
     QString reason;
     if (WriteWholeFile(path, bytes, &reason))
         return true;
@@ -36,17 +40,21 @@ bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, Authori
     return false;
 }
 
-void WriteSettingsLines(QIODevice& out, SettingsCatalogue& settings, AuthorizedNumbers& numbers) {
+bool WriteSettingsLines(QIODevice& out, SettingsCatalogue& settings, AuthorizedNumbers& numbers) {
+    // Every text is still asked and the rest written: the read and diff commands show what
+    // they can even when a text was refused.
+    bool whole = true;
     const auto line = [&](Setting s) {
-        if (settings.Offered(s))
-            settings.FormatSettingUpload(s, UploadTarget::File, &out);
+        if (settings.Offered(s) &&
+            settings.FormatSettingUpload(s, UploadTarget::File, &out).isEmpty())
+            whole = false;
     };
-    line(Setting::DeviceName);
-    numbers.UploadNumbers(UploadTarget::File, &out);
-    for (Setting s :
-         {Setting::CallDuration, Setting::CallRetries, Setting::AutomaticReport,
-          Setting::DialingMode, Setting::PowerSupplyNotification, Setting::AcknowledgeSms,
-          Setting::In1Filter, Setting::In2Filter, Setting::Out1, Setting::Out2, Setting::In1Text,
-          Setting::In2Text, Setting::In1Restore, Setting::In2Restore})
+    // The settings in table order, the number rows right after the device name.
+    for (int i = 0; i < SettingCount; ++i) {
+        const Setting s = SettingSpecs()[i].Which;
         line(s);
+        if (s == Setting::DeviceName)
+            numbers.UploadNumbers(UploadTarget::File, &out);
+    }
+    return whole;
 }

@@ -340,6 +340,8 @@ bool FirmwareUpdate::RunSequence() {
     }
 
     const quint32 linkEpoch = link.LinkEpoch();
+    m_lastChunk = 0;
+    m_sinceChunk.start();
     for (;;) {
         const bool more = ServeChunkRequest();
         if (!self || !more)
@@ -352,7 +354,17 @@ bool FirmwareUpdate::RunSequence() {
                              Outcome::Failure(Outcome::Cause::DeviceLost, step));
                 break;
             }
-            if (!WaitForChunkRequest()) {
+            // A unit that asks for no chunk it can have (silence, or chunk 0 over and over)
+            // for three time-outs in a row is not waited for any longer.
+            const qint64 left = qint64(NoChunkRounds) * link.TimeoutMs() - m_sinceChunk.elapsed();
+            if (left <= 0) {
+                Outcome silent = Outcome::Failure(
+                    Outcome::Cause::NoAnswer, StepName::Chunk(m_lastChunk + 1, UpdateChunkCount));
+                silent.Attempts = NoChunkRounds;
+                FinishUpdate(LoadText(kUpdateError), true, silent);
+                break;
+            }
+            if (!WaitForChunkRequest(int(left))) {
                 UpdateChunkCount = 0; // the program is quitting
                 break;
             }
@@ -364,9 +376,13 @@ bool FirmwareUpdate::RunSequence() {
     return self;
 }
 
-bool FirmwareUpdate::WaitForChunkRequest() {
+bool FirmwareUpdate::WaitForChunkRequest(int limitMs) {
     QEventLoop loop;
     m_wait = &loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
+    limit.start(limitMs);
     const int rc = loop.exec();
     return rc >= 0;
 }
@@ -408,6 +424,8 @@ bool FirmwareUpdate::ServeChunkRequest() {
             return false;
         if (acknowledged) {
             result = true;
+            m_lastChunk = p;
+            m_sinceChunk.start();
             // A cancel during the wait has cleared the count: then nothing more is shown.
             if (UpdateChunkCount != 0) {
                 emit ProgressChanged(int(qint64(p) * 100 / count),

@@ -11,6 +11,7 @@
 #include "firmware/FirmwareKey.h"
 #include "protocol/Outcome.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     static constexpr qint16 ChunkRequest = 66;
     static constexpr qint16 Cancel = 67;
     static constexpr int DefaultLoaderWaitMs = 10000; // 100 rounds of 100 ms
+    // Time-outs of the exchange in a row without a chunk request the update can serve.
+    static constexpr int NoChunkRounds = 3;
 
     // Registers rows 66 and 67 with the session's dispatcher; reads the firmware key.
     explicit FirmwareUpdate(const FirmwareUpdateContext& context, QObject* parent = nullptr);
@@ -97,9 +100,9 @@ signals:
 
 private:
     void HandleChunkRequest(const FrameFields& frame);
-    // Waits for the next chunk request, the end of the transfer or the end of the link.
-    // False when the wait could not run (the program is quitting).
-    bool WaitForChunkRequest();
+    // Waits for the next chunk request, the end of the transfer or the end of the link, at most
+    // limitMs. False when the wait could not run (the program is quitting).
+    bool WaitForChunkRequest(int limitMs);
     void Wake();
     bool LinkIsUsb() const;
     void ShowError(quint16 textId);
@@ -119,5 +122,7 @@ private:
     bool m_completed = false; // the last chunk was acknowledged
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
+    qint32 m_lastChunk = 0;        // the last chunk acknowledged
+    QElapsedTimer m_sinceChunk;    // since the transfer started or a chunk was acknowledged
     QPointer<QEventLoop> m_wait;
 };

@@ -71,7 +71,9 @@ bool ScriptTransfer::LoadScriptFile(const QString& path) {
         return false;
     }
     m_script.SetLines(lines);
-    ApplySettingsLines(m_dispatcher, lines);
+    m_applied = ApplySettingsLines(m_dispatcher, lines, m_unit);
+    if (m_dialogs && !m_applied.AllApplied())
+        m_dialogs->Warning(SkippedLinesText(path, m_applied));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The operations of the "Script" page: load a file into the script (and the settings controls),
 // save the script, and send it to the device line by line, each line acknowledged.
 
+#include "config/SettingsFile.h"
 #include "protocol/Outcome.h"
 
 #include <QObject>
@@ -20,6 +21,9 @@ public:
                    OperationGate& gate, QObject* parent = nullptr);
 
     void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    // The unit loaded files are applied for: what its version cannot hold is left out and the
+    // numbers rows a file fills are marked changed.
+    void SetSettingsUnit(const SettingsFileUnit& unit) { m_unit = unit; }
 
     // "Load script from file" and "Read from file": asks for the file, then LoadScriptFile.
     bool LoadBtnClick();
@@ -31,9 +35,12 @@ public:
     Outcome ScriptUploadBtnClick();
 
     // Brings the Script page to the front, replaces the script with the file's lines and
-    // applies them to the settings. A file that cannot be read is reported and changes nothing.
+    // applies them to the settings (ApplySettingsLines); the lines it did not apply are told in
+    // one box with their reasons. A file that cannot be read is reported and changes nothing.
     // While a request waits for the device nothing is loaded (LoadBtnClick asks nothing).
     bool LoadScriptFile(const QString& path);
+    // What the last loaded file did to the settings.
+    const AppliedSettings& LastApplied() const { return m_applied; }
     // Writes the script; a failure is reported and leaves the previous file as it was.
     bool SaveScriptFile(const QString& path);
 
@@ -60,6 +67,8 @@ private:
     Dispatcher& m_dispatcher;
     OperationGate& m_gate;
     OperatorDialogs* m_dialogs = nullptr;
+    SettingsFileUnit m_unit;
+    AppliedSettings m_applied;
     bool m_sending = false;
     bool m_cancelled = false;
 };

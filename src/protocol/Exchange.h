@@ -42,7 +42,7 @@ public:
     // "$$" command "," seq "," payload, with trailer; seqOut receives the number taken.
     QString BuildMessage(qint16 command, const QString& payload, quint16* seqOut = nullptr);
 
-    // Sends the complete frame (trailer, no line end) and waits as the spec says.
+    // Sends the complete frame (trailer, no line end) and waits as the SendSpec says.
     ExchangeResult Send(const QString& frame, const SendSpec& spec = {});
     // The same, true when done: the entry point named in the device's documentation.
     bool SendAndWait(const QString& frame, qint16 awaited, bool moreAttempts = false);

@@ -26,27 +26,12 @@ constexpr quint16 kSerialNumber = 1121;
 constexpr quint16 kSimId = 1122;
 constexpr quint16 kStatus = 1123;
 
-// Captions of the settings by their reply numbers.
+// Captions of the replies that are not settings (the settings have theirs in their table).
 struct ReplyCaption {
     qint16 Reply;
     quint16 TextId;
 };
 constexpr ReplyCaption kCaptions[] = {
-    {100, 13},   // Device Name
-    {379, 30},   // Max. call duration
-    {373, 31},   // Call retries
-    {382, 32},   // Automatic report
-    {267, 41},   // Dialing mode
-    {270, 42},   // Power supply notification
-    {273, 43},   // Unauthorized SMS replies
-    {231, 1130}, // In 1 filter time
-    {234, 1131}, // In 2 filter time
-    {237, 1132}, // Out 1 mode and period
-    {240, 1133}, // Out 2 mode and period
-    {261, 1134}, // In 1 name/SMS text
-    {264, 1135}, // In 2 name/SMS text
-    {276, 1136}, // In 1 SMS when restore
-    {279, 1137}, // In 2 SMS when restore
     {90, kDeviceVersion},
     {94, kSerialNumber},
     {96, kSimId},

@@ -367,6 +367,58 @@ constexpr Entry kEntries[] = {
     {1135, "In 2 name/SMS text", "име/SMS текст на вход 2"},
     {1136, "In 1 SMS when restore", "SMS при възстановяване на вход 1"},
     {1137, "In 2 SMS when restore", "SMS при възстановяване на вход 2"},
+    // Why a value or a line cannot go to a unit.
+    {1140, "%1 is outside %2", "%1 е извън %2"},
+    {1141, "longer than %1 characters", "по-дълъг от %1 знака"},
+    {1142, "holds a character a frame cannot carry (*, line end)",
+     "съдържа знак, който съобщението не може да носи (*, край на ред)"},
+    {1143, "up to %1 characters", "до %1 знака"},
+    {1144, "period %1 is outside %2", "периодът %1 е извън %2"},
+    {1145, "needs firmware %1", "изисква фърмуер %1"},
+    {1146, "needs hardware %1", "изисква хардуер %1"},
+    {1147, "needs firmware %1 or %2", "изисква фърмуер %1 или %2"},
+    // Why a settings file or script cannot be saved to a path.
+    {1200, "%1 is a device, not a file.", "%1 е устройство, а не файл."},
+    {1201, "%1 is a named pipe (FIFO), not a file.", "%1 е именуван канал (FIFO), а не файл."},
+    {1202, "%1 is a folder, not a file.", "%1 е папка, а не файл."},
+    {1203, "%1 is a socket, not a file.", "%1 е сокет, а не файл."},
+    {1204, "%1 is not a regular file.", "%1 не е обикновен файл."},
+    {1205, "%1 is read-only.", "%1 е само за четене."},
+    // Why a line of a settings file is not applied.
+    {1220, "not a message", "не е съобщение"},
+    {1221, "an identity reply, not a setting", "отговор с данни за устройството, а не настройка"},
+    {1222, "a notice of the device, not a setting", "известие от устройството, а не настройка"},
+    {1223, "code %1 is neither a setting nor a numbers row",
+     "кодът %1 не е нито настройка, нито ред с номер"},
+    {1224, "%1 takes %2 value field(s), the line has %3",
+     "%1 приема %2 поле(та) със стойност, а редът има %3"},
+    {1225, "%1: value field %2 is not a number: %3", "%1: поле %2 със стойност не е число: %3"},
+    {1226, "%1: row index %2 is outside %3", "%1: индексът на реда %2 е извън %3"},
+    {1227, "%1: the line could not be applied", "%1: редът не можа да бъде приложен"},
+    {1228, "needs firmware %1 and hardware %2", "изисква фърмуер %1 и хардуер %2"},
+    {1229, "no numbers rows before a unit's version is known",
+     "няма редове с номера, преди версията на устройството да е известна"},
+    // "Read from file": the one box about the lines left out.
+    {1230, "Lines of %1 that were not applied:", "Редове от %1, които не бяха приложени:"},
+    {1231, "Not held by this unit:", "Не се поддържат от това устройство:"},
+    {1232, "Line %1: %2: %3", "Ред %1: %2: %3"},
+    {1233, "... and %1 more", "... и още %1"},
+    // korvel-cli about the lines of a settings file.
+    {1234, "%1, line %2: %3: %4", "%1, ред %2: %3: %4"},
+    {1235, "%1, line %2 is not held by this unit: %3: %4",
+     "%1, ред %2 не се поддържа от това устройство: %3: %4"},
+    {1236, "%1 holds no settings line.", "%1 не съдържа нито един ред с настройка."},
+    {1237,
+     "Nothing was sent: this unit cannot hold %1 line(s) of the file; --skip-unsupported "
+     "sends the rest.",
+     "Нищо не е изпратено: това устройство не поддържа %1 ред(а) от файла; "
+     "--skip-unsupported изпраща останалите."},
+    {1238, "%1, line %2 was skipped, this unit cannot hold it: %3: %4",
+     "%1, ред %2 е пропуснат, това устройство не го поддържа: %3: %4"},
+    {1239, "upload: sends what the unit can hold and lists the lines it cannot.",
+     "upload: изпраща каквото устройството поддържа и изброява редовете, които не поддържа."},
+    {1240, "Lines of the file this unit cannot hold: %1",
+     "Редове от файла, които това устройство не поддържа: %1"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -116,6 +116,7 @@ void DeviceSession::Wire() {
     m_settings->RegisterHandlers(*m_dispatcher);
     m_numbers->RegisterHandlers(*m_dispatcher);
     m_status->RegisterHandlers(*m_dispatcher);
+    m_scripts->SetSettingsUnit({m_settings.get(), m_identity.get(), m_numbersTable.get()});
     m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
     m_identity->EmptyNumbersTable = [this] {
         m_numbersTable->EmptyTable();

@@ -18,44 +18,8 @@
 
 namespace {
 
-using SetupSetting = TSetupPage::Setting;
-using InOutSetting = TInOutPage::Setting;
-
-// Which control of which page shows each setting.
-struct Place {
-    Setting Which;
-    bool OnSetupPage;
-    int PageSetting;
-};
-
-const Place kPlaces[] = {
-    {Setting::DeviceName, true, int(SetupSetting::DeviceName)},
-    {Setting::CallDuration, true, int(SetupSetting::CallDuration)},
-    {Setting::CallRetries, true, int(SetupSetting::CallAttempts)},
-    {Setting::AutomaticReport, true, int(SetupSetting::AutomaticReport)},
-    {Setting::DialingMode, true, int(SetupSetting::DialingMode)},
-    {Setting::PowerSupplyNotification, true, int(SetupSetting::PowerSupplyFilter)},
-    {Setting::AcknowledgeSms, true, int(SetupSetting::AcknowledgeSms)},
-    {Setting::In1Filter, false, int(InOutSetting::In1Filter)},
-    {Setting::In2Filter, false, int(InOutSetting::In2Filter)},
-    {Setting::Out1, false, int(InOutSetting::Out1)},
-    {Setting::Out2, false, int(InOutSetting::Out2)},
-    {Setting::In1Text, false, int(InOutSetting::In1Text)},
-    {Setting::In2Text, false, int(InOutSetting::In2Text)},
-    {Setting::In1Restore, false, int(InOutSetting::In1Restore)},
-    {Setting::In2Restore, false, int(InOutSetting::In2Restore)},
-};
-
-const Place& PlaceOf(Setting s) {
-    return kPlaces[std::size_t(s)];
-}
-
-const Place* FindPlace(bool onSetupPage, int pageSetting) {
-    for (const Place& p : kPlaces) {
-        if (p.OnSetupPage == onSetupPage && p.PageSetting == pageSetting)
-            return &p;
-    }
-    return nullptr;
+bool OnSetupPage(Setting s) {
+    return SpecOf(s).Tab == SettingTab::DeviceSetup;
 }
 
 int OutputOf(Setting s) {
@@ -75,39 +39,30 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // Values: the model is the store, the controls follow it and write edits back at once.
     connect(&values, &SettingsValues::Changed, this, [this](Setting s) { ShowValue(s); });
-    connect(&setup, &TSetupPage::ValueEdited, this,
-            [this](SetupSetting s) { TakeSetupValue(int(s)); });
-    connect(&inOut, &TInOutPage::ValueEdited, this,
-            [this](InOutSetting s) { TakeInOutValue(int(s)); });
+    connect(&setup, &TSetupPage::ValueEdited, this, [this](Setting s) { TakeSetupValue(s); });
+    connect(&inOut, &TInOutPage::ValueEdited, this, [this](Setting s) { TakeInOutValue(s); });
     connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this](int output) {
         m_session.Values().SetPeriod(output == 1 ? Setting::Out1 : Setting::Out2,
                                      m_inOut.OutputPeriod(output));
     });
     connect(&settings, &SettingsCatalogue::FocusRequested, this, [this](Setting s) {
-        const Place& p = PlaceOf(s);
-        if (p.OnSetupPage)
-            m_setup.FocusField(SetupSetting(p.PageSetting));
+        if (OnSetupPage(s))
+            m_setup.FocusField(s);
         else
-            m_inOut.FocusField(InOutSetting(p.PageSetting));
+            m_inOut.FocusField(s);
     });
 
     // The per-field buttons: the setting their control shows.
-    const auto read = [this](const Place* p) {
-        if (p)
-            Run([this, p] { return m_session.Operations().ReadSetting(p->Which); });
+    const auto read = [this](Setting s) {
+        Run([this, s] { return m_session.Operations().ReadSetting(s); });
     };
-    const auto upload = [this](const Place* p) {
-        if (p)
-            Run([this, p] { return m_session.Operations().UploadSetting(p->Which); });
+    const auto upload = [this](Setting s) {
+        Run([this, s] { return m_session.Operations().UploadSetting(s); });
     };
-    connect(&setup, &TSetupPage::ReadClicked, this,
-            [read](SetupSetting s) { read(FindPlace(true, int(s))); });
-    connect(&setup, &TSetupPage::UploadClicked, this,
-            [upload](SetupSetting s) { upload(FindPlace(true, int(s))); });
-    connect(&inOut, &TInOutPage::ReadClicked, this,
-            [read](InOutSetting s) { read(FindPlace(false, int(s))); });
-    connect(&inOut, &TInOutPage::UploadClicked, this,
-            [upload](InOutSetting s) { upload(FindPlace(false, int(s))); });
+    connect(&setup, &TSetupPage::ReadClicked, this, read);
+    connect(&setup, &TSetupPage::UploadClicked, this, upload);
+    connect(&inOut, &TInOutPage::ReadClicked, this, read);
+    connect(&inOut, &TInOutPage::UploadClicked, this, upload);
 
     // Whole tabs, the number group, status, outputs, restart and factory settings.
     DeviceOperations* o = &ops;
@@ -180,51 +135,42 @@ void TDeviceConfigBinding::ShowAllValues() {
 
 void TDeviceConfigBinding::ShowValue(Setting s) {
     const SettingsValues& v = m_session.Values();
-    const Place& p = PlaceOf(s);
     const QVariant value = SettingsValues::IsText(s) ? QVariant(v.Text(s)) : QVariant(v.Number(s));
     // A control that already shows the value is left alone: the operator may be typing in it.
-    if (p.OnSetupPage) {
-        const auto ps = SetupSetting(p.PageSetting);
-        if (m_setup.Value(ps) != value)
-            m_setup.SetValue(ps, value);
+    if (OnSetupPage(s)) {
+        if (m_setup.Value(s) != value)
+            m_setup.SetValue(s, value);
         return;
     }
-    const auto ps = InOutSetting(p.PageSetting);
     if (s == Setting::In1Restore || s == Setting::In2Restore) {
-        if (m_inOut.Value(ps).toBool() != (v.Number(s) != 0))
-            m_inOut.SetValue(ps, v.Number(s) != 0);
+        if (m_inOut.Value(s).toBool() != (v.Number(s) != 0))
+            m_inOut.SetValue(s, v.Number(s) != 0);
         return;
     }
-    if (m_inOut.Value(ps) != value)
-        m_inOut.SetValue(ps, value);
+    if (m_inOut.Value(s) != value)
+        m_inOut.SetValue(s, value);
     if (SettingsValues::IsOutput(s)) {
         m_inOut.SetOutputPeriod(OutputOf(s), v.Period(s));
         m_inOut.SetOutputPeriodEnabled(OutputOf(s), v.PeriodEnabled(s));
     }
 }
 
-void TDeviceConfigBinding::TakeSetupValue(int pageSetting) {
-    const Place* p = FindPlace(true, pageSetting);
-    if (!p)
-        return;
-    const QVariant value = m_setup.Value(SetupSetting(pageSetting));
-    if (SettingsValues::IsText(p->Which))
-        m_session.Values().SetText(p->Which, value.toString());
+void TDeviceConfigBinding::TakeSetupValue(Setting s) {
+    const QVariant value = m_setup.Value(s);
+    if (SettingsValues::IsText(s))
+        m_session.Values().SetText(s, value.toString());
     else if (value.isValid()) // a list with no selection keeps the device's code
-        m_session.Values().SetNumber(p->Which, value.toInt());
+        m_session.Values().SetNumber(s, value.toInt());
 }
 
-void TDeviceConfigBinding::TakeInOutValue(int pageSetting) {
-    const Place* p = FindPlace(false, pageSetting);
-    if (!p)
-        return;
-    const QVariant value = m_inOut.Value(InOutSetting(pageSetting));
-    if (SettingsValues::IsText(p->Which))
-        m_session.Values().SetText(p->Which, value.toString());
-    else if (p->Which == Setting::In1Restore || p->Which == Setting::In2Restore)
-        m_session.Values().SetNumber(p->Which, value.toBool() ? 1 : 0);
+void TDeviceConfigBinding::TakeInOutValue(Setting s) {
+    const QVariant value = m_inOut.Value(s);
+    if (SettingsValues::IsText(s))
+        m_session.Values().SetText(s, value.toString());
+    else if (s == Setting::In1Restore || s == Setting::In2Restore)
+        m_session.Values().SetNumber(s, value.toBool() ? 1 : 0);
     else if (value.isValid())
-        m_session.Values().SetNumber(p->Which, value.toInt());
+        m_session.Values().SetNumber(s, value.toInt());
 }
 
 void TDeviceConfigBinding::ShowStatus() {

@@ -41,8 +41,8 @@ signals:
 
 private:
     void ShowValue(Setting setting);
-    void TakeSetupValue(int pageSetting);
-    void TakeInOutValue(int pageSetting);
+    void TakeSetupValue(Setting s);
+    void TakeInOutValue(Setting s);
     bool CanRun() const;
     void Run(const std::function<Outcome()>& action);
 

@@ -1,5 +1,7 @@
 #include "ui/InOutPage.h"
 
+#include "config/SettingsCatalogue.h"
+
 #include "resources/StringTable.h"
 #include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
@@ -99,8 +101,7 @@ TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
     page->addStretch(1);
     page->addLayout(bar);
 
-    for (int i = 0; i < SettingCount; ++i) {
-        const auto setting = Setting(i);
+    for (const Setting setting : SettingsOnTab(SettingTab::InOuts)) {
         const Row row = RowOf(setting);
         OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
         connect(row.read, &QPushButton::clicked, this,
@@ -268,7 +269,7 @@ TInOutPage::Row TInOutPage::RowOf(Setting setting) const {
         return {In2RestoreCB, ReadIn2RestoreBtn, UploadIn2RestoreBtn};
     case Setting::Out1:
         return {Out1NumModeCBox, ReadOut1Btn, UploadOut1Btn};
-    case Setting::Out2:
+    default: // Out 2; the other settings are on the Device Setup page
         break;
     }
     return {Out2NumModeCBox, ReadOut2Btn, UploadOut2Btn};

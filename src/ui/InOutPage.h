@@ -5,7 +5,9 @@
 
 #include "firmware/IdentityView.h"
 
+#include "config/Setting.h"
 #include <QVariant>
+
 #include <QWidget>
 
 class QCheckBox;
@@ -21,19 +23,6 @@ class QSpinBox;
 class TInOutPage : public QWidget {
     Q_OBJECT
 public:
-    // The single settings of the page, each with its read and upload button.
-    enum class Setting {
-        In1Filter,  // In1FilterSE
-        In2Filter,  // In2FilterSE
-        In1Text,    // In1TxtEdit: text
-        In2Text,    // In2TxtEdit: text
-        In1Restore, // In1RestoreCB: bool
-        In2Restore, // In2RestoreCB: bool
-        Out1,       // Out1NumModeCBox (value of the selected item); period Out1TimeSE
-        Out2,       // Out2NumModeCBox; period Out2TimeSE
-    };
-    static constexpr int SettingCount = 8;
-
     explicit TInOutPage(QWidget* parent = nullptr);
 
     // Bind points of the settings values model. An output's value is its mode; its period
@@ -58,10 +47,10 @@ public:
     void FocusField(Setting setting);
 
 signals:
-    void ValueEdited(TInOutPage::Setting setting);
+    void ValueEdited(Setting setting);
     void OutputPeriodEdited(int output);
-    void ReadClicked(TInOutPage::Setting setting);
-    void UploadClicked(TInOutPage::Setting setting);
+    void ReadClicked(Setting setting);
+    void UploadClicked(Setting setting);
     void SwitchOutputClicked(int output); // SetActionOut1Btn / SetActionOut2Btn
     void ReadStatusClicked();
     void ReadPageClicked();   // ReadInBtn

@@ -1,5 +1,7 @@
 #include "ui/SetupPage.h"
 
+#include "config/SettingsCatalogue.h"
+
 #include "resources/StringTable.h"
 #include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
@@ -97,8 +99,7 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
     ActionInsMT = MakeLookupTable("ActionInsMT", this);
 
-    for (int i = 0; i < SettingCount; ++i) {
-        const auto setting = Setting(i);
+    for (const Setting setting : SettingsOnTab(SettingTab::DeviceSetup)) {
         const Row row = RowOf(setting);
         OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
         connect(row.read, &QPushButton::clicked, this,
@@ -230,17 +231,17 @@ TSetupPage::Row TSetupPage::RowOf(Setting setting) const {
     switch (setting) {
     case Setting::DialingMode:
         return {DialingModeCBox, ReadDialingModeBtn, UploadDialingModeBtn};
-    case Setting::PowerSupplyFilter:
+    case Setting::PowerSupplyNotification:
         return {PowerSupplyFilterSE, ReadSendSMSBtn, UploadSendSMSBtn};
     case Setting::AcknowledgeSms:
         return {AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn};
     case Setting::CallDuration:
         return {DurationOfConversationSE, ReadDurationOfConversBtn, UploadDurationOfConversBtn};
-    case Setting::CallAttempts:
+    case Setting::CallRetries:
         return {AttemptsForCallSE, ReadAttemptsForCallBtn, UploadAttemptsForCallBtn};
     case Setting::AutomaticReport:
         return {AutomaticReportSE, ReadAutomaticReportBtn, UploadAutomaticReportBtn};
-    case Setting::DeviceName:
+    default: // the device name; the other settings are on the In/Out page
         break;
     }
     return {DeviceNameEdit, ReadDevNameBtn, UploadDevNameBtn};
@@ -298,8 +299,8 @@ void TSetupPage::Relabel(bool unauthorizedSmsDisable) {
     Hint(DialingModeLbl, 623);
     Caption(SendSMSOnLossExtPowerLbl, 42);
     Caption(AcknowledgeSMSLbl, unauthorizedSmsDisable ? 44 : 43);
-    for (int i = 0; i < SettingCount; ++i) {
-        const Row row = RowOf(Setting(i));
+    for (const Setting setting : SettingsOnTab(SettingTab::DeviceSetup)) {
+        const Row row = RowOf(setting);
         Hint(row.read, 600);
         Hint(row.upload, 601);
     }

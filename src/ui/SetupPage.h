@@ -5,7 +5,9 @@
 
 #include "firmware/IdentityView.h"
 
+#include "config/Setting.h"
 #include <QVariant>
+
 #include <QWidget>
 
 class QComboBox;
@@ -21,18 +23,6 @@ class QTableView;
 class TSetupPage : public QWidget {
     Q_OBJECT
 public:
-    // The single settings of the page, each with its read and upload button.
-    enum class Setting {
-        DialingMode,       // DialingModeCBox: value of the selected item
-        PowerSupplyFilter, // PowerSupplyFilterSE
-        AcknowledgeSms,    // AcknowledgeSMSCBox: value of the selected item
-        CallDuration,      // DurationOfConversationSE
-        CallAttempts,      // AttemptsForCallSE
-        AutomaticReport,   // AutomaticReportSE
-        DeviceName,        // DeviceNameEdit: text
-    };
-    static constexpr int SettingCount = 7;
-
     explicit TSetupPage(QWidget* parent = nullptr);
 
     // Bind points of the settings values model.
@@ -63,9 +53,9 @@ public:
     void FocusField(Setting setting);
 
 signals:
-    void ValueEdited(TSetupPage::Setting setting);
-    void ReadClicked(TSetupPage::Setting setting);
-    void UploadClicked(TSetupPage::Setting setting);
+    void ValueEdited(Setting setting);
+    void ReadClicked(Setting setting);
+    void UploadClicked(Setting setting);
     void ReadAllNumbersClicked();
     void UploadNumbersClicked();
     void ReadFirstFiveClicked();

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 QString TextIn(quint16 language, quint16 id) {
@@ -60,6 +63,10 @@ private slots:
     void readPrintsTheSettingsFile();
     void badSettingsFile_data();
     void badSettingsFile();
+    void linesTheUnitCannotHold_data();
+    void linesTheUnitCannotHold();
+    void saveLeavesTheTargetWhenItCannotWrite_data();
+    void saveLeavesTheTargetWhenItCannotWrite();
 };
 
 void TestCli::info_data() {
@@ -222,8 +229,8 @@ void TestCli::helpAndVersion() {
     CliRig rig;
     const CliResult help = rig.Run({QStringLiteral("--help")});
     QVERIFY2(help.Finished && help.ExitCode == 0, qPrintable(Why(help)));
-    for (quint16 id :
-         {quint16(750), quint16(770), quint16(771), quint16(753), quint16(754), quint16(755)})
+    for (quint16 id : {quint16(750), quint16(770), quint16(771), quint16(753), quint16(754),
+                       quint16(755), quint16(1239)})
         QVERIFY2(help.Out.contains(TextIn(LangEnglish, id)), qPrintable(help.Out));
     const CliResult bg = rig.Run({QStringLiteral("--help"), QStringLiteral("--lang=bg")});
     QVERIFY2(bg.Out.contains(TextIn(LangBulgarian, 770)), qPrintable(bg.Out));
@@ -665,27 +672,50 @@ void TestCli::readPrintsTheSettingsFile() {
 void TestCli::badSettingsFile_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("badLine"); // 0: the file cannot be read
+    QTest::addColumn<QString>("told"); // the message on standard error, %1 the file
     const QByteArray good = "$$381,1,25\r\n// a comment\r\n\r\n";
+    // The fourth line of the file, and why it is refused.
+    const QList<QPair<QByteArray, QString>> lines{
+        {"$$375,2,three", "Call retries: value field 1 is not a number: three"},
+        {"call duration 25", "not a message"},
+        {"$$381,2,0", "Max. call duration: 0 is outside 1..65535"},
+        {"$$381,2,65536", "Max. call duration: 65536 is outside 1..65535"},
+        {"$$381,2,99999", "Max. call duration: 99999 is outside 1..65535"},
+        {"$$381,1,-5", "Max. call duration: -5 is outside 1..65535"},
+        {"$$375,2,0", "Call retries: 0 is outside 1..5"},
+        {"$$375,2,9", "Call retries: 9 is outside 1..5"},
+        {"$$269,2,7", "Dialing mode: 7 is outside 0, 1"},
+        {"$$272,2,100000", "Power supply notification: 100000 is outside 0, 5..180"},
+        {"$$272,2,3", "Power supply notification: 3 is outside 0, 5..180"},
+        {"$$239,2,9,5", "Out 1 mode and period: 9 is outside 1, 2"},
+        {"$$102,2," + QByteArray(300, 'A'), "Device Name: longer than 40 characters"},
+        {"$$102,2,Office,North", "Device Name takes 1 value field(s), the line has 2"},
+        {"$$90,2,KORVEL FW: 1.10 HW: 1.00", "an identity reply, not a setting"},
+        {"$$5,2,SIM card missing", "a notice of the device, not a setting"},
+        {"$$999,2,1", "code 999 is neither a setting nor a numbers row"},
+        {"$$140,2,08x1,1,0,0,0,0", "numbers row 1: Invalid '08x1'"},
+    };
     for (const QString& command : {QStringLiteral("upload"), QStringLiteral("diff")}) {
-        QTest::addRow("%s: value not a number", qPrintable(command))
-            << command << good + "$$375,2,three\r\n"
-            << 4;
-        QTest::addRow("%s: not a message", qPrintable(command))
-            << command << good + "call duration 25\r\n"
-            << 4;
+        for (const auto& [line, reason] : lines) {
+            QTest::addRow("%s: %s", qPrintable(command), line.left(24).constData())
+                << command << good + line + "\r\n"
+                << QStringLiteral("%1, line 4: ") + reason + QStringLiteral(": ") +
+                       QString::fromLatin1(line);
+        }
         QTest::addRow("%s: binary", qPrintable(command))
-            << command << QByteArray("$$381,1,25\r\n\0\0\x01\x02", 16) << 0;
+            << command << QByteArray("$$381,1,25\r\n\0\0\x01\x02", 16) << QStringLiteral("%1");
+        QTest::addRow("%s: empty", qPrintable(command))
+            << command << QByteArray() << QStringLiteral("%1 holds no settings line.");
+        QTest::addRow("%s: only comments", qPrintable(command))
+            << command << QByteArray("// unit 4\r\n\r\n")
+            << QStringLiteral("%1 holds no settings line.");
     }
-    QTest::addRow("upload: invalid phone number")
-        << QStringLiteral("upload") << good + "$$140,2,08x1,1,0,0,0,0\r\n"
-        << -1;
 }
 
 void TestCli::badSettingsFile() {
     QFETCH(QString, command);
     QFETCH(QByteArray, content);
-    QFETCH(int, badLine);
+    QFETCH(QString, told);
     CliRig rig;
     QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
     QTemporaryDir dir;
@@ -693,19 +723,175 @@ void TestCli::badSettingsFile() {
     QVERIFY(WriteFile(path, content));
     const CliResult r = rig.Run({command, path});
     QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
-    if (badLine > 0) {
-        const QString named = TextIn(LangEnglish, 782).arg(path).arg(badLine);
-        QVERIFY2(r.Err.contains(named.section(QLatin1Char(':'), 0, 0)), qPrintable(r.Err));
-    } else if (badLine == 0) {
-        // Told before the port is opened.
-        QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
-        QTest::qWait(50);
-        QCOMPARE(rig.Commands, QList<int>{});
-    } else {
-        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 326)), qPrintable(r.Err));
-    }
-    QVERIFY2(!AnyUpload(rig.CommandsAfterHandshake()), qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(told.arg(path)), qPrintable(Why(r)));
+    // Told before the port is opened: the unit heard nothing at all.
+    QTest::qWait(50);
+    QCOMPARE(rig.Commands, QList<int>{});
     QCOMPARE(rig.Sim.State().Settings.value(379), DeviceState().Settings.value(379));
+}
+
+namespace {
+
+// A file as a 2.12 / 2.20 unit saves it, each line's sequence number its line number: the
+// name, rows 1..5 (row 2 with a number), rows 6..500, then the single settings.
+QByteArray NewerUnitsFile() {
+    QStringList lines{QStringLiteral("$$102,1,Pump house")};
+    for (int id = 1; id <= 5; ++id)
+        lines << QStringLiteral("$$%1,%2,%3")
+                     .arg(140 + 3 * (id - 1))
+                     .arg(lines.size() + 1)
+                     .arg(id == 2 ? QStringLiteral("+359888111,3,1,0,1,0")
+                                  : QStringLiteral(",0,0,0,0,0"));
+    for (int index = 1; index <= 495; ++index)
+        lines << QStringLiteral("$$155,%1,,0,%2").arg(lines.size() + 1).arg(index);
+    for (const char* setting :
+         {"381,25", "375,2", "384,0", "269,0", "272,30", "275,1", "233,1,", "236,3,", "239,1,0",
+          "242,3,0", "263,IN1", "266,IN2", "278,1", "281,0"}) {
+        const QString text = QString::fromLatin1(setting);
+        lines << QStringLiteral("$$%1,%2,%3")
+                     .arg(text.section(QLatin1Char(','), 0, 0))
+                     .arg(lines.size() + 1)
+                     .arg(text.section(QLatin1Char(','), 1));
+    }
+    return Joined(lines);
+}
+
+} // namespace
+
+void TestCli::linesTheUnitCannotHold_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("fw");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<int>>("notHeld"); // the lines besides the rows 6..500 (lines 7..501)
+    QTest::addColumn<QString>("said");       // how each is told, %1 the file
+    const QString listed = QStringLiteral("%1, line %2 is not held by this unit: %3: %4");
+    const QString skipped =
+        QStringLiteral("%1, line %2 was skipped, this unit cannot hold it: %3: %4");
+    const QStringList diff{QStringLiteral("diff")};
+    const QStringList upload{QStringLiteral("upload")};
+    const QStringList skip{QStringLiteral("--skip-unsupported"), QStringLiteral("upload")};
+    // Lines 505..515: 269 dialing mode, 272 power supply, 275 unauthorized SMS, 233, 236, 239,
+    // 242, 263, 266, 278 and 281 the restore notices.
+    const QList<int> on118{506, 514, 515};
+    const QList<int> on203{505, 506, 507, 514, 515};
+    QTest::newRow("diff, 1.18") << diff << 118 << 1 << on118 << listed;
+    QTest::newRow("diff, 2.03") << diff << 203 << 1 << on203 << listed;
+    QTest::newRow("upload, 1.18") << upload << 118 << 2 << on118 << listed;
+    QTest::newRow("upload, 2.03") << upload << 203 << 2 << on203 << listed;
+    QTest::newRow("upload --skip-unsupported, 1.18") << skip << 118 << 0 << on118 << skipped;
+    QTest::newRow("upload --skip-unsupported, 2.03") << skip << 203 << 0 << on203 << skipped;
+}
+
+void TestCli::linesTheUnitCannotHold() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, fw);
+    QFETCH(int, exitCode);
+    QFETCH(QList<int>, notHeld);
+    QFETCH(QString, said);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().FwVersion = fw;
+    const DeviceState before = rig.Sim.State();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("newer.txt"));
+    const QByteArray file = NewerUnitsFile();
+    QVERIFY(WriteFile(path, file));
+    const QStringList lines = FileLines(file);
+    arguments << path;
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+
+    // Every line the unit cannot hold is named with its reason, and nothing else is: each
+    // message has " is not held by this unit: " or " was skipped, this unit cannot hold it: ".
+    const QString head =
+        said.section(QStringLiteral("%2"), 1, 1).section(QStringLiteral("%3"), 0, 0);
+    QCOMPARE(r.Err.count(head), 495 + notHeld.size());
+    QVERIFY2(r.Err.contains(said.arg(path, QStringLiteral("7"),
+                                     QStringLiteral("numbers row 6: needs firmware 2.12 and "
+                                                    "hardware 2.20"),
+                                     lines.at(6))),
+             qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(said.arg(path, QStringLiteral("506"),
+                                     QStringLiteral("Power supply notification: needs firmware "
+                                                    "2.04"),
+                                     lines.at(505))),
+             qPrintable(r.Err));
+    for (int line : notHeld)
+        QVERIFY2(r.Err.contains(
+                     said.arg(path, QString::number(line)).section(QStringLiteral("%3"), 0, 0)),
+                 qPrintable(QString::number(line)));
+
+    const QList<int> after = rig.CommandsAfterHandshake();
+    if (arguments.first() == QLatin1String("upload")) {
+        // Refused as soon as the unit's version is known: nothing read, nothing sent.
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1237).arg(495 + notHeld.size())),
+                 qPrintable(r.Err));
+        QCOMPARE(after, QList<int>{});
+        QCOMPARE(rig.Sim.State().Settings, before.Settings);
+    } else if (arguments.first() == QLatin1String("diff")) {
+        QVERIFY2(r.Out.contains(QStringLiteral("+ $$381,25")), qPrintable(r.Out));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1240).arg(495 + notHeld.size())),
+                 qPrintable(r.Err));
+        QVERIFY2(!AnyUpload(after), qPrintable(Why(r)));
+    } else {
+        // The rest went out: the file's values and its rows 1..5, none of what was skipped.
+        QCOMPARE(rig.Sim.State().Settings.value(379), QStringList{QStringLiteral("25")});
+        QCOMPARE(rig.Sim.State().Row(2)->Number, QStringLiteral("+359888111"));
+        QCOMPARE(rig.Sim.State().Row(2)->IncomingCall, 3);
+        for (int row : {140, 143, 146, 149, 152})
+            QCOMPARE(after.count(row), 1);
+        for (int command : {155, 272, 278, 281})
+            QVERIFY2(!after.contains(command), qPrintable(QString::number(command)));
+    }
+}
+
+void TestCli::saveLeavesTheTargetWhenItCannotWrite_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<quint16>("told"); // the question asked, or why the path was refused
+    QTest::newRow("Latin form of the name declined") << "file" << 3 << quint16(333);
+    QTest::newRow("FIFO") << "fifo" << 1 << quint16(1201);
+    QTest::newRow("device node") << "device" << 1 << quint16(1200);
+}
+
+void TestCli::saveLeavesTheTargetWhenItCannotWrite() {
+    QFETCH(QString, target);
+    QFETCH(int, exitCode);
+    QFETCH(quint16, told);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(target);
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray old("$$381,1,5\r\n");
+    if (target == QLatin1String("file")) {
+        // No terminal and no --yes: the question of the name's Latin form is answered No.
+        rig.Sim.State().Settings[100] = QStringList{u"Помпа"_qs};
+        QVERIFY(WriteFile(path, old));
+    } else if (target == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else {
+        QVERIFY(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+
+    const CliResult r = rig.Run({QStringLiteral("save"), path});
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    QString text = TextIn(LangEnglish, told);
+    text = target == QLatin1String("file")
+               ? text.replace(QStringLiteral("%s"), QStringLiteral("Pompa"))
+               : text.arg(path);
+    QVERIFY2(r.Err.contains(text), qPrintable(Why(r)));
+    struct stat after {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (target == QLatin1String("file"))
+        QCOMPARE(ReadAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{target});
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,6 @@
-// Settings and script files: reading (byte-order marks, code page 1251, line ends, refusals),
-// writing (1251, CR LF, a failed save keeps the old file), applying lines to the settings and
-// the page's load and save with the operator's dialogs.
+// Settings and script files: reading (byte-order marks, UTF-8 without one, code page 1251, line
+// ends, refusals), writing (1251, CR LF, a failed save keeps the old file), applying lines to
+// the settings and the page's load and save with the operator's dialogs.
 
 #include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
@@ -115,13 +115,50 @@ private slots:
             << QByteArray("\xFF\xFE\x1F\x04\x3E\x04\r\0\n\0x\0", 12) << QStringList{u"По"_qs, "x"};
         QTest::newRow("UTF-16 BE with mark")
             << QByteArray("\xFE\xFF\x04\x1F\x04\x3E\0\n\0x", 10) << QStringList{u"По"_qs, "x"};
-        // Without a mark UTF-8 is read as 1251: the Cyrillic comes out mangled, nothing else.
-        QTest::newRow("UTF-8 without mark") << QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\r\n")
-                                            << QStringList{u"Р\u045FС\u0402Р\u0451"_qs};
+        QTest::newRow("UTF-8 without mark")
+            << QByteArray("$$102,1,\xD0\x9F\xD0\xBE\xD0\xBC\xD0\xBF\xD0\xB0\r\n")
+            << QStringList{u"$$102,1,Помпа"_qs};
         QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList();
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("largest accepted")
             << QByteArray(kMaxLinesFileBytes, 'x') << QStringList{QString(kMaxLinesFileBytes, 'x')};
+    }
+
+    // Without a mark: UTF-8 when the bytes are valid UTF-8 (an editor's save), else 1251
+    // (the tool's own files).
+    void decode_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 without mark, Cyrillic")
+            << QByteArray("\xD0\x9F\xD0\xBE\xD0\xBC\xD0\xBF\xD0\xB0 \xE2\x84\x96"
+                          "2")
+            << u"Помпа №2"_qs;
+        QTest::newRow("ASCII only")
+            << QByteArray("$$381,2,5\r\n// note\r\n") << QStringLiteral("$$381,2,5\r\n// note\r\n");
+        QTest::newRow("1251 Cyrillic") << QByteArray("\xCF\xEE\xEC\xEF\xE0") << u"Помпа"_qs;
+        QTest::newRow("1251 device name")
+            << QByteArray("\xCF\xEE\xEC\xEF\xE5\xED\xE0 \xF1\xF2\xE0\xED\xF6\xE8\xFF \xB9"
+                          "2 \xAB\xD1\xE5\xE2\xE5\xF0\xBB")
+            << u"Помпена станция №2 «Север»"_qs;
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF\xD0\x9F\xD0\xBE") << u"По"_qs;
+        QTest::newRow("UTF-8 with mark, invalid inside")
+            << QByteArray("\xEF\xBB\xBF\xD0\x9F\xCF") << u"П\uFFFD"_qs;
+        QTest::newRow("UTF-16 LE with mark")
+            << QByteArray("\xFF\xFE\x1F\x04\x3E\x04", 6) << u"По"_qs;
+        QTest::newRow("UTF-16 BE with mark")
+            << QByteArray("\xFE\xFF\x04\x1F\x04\x3E", 6) << u"По"_qs;
+        // One byte that cannot be UTF-8 and the whole file is 1251.
+        QTest::newRow("invalid UTF-8 sequence")
+            << QByteArray("\xD0\x9F\xD0\xBE \xCF\xEE") << u"РџРѕ По"_qs;
+        QTest::newRow("UTF-8 cut inside a character") << QByteArray("\xD0\x9F\xD0") << u"РџР"_qs;
+        QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF") << u"АЇ"_qs;
+        QTest::newRow("UTF-8 of a lone surrogate") << QByteArray("\xED\xA0\x80") << u"н\u00A0Ђ"_qs;
+    }
+
+    void decode() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeTextFile(bytes), text);
     }
 
     void readFile() {
@@ -260,9 +297,9 @@ private slots:
         QTest::newRow("not messages")
             << QStringList{"381,1,5", "x$$381,1,5", "$$381", "$$381,x,5", "$$,1,5"} << QStringList()
             << QList<int>{1, 2, 3, 4, 5};
-        QTest::newRow("bad value skipped, the rest applies")
+        QTest::newRow("bad value and unknown code skipped, the rest applies")
             << QStringList{"$$381,1,abc", "$$999,2,1", "$$375,3,4"} << QStringList{"375=4"}
-            << QList<int>{1};
+            << QList<int>{1, 2};
         QTest::newRow("in order") << QStringList{"$$381,1,5", "$$381,2,6"}
                                   << QStringList{"381=5", "381=6"} << QList<int>{};
     }
@@ -271,28 +308,35 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, applied);
         Parser p;
-        QTEST(ApplySettingsLines(p.dispatcher, lines), "skipped");
+        QList<int> skipped;
+        for (const SkippedLine& line : ApplySettingsLines(p.dispatcher, lines).Skipped)
+            skipped << line.Number;
+        QTEST(skipped, "skipped");
         QCOMPARE(p.applied, applied);
         QVERIFY(p.dialogs.Boxes.isEmpty());
     }
 
-    // A device error line in a file shows its box, as a received one does.
-    void applyDeviceErrorLine() {
+    // A device error line in a file is not the device's: no box, the line is skipped.
+    void deviceErrorLineIsSkipped() {
         Parser p;
-        ApplySettingsLines(p.dispatcher, {"$$5,1,SIM card missing", "$$381,2,5"});
-        QCOMPARE(p.dialogs.Boxes.size(), 1);
-        QCOMPARE(p.dialogs.Boxes.at(0).text, QStringLiteral("SIM card missing"));
+        const AppliedSettings result =
+            ApplySettingsLines(p.dispatcher, {"$$5,1,SIM card missing", "$$381,2,5"});
+        QVERIFY(p.dialogs.Boxes.isEmpty());
+        QCOMPARE(result.Skipped.size(), 1);
+        QCOMPARE(result.Skipped.at(0).Number, 1);
         QCOMPARE(p.applied, QStringList{"381=5"});
     }
 
-    // A version line in a file changes what the tool knows of the device, as a reply does.
-    void applyVersionLine() {
+    // A version line in a file leaves what the tool knows of the device as it was.
+    void versionLineIsSkipped() {
         Parser p;
         DeviceIdentity identity;
         identity.RegisterHandlers(p.dispatcher);
-        ApplySettingsLines(p.dispatcher, {"$$90,1,KORVEL FW: 2.20 HW: 2.20 // from the log"});
-        QCOMPARE(identity.FwVersion, 220);
-        QCOMPARE(identity.HwVersion, 220);
+        const AppliedSettings result =
+            ApplySettingsLines(p.dispatcher, {"$$90,1,KORVEL FW: 2.20 HW: 2.20 // from the log"});
+        QCOMPARE(result.Skipped.size(), 1);
+        QCOMPARE(identity.FwVersion, 0);
+        QCOMPARE(identity.HwVersion, 0);
     }
 
     void frameScriptLine_data() {

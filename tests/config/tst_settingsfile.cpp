@@ -1,19 +1,26 @@
 // "Save all to file" and loading it back: the lines for each kind of device, the checks that
 // come first, a refused Latin text, save/load/save giving the same bytes, and the whole round
-// of saving a device, changing it, loading the file and sending it back as a script.
+// of saving a device, changing it, loading the file and sending it back as a script. Loading
+// hand-edited lines: what is left out and why, what an older unit cannot hold, and the checks
+// korvel-cli makes before it opens a port.
 
 #include "FakeHid.h"
+#include "SimSession.h"
 #include "common/FileBytes.h"
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
+#include "config/FileLines.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsValues.h"
-#include "SimSession.h"
+#include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
+#include "protocol/Cp1251.h"
+#include "resources/StringTable.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +90,37 @@ void SetLatinValues(SettingsValues& v) {
     v.SetText(Setting::In2Text, QStringLiteral("Flood"));
     v.SetNumber(Setting::In1Restore, 1);
     v.SetNumber(Setting::In2Restore, 0);
+}
+
+int CommandOf(const QString& line) {
+    return line.mid(2).section(QLatin1Char(','), 0, 0).toInt();
+}
+
+// Everything a file could change in a session, but the automatic report (the line every
+// hand-edited file below starts with): values, identity and numbers rows.
+QStringList StateBesidesTheReport(DeviceSession& d) {
+    QStringList state;
+    for (int i = 0; i < SettingCount; ++i) {
+        const Setting s = Setting(i);
+        if (s != Setting::AutomaticReport)
+            state << QStringLiteral("%1=%2/%3/%4")
+                         .arg(i)
+                         .arg(d.Values().Number(s))
+                         .arg(d.Values().Period(s))
+                         .arg(d.Values().Text(s));
+    }
+    const DeviceIdentity& id = d.Identity();
+    state << QStringLiteral("version %1 %2 %3 %4")
+                 .arg(id.FwVersion)
+                 .arg(id.HwVersion)
+                 .arg(id.DeviceVersionText, id.SerialNumber);
+    for (const NumberRow& r : d.Numbers().Rows())
+        state << QStringLiteral("row %1=%2,%3,%4")
+                     .arg(r.ID)
+                     .arg(r.NUMBER)
+                     .arg(r.INCOMING_CALL)
+                     .arg(r.REC_IS_CHANGED);
+    return state;
 }
 
 } // namespace
@@ -207,11 +245,15 @@ private slots:
         d.Values().SetText(Setting::DeviceName, u"Помпа"_qs);
         d.Values().SetText(Setting::In2Text, u"Наводнение"_qs);
         s.dialogs.Answer = false; // "No" to the Latin form
-        const QString path = m_dir.filePath("latin.txt");
-        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
+        // The lines are written without the two texts and tell they are not the whole settings
+        // (a file is then not written at all).
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(!WriteSettingsLines(out, d.Settings(), d.NumberRows()));
         QString fault;
         QList<int> got;
-        for (const FileLine& l : ParseFile(ReadAll(path), &fault))
+        for (const FileLine& l : ParseFile(bytes, &fault))
             got << l.command;
         QVERIFY(fault.isEmpty());
         QList<int> expected = ExpectedCommands(5, 0, true, true, true, true, true);
@@ -276,7 +318,7 @@ private slots:
             QCOMPARE(b.INCOMING_CALL, a.INCOMING_CALL);
             QCOMPARE(b.ACTION_IN1, a.ACTION_IN1);
             QCOMPARE(b.SMS_OUT2, a.SMS_OUT2);
-            QCOMPARE(b.REC_IS_CHANGED, 0); // stored unmarked, as read from a device
+            QCOMPARE(b.REC_IS_CHANGED, 1); // from a file: the next numbers upload sends it
         }
 
         d.Link().SetNextSeqNo(1000);
@@ -324,6 +366,251 @@ private slots:
         QCOMPARE(s.dialogs.Boxes.last().text, QStringLiteral("Upload complete successfully."));
         QCOMPARE(device.Settings, saved.Settings);
         QCOMPARE(device.Numbers, saved.Numbers);
+    }
+
+    // One hand-edited line after a good one, loaded into a session connected to a unit: applied,
+    // skipped or not held by the unit, with the reason; nothing of a line left out reaches the
+    // session, nothing is sent, and korvel-cli's check before any port names the same line.
+    void handEditedLines_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("fw"); // 0: the simulator's 2.12 / 2.20
+        QTest::addColumn<int>("hw");
+        QTest::addColumn<QString>("kind"); // applied, skipped, not held
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("checked"); // the check without a unit; empty: no fault
+        const auto outside = [](const char* name, const char* line, const char* why) {
+            QTest::newRow(name) << QString::fromLatin1(line) << 0 << 0 << "applied" << QString()
+                                << QString::fromLatin1(why);
+        };
+        // Values their row refuses: applied to the controls, refused before any upload.
+        outside("call duration 0", "$$381,7,0", "Max. call duration: 0 is outside 1..65535");
+        outside("call duration 65536", "$$381,7,65536",
+                "Max. call duration: 65536 is outside 1..65535");
+        outside("call duration 99999", "$$381,7,99999",
+                "Max. call duration: 99999 is outside 1..65535");
+        outside("call duration -5", "$$381,1,-5", "Max. call duration: -5 is outside 1..65535");
+        outside("call retries 0", "$$375,7,0", "Call retries: 0 is outside 1..5");
+        outside("call retries 9", "$$375,7,9", "Call retries: 9 is outside 1..5");
+        outside("dialing mode 7", "$$269,7,7", "Dialing mode: 7 is outside 0, 1");
+        outside("power supply notification 100000", "$$272,7,100000",
+                "Power supply notification: 100000 is outside 0, 5..180");
+        outside("Out 1 mode 9", "$$239,7,9,5", "Out 1 mode and period: 9 is outside 1, 2");
+        outside("invalid phone number", "$$143,7,08x1,1,0,0,0,0", "numbers row 2: Invalid '08x1'");
+        QTest::newRow("300-character device name")
+            << QStringLiteral("$$102,7,") + QString(300, QLatin1Char('A')) << 0 << 0 << "applied"
+            << QString() << "Device Name: longer than 40 characters";
+
+        // Lines that are not what their setting takes, or not settings lines at all.
+        const auto skipped = [](const char* name, const char* line, const char* why) {
+            QTest::newRow(name) << QString::fromLatin1(line) << 0 << 0 << "skipped"
+                                << QString::fromLatin1(why) << QString::fromLatin1(why);
+        };
+        skipped("a comma too many in the name", "$$102,7,Office,North",
+                "Device Name takes 1 value field(s), the line has 2");
+        skipped("a decimal comma", "$$381,7,2,5",
+                "Max. call duration takes 1 value field(s), the line has 2");
+        skipped("a field too many in a numbers row", "$$140,7,+359,1,0,0,0,0,0",
+                "numbers row 1 takes 6 value field(s), the line has 7");
+        skipped("Out 1 without its period", "$$239,7,2",
+                "Out 1 mode and period takes 2 value field(s), the line has 1");
+        skipped("not a number", "$$375,7,three",
+                "Call retries: value field 1 is not a number: three");
+        skipped("extended row index 0", "$$155,7,0044,1,0",
+                "numbers row 6..500: row index 0 is outside 1..495");
+        skipped("version reply", "$$90,7,KORVEL FW: 1.10 HW: 1.00",
+                "an identity reply, not a setting");
+        skipped("serial number reply", "$$94,7,9999999999", "an identity reply, not a setting");
+        skipped("device notice", "$$5,7,SIM card missing", "a notice of the device, not a setting");
+        skipped("acknowledgement", "$$30,7,", "code 30 is neither a setting nor a numbers row");
+        skipped("a request", "$$380,7,", "code 380 is neither a setting nor a numbers row");
+        skipped("unknown code", "$$999,7,1", "code 999 is neither a setting nor a numbers row");
+        skipped("a code that wraps to a setting's", "$$65917,7,25",
+                "code 65917 is neither a setting nor a numbers row");
+        skipped("not a message", "call duration 25", "not a message");
+
+        // Good lines.
+        QTest::newRow("filter as saved")
+            << "$$233,7,4," << 0 << 0 << "applied" << QString() << QString();
+        QTest::newRow("copied from the traffic log")
+            << AddCrcTrailer("$$381,7,30") << 0 << 0 << "applied" << QString() << QString();
+        QTest::newRow("Out 1 pulse")
+            << "$$239,7,2,17 // 17 s" << 0 << 0 << "applied" << QString() << QString();
+
+        // Lines the unit's version cannot hold: left out, whatever their value.
+        QTest::newRow("input text on 1.16")
+            << "$$263,7,Door" << 116 << 100 << "not held"
+            << "In 1 name/SMS text: needs firmware 2.02 or 1.17" << QString();
+        QTest::newRow("restore notice on 2.03")
+            << "$$278,7,1" << 203 << 220 << "not held"
+            << "In 1 SMS when restore: needs firmware 2.08 or 1.21" << QString();
+        QTest::newRow("power supply notification on 1.18")
+            << "$$272,7,30" << 118 << 220 << "not held"
+            << "Power supply notification: needs firmware 2.04" << QString();
+        QTest::newRow("extended row on 2.03")
+            << "$$155,7,0044,1,3" << 203 << 220 << "not held"
+            << "numbers row 8: needs firmware 2.12 and hardware 2.20" << QString();
+        QTest::newRow("extended row on 2.12 / 2.10")
+            << "$$155,7,0044,1,3" << 212 << 210 << "not held"
+            << "numbers row 8: needs firmware 2.12 and hardware 2.20" << QString();
+    }
+
+    void handEditedLines() {
+        QFETCH(QString, line);
+        QFETCH(int, fw);
+        QFETCH(int, hw);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, checked);
+        SimSession s(fw, hw);
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        const QStringList before = StateBesidesTheReport(d);
+        const QString path = m_dir.filePath("edited.txt");
+        QVERIFY(WriteAll(path, "$$384,1,12\r\n" + ToCp1251(line) + "\r\n"));
+
+        QVERIFY(d.Scripts().LoadScriptFile(path));
+        const AppliedSettings& applied = d.Scripts().LastApplied();
+        QCOMPARE(d.Values().Number(Setting::AutomaticReport), 12); // the line before it applies
+        QVERIFY(s.received.isEmpty());
+        QVERIFY(s.BoxTexts("error").isEmpty()); // no device error from a file
+        if (kind == QLatin1String("applied")) {
+            QVERIFY(applied.AllApplied());
+            QVERIFY(s.dialogs.Boxes.isEmpty());
+        } else {
+            const bool notHeld = kind == QLatin1String("not held");
+            const QList<SkippedLine>& listed = notHeld ? applied.NotHeld : applied.Skipped;
+            QCOMPARE((notHeld ? applied.Skipped : applied.NotHeld).size(), 0);
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed.at(0).Number, 2);
+            QCOMPARE(listed.at(0).Text, line);
+            QCOMPARE(listed.at(0).Reason, reason);
+            QCOMPARE(StateBesidesTheReport(d), before);
+            QCOMPARE(s.dialogs.Boxes.size(), 1);
+            QCOMPARE(s.dialogs.Boxes.at(0).kind, QStringLiteral("warning"));
+            const QString box = s.dialogs.Boxes.at(0).text;
+            QVERIFY2(box.startsWith(QStringLiteral("Lines of %1 that were not applied:").arg(path)),
+                     qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral("\nLine 2: ") + reason), qPrintable(box));
+            QCOMPARE(box.contains(QStringLiteral("\nNot held by this unit:\n")), notHeld);
+            // A unit that holds it takes it as it is.
+            if (notHeld)
+                QVERIFY(LinesNotHeld({line}, d.Settings(), d.Identity()).size() == 1);
+        }
+
+        // korvel-cli's check before it opens a port: no unit, nothing applied anywhere.
+        const QList<SkippedLine> faults = CheckSettingsLines({QStringLiteral("// edited"), line});
+        if (checked.isEmpty()) {
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).Reason));
+        } else {
+            QCOMPARE(faults.size(), 1);
+            QCOMPARE(faults.at(0).Number, 2);
+            QCOMPARE(faults.at(0).Reason, checked);
+        }
+
+        // A value its row refuses reaches the controls, never the unit: the upload names it.
+        if (kind == QLatin1String("applied") && !checked.isEmpty()) {
+            const SettingsFileLine read = ReadSettingsFileLine(line);
+            const bool setup = read.What == SettingsFileLine::NumbersRow ||
+                               SpecOf(read.Which).Tab == SettingTab::DeviceSetup;
+            const Outcome upload = d.Operations().RunTab(setup ? TabOperation::UploadDeviceSetup
+                                                               : TabOperation::UploadInOuts);
+            QCOMPARE(upload.Why, Outcome::Cause::Refused);
+            QCOMPARE(upload.Step + QStringLiteral(": ") + upload.Detail, checked);
+            QVERIFY(s.received.isEmpty());
+        }
+    }
+
+    // A 2.12 / 2.20 unit's whole file read into older units: what they hold is applied, the rest
+    // listed in the one box, and "Upload to device" then sends the file's rows 1..5.
+    void newerFileOnOlderUnits_data() {
+        QTest::addColumn<int>("fw");
+        QTest::addColumn<QList<int>>("settingsNotHeld"); // besides the 495 extended rows
+        QTest::newRow("1.18") << 118 << QList<int>{272, 278, 281};
+        QTest::newRow("2.03") << 203 << QList<int>{269, 272, 275, 278, 281};
+    }
+
+    void newerFileOnOlderUnits() {
+        QFETCH(int, fw);
+        QFETCH(QList<int>, settingsNotHeld);
+        const QString path = m_dir.filePath("newer.txt");
+        {
+            SimSession newer;
+            QVERIFY(newer.Open());
+            SetLatinValues(newer.session->Values());
+            newer.session->Numbers().StoreNumberRow(2, QStringLiteral("+359888111"), 3, 1, 2, 1, 0);
+            newer.session->Numbers().StoreNumberRow(9, QStringLiteral("0044777"), 4, 0, 0, 0, 0);
+            QVERIFY(WriteSettingsFile(path, newer.session->Settings(), newer.session->NumberRows(),
+                                      &newer.dialogs));
+        }
+        SimSession s(fw, 220);
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        QVERIFY(d.Scripts().LoadScriptFile(path));
+        const AppliedSettings& applied = d.Scripts().LastApplied();
+
+        QVERIFY(applied.Skipped.isEmpty());
+        QList<int> notHeld;
+        for (const SkippedLine& l : applied.NotHeld)
+            notHeld << CommandOf(l.Text);
+        QCOMPARE(notHeld, QList<int>(495, 155) + settingsNotHeld);
+        QCOMPARE(applied.NotHeld.first().Number, 7);
+        QCOMPARE(applied.NotHeld.first().Reason,
+                 QStringLiteral("numbers row 6: needs firmware 2.12 and hardware 2.20"));
+        // korvel-cli asks the same before it reads anything.
+        const QList<SkippedLine> asked =
+            LinesNotHeld(d.Script().Lines(), d.Settings(), d.Identity());
+        QCOMPARE(asked.size(), applied.NotHeld.size());
+        QCOMPARE(asked.last().Reason, applied.NotHeld.last().Reason);
+        // One box, cut after twenty lines.
+        QCOMPARE(s.dialogs.Boxes.size(), 1);
+        QVERIFY(s.dialogs.Boxes.at(0).text.endsWith(
+            QStringLiteral("\n... and %1 more").arg(applied.NotHeld.size() - 20)));
+
+        // What the unit holds came from the file; what it cannot hold kept its value.
+        QCOMPARE(d.Values().Text(Setting::DeviceName), QStringLiteral("Pump house"));
+        QCOMPARE(d.Values().Number(Setting::CallDuration), 25);
+        QCOMPARE(d.Values().Text(Setting::In1Text), QStringLiteral("Door open"));
+        QCOMPARE(d.Values().Number(Setting::PowerSupplyNotification), 0);
+        QCOMPARE(d.Values().Number(Setting::In1Restore), 0);
+        QCOMPARE(applied.Rows, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(d.Numbers().ChangedCount(), 5);
+        QVERIFY(s.received.isEmpty());
+
+        const Outcome upload = d.Operations().RunTab(TabOperation::UploadDeviceSetup);
+        QVERIFY2(upload.Ok(), qPrintable(upload.Text()));
+        const QList<int> sent = s.TakeCommands();
+        for (int row : {140, 143, 146, 149, 152})
+            QCOMPARE(sent.count(row), 1);
+        QVERIFY(!sent.contains(155) && !sent.contains(272));
+        QCOMPARE(s.sim.State().Row(2)->Number, QStringLiteral("+359888111"));
+        QCOMPARE(s.sim.State().Row(2)->IncomingCall, 3);
+        QCOMPARE(s.sim.State().Settings.value(379), QStringList{"25"});
+        QCOMPARE(d.Numbers().ChangedCount(), 0);
+    }
+
+    void fileWithoutSettingsLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("comments and blank lines") << QByteArray("// unit 4\r\n\r\n  \t\r\n");
+    }
+
+    void fileWithoutSettingsLines() {
+        QFETCH(QByteArray, bytes);
+        SimSession s;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        const QStringList before = StateBesidesTheReport(d);
+        const QString path = m_dir.filePath("none.txt");
+        QVERIFY(WriteAll(path, bytes));
+        QVERIFY(d.Scripts().LoadScriptFile(path));
+        QVERIFY(d.Scripts().LastApplied().AllApplied());
+        QVERIFY(d.Scripts().LastApplied().Settings.isEmpty());
+        QCOMPARE(StateBesidesTheReport(d), before);
+        QVERIFY(s.dialogs.Boxes.isEmpty());
+        // korvel-cli refuses such a file: nothing wrong in it, but nothing to upload either.
+        int settingsLines = -1;
+        QVERIFY(CheckSettingsLines(d.Script().Lines(), &settingsLines).isEmpty());
+        QCOMPARE(settingsLines, 0);
     }
 
 private:

@@ -162,6 +162,38 @@ private slots:
         QCOMPARE(rig.update->UpdateChunkCount, 0);
     }
 
+    // A unit that asks for no chunk it can have for three time-outs in a row is not waited
+    // for any longer: the update ends with its error, naming the chunk it waited for.
+    void unitStopsAsking_data() {
+        QTest::addColumn<bool>("silent"); // else: chunk 0 over and over
+        QTest::newRow("silent after chunk 1") << true;
+        QTest::newRow("chunk 0 over and over") << false;
+    }
+    void unitStopsAsking() {
+        QFETCH(bool, silent);
+        UpdateRig rig;
+        if (silent) {
+            rig.sim.Firmware().RequestRepeatMs = 60000;
+            QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [&rig](qint32 p) {
+                if (p == 1)
+                    rig.sim.Faults().Silent = true;
+            });
+        } else {
+            rig.sim.Firmware().RequestOrder = QList<int>{1} + QList<int>(200, 0);
+            rig.sim.Firmware().RequestRepeatMs = 20;
+        }
+        QVERIFY(rig.OpenSerial());
+        rig.session->Link().SetTimeoutMs(200);
+        rig.Offer(MakeImage(600)); // 3 chunks of 256
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(o.Step, StepName::Chunk(2, 3));
+        QCOMPARE(rig.LastBox().text, Text(321));
+        QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});
+        QVERIFY(!rig.update->Running());
+        QCOMPARE(rig.update->UpdateChunkCount, 0);
+    }
+
     // 67 while chunk 2 waits for its acknowledgement: the cancel is shown, the acknowledgement
     // that follows neither moves the progress nor completes.
     void deviceCancelsDuringAChunk() {

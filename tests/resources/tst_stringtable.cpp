@@ -96,9 +96,11 @@ private slots:
         // count, the start-up options), the firmware updater's five (file filter, dialog
         // title, three reasons a file or key cannot be used), the four of settings and
         // script files that cannot be read or written, korvel-cli's 35, korvel-mkfw's 12, the
-        // five reasons a serial port cannot be opened, and the 34 causes and step names of
-        // outcomes.
-        QCOMPARE(ids.size(), std::size_t(255));
+        // five reasons a serial port cannot be opened, the 34 causes and step names of
+        // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
+        // cannot be saved to, and the 21 texts about the lines of a settings file that are
+        // not applied.
+        QCOMPARE(ids.size(), std::size_t(290));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -202,9 +202,19 @@ private slots:
         QCOMPARE(b.C<QSpinBox>("Out2TimeSE")->value(), 0);
         QVERIFY(!b.C<QSpinBox>("Out2TimeSE")->isEnabled());
         b.C<QCheckBox>("In2RestoreCB")->click();
+        // The received 100 cannot go back: nothing of the upload is sent, the status line
+        // says which setting and what it allows.
+        b.received.clear();
+        b.Click("UploadInBtn");
+        QCOMPARE(b.Infos().size(), 1);
+        QVERIFY(b.received.isEmpty());
+        const QString said = b.w->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(LoadText(1130)) && said.contains(QStringLiteral("1..60")),
+                 qPrintable(said));
+        b.C<QSpinBox>("In1FilterSE")->setValue(60);
         b.Click("UploadInBtn");
         QCOMPARE(b.Infos().last(), QStringLiteral("Upload 'Device Inputs' settings successfully."));
-        QCOMPARE(dev.Settings.value(231), QStringList{QStringLiteral("100")});
+        QCOMPARE(dev.Settings.value(231), QStringList{QStringLiteral("60")});
         QCOMPARE(dev.Settings.value(240), (QStringList{QStringLiteral("3"), QStringLiteral("0")}));
         QCOMPARE(dev.Settings.value(237), (QStringList{QStringLiteral("2"), QStringLiteral("9")}));
         QCOMPARE(dev.Settings.value(279), QStringList{QStringLiteral("1")});

@@ -1,12 +1,14 @@
 // The "Script" page and "Read from file" in the real window, with the simulator on a
-// pseudo-terminal: loading fills the editor and applies the lines, saving writes what the
-// editor shows, sending goes line by line with the busy state and its progress.
+// pseudo-terminal: loading fills the editor and applies the lines (telling in one box what it
+// left out, marking the numbers rows it filled for the upload), saving writes what the editor
+// shows, sending goes line by line with the busy state and its progress.
 
 #include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "common/WindowControls.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsValues.h"
+#include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -113,18 +115,81 @@ private slots:
         QVERIFY(r.received.isEmpty()); // loading sends nothing
     }
 
-    // A device without input texts hides their fields; a file still fills them.
-    void hiddenFieldsAreFilledToo() {
+    // A device without input texts hides their fields, and a file does not fill them either:
+    // the lines the unit cannot hold and those that are no settings lines are told in one box,
+    // and a version or notice line in the file changes nothing.
+    void linesLeftOutAreToldInOneBox() {
         Rig r(116);
         QVERIFY(r.Connected());
         auto* in1 = Ctl<QLineEdit>(*r.w, "In1TxtEdit");
         QVERIFY(in1->isHidden());
         const QString path = m_dir->filePath("texts.txt");
-        QVERIFY(WriteAll(path, "$$263,5,Door\r\n$$381,6,12\r\n"));
+        QVERIFY(WriteAll(path, "$$263,5,Door\r\n"
+                               "$$381,6,12\r\n"
+                               "$$90,7,KORVEL FW: 2.20 HW: 2.20\r\n"
+                               "$$5,8,SIM card missing\r\n"
+                               "$$102,9,Office,North\r\n"));
         r.dialogs.FilePath = path;
         r.Button("ReadFromFileBtn")->click();
-        QCOMPARE(in1->text(), QStringLiteral("Door"));
+
         QCOMPARE(Ctl<QSpinBox>(*r.w, "DurationOfConversationSE")->value(), 12);
+        QCOMPARE(in1->text(), QString());
+        QVERIFY(in1->isHidden());
+        QCOMPARE(r.w->Session().Identity().FwVersion, 116);
+        QCOMPARE(Ctl<QLineEdit>(*r.w, "DeviceNameEdit")->text(), QString());
+        QCOMPARE(r.dialogs.Boxes.size(), 2); // the file dialog, then the one box
+        QCOMPARE(r.dialogs.Boxes.at(1).kind, QStringLiteral("warning"));
+        QCOMPARE(r.dialogs.Boxes.at(1).text,
+                 QStringLiteral("Lines of %1 that were not applied:\n"
+                                "Line 3: an identity reply, not a setting: "
+                                "$$90,7,KORVEL FW: 2.20 HW: 2.20\n"
+                                "Line 4: a notice of the device, not a setting: "
+                                "$$5,8,SIM card missing\n"
+                                "Line 5: Device Name takes 1 value field(s), the line has 2: "
+                                "$$102,9,Office,North\n"
+                                "Not held by this unit:\n"
+                                "Line 1: In 1 name/SMS text: needs firmware 2.02 or 1.17: "
+                                "$$263,5,Door")
+                     .arg(path));
+        QVERIFY(r.received.isEmpty());
+    }
+
+    // Rows read from a file are the operator's changes: "Upload to device" sends them, and
+    // only them, as it sends rows edited in the grid.
+    void numbersFromAFileAreUploaded() {
+        Rig r;
+        QVERIFY(r.Connected());
+        const QString path = m_dir->filePath("numbers.txt");
+        QVERIFY(WriteAll(path, "$$143,5,+44700900123,2,1,0,1,0\r\n"
+                               "$$155,6,0035988000,3,2\r\n"
+                               "$$381,7,25\r\n"));
+        r.dialogs.FilePath = path;
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(r.dialogs.Boxes.size(), 1); // the file dialog only
+        QCOMPARE(r.w->Session().Numbers().ChangedCount(), 2);
+        QVERIFY(r.received.isEmpty());
+
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "SetupTab"));
+        QVERIFY(r.Button("UploadSetupBtn")->isEnabled());
+        r.Button("UploadSetupBtn")->click();
+        QCOMPARE(r.dialogs.Boxes.last().text,
+                 QStringLiteral("Upload 'Device Setup' successfully."));
+        QList<int> rows;
+        for (const QString& line : r.received) {
+            const int command = line.mid(2).section(QLatin1Char(','), 0, 0).toInt();
+            if (command >= 140 && command <= 155 && command % 3 == 2)
+                rows << command;
+        }
+        QCOMPARE(rows, (QList<int>{143, 155}));
+        const DeviceState& device = r.sim.State();
+        QCOMPARE(device.Numbers[1].Number, QStringLiteral("+44700900123"));
+        QCOMPARE(device.Numbers[1].IncomingCall, 2);
+        QCOMPARE(device.Numbers[1].ActionIn1, 1);
+        QCOMPARE(device.Numbers[1].SmsOut1, 1);
+        QCOMPARE(device.Numbers[6].Number, QStringLiteral("0035988000"));
+        QCOMPARE(device.Numbers[6].IncomingCall, 3);
+        QCOMPARE(device.Settings.value(379), QStringList{"25"});
+        QCOMPARE(r.w->Session().Numbers().ChangedCount(), 0);
     }
 
     void unreadableFileKeepsTheEditor() {

@@ -17,6 +17,7 @@ const OptionHelp kOptions[] = {
     {"--lang en|bg", CliText::LangOption},
     {"--verbose", CliText::VerboseOption},
     {"--capture FILE", CliText::CaptureOption},
+    {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };
@@ -53,8 +54,8 @@ const std::vector<CliCommand>& CliCommands() {
          &CliRunner::Read,
          {"setup|inouts", nullptr}},
         {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
-        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true},
-        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true},
+        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true, true},
+        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true, true},
         {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}, true},
         {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
     };

@@ -20,6 +20,8 @@ struct CliCommand {
     const char* Choices[2] = {nullptr, nullptr};
     // The first argument is a settings file or script, read before the port is opened.
     bool ReadsLinesFile = false;
+    // ... and a settings file whose every line and value is checked before the port is opened.
+    bool ChecksSettingsFile = false;
 };
 
 const std::vector<CliCommand>& CliCommands();

@@ -9,6 +9,7 @@ struct CliOptions {
     bool AssumeYes = false;                // --yes
     bool Verbose = false;                  // --verbose
     QString CapturePath;                   // --capture FILE
+    bool SkipUnsupported = false;          // --skip-unsupported
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Help = false;
     bool Version = false;

@@ -78,6 +78,8 @@ int CliRunner::Run() {
             ReportReadError(&m_dialogs, path, reason);
             return CliExit::Usage;
         }
+        if (command->ChecksSettingsFile && !CheckFileFirst())
+            return CliExit::Usage;
     }
     try {
         m_session = std::make_unique<DeviceSession>();

@@ -5,10 +5,10 @@
 #include "CliOptions.h"
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
+#include "config/SettingsFile.h"
 #include "protocol/Outcome.h"
 
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -73,9 +73,15 @@ private:
     // Settings file helpers (SettingsCommands.cpp).
     Outcome ReadTabs(bool setup, bool inOuts);
     QStringList SettingsLines(); // as "Save all to file" would write them now
-    // Applies the lines as "Read from file" does; every line it refused is named, false then.
-    // rowsHeld: the number rows the file filled.
-    bool ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld);
+    // The settings file checked before any port is opened: each line that is not a settings
+    // line, not what its setting takes, or holds a value its row refuses is told naming the
+    // file and the line, and so is a file without any settings line; false then.
+    bool CheckFileFirst();
+    // Applies the file's lines as "Read from file" does, for the connected unit (the number
+    // rows it fills are marked changed); a line it skipped is named, false then.
+    bool ApplyFile(AppliedSettings* applied);
+    // Tells each line with the text id's message: file, line number, reason, the line.
+    void TellLines(quint16 textId, const QList<SkippedLine>& lines);
     // Waits (one time-out) for the device's notice that it has reset; false when none came.
     bool WaitForFactoryNotice();
 

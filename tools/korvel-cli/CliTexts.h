@@ -55,7 +55,13 @@ constexpr quint16 ReadCommand = 778;
 constexpr quint16 SaveCommand = 779;
 constexpr quint16 UploadCommand = 780;
 constexpr quint16 DiffCommand = 781;
-constexpr quint16 InvalidLine = 782;
 constexpr quint16 Differences = 783;
 constexpr quint16 NoDifference = 784;
+constexpr quint16 FileLineFault = 1234;
+constexpr quint16 NotHeldLine = 1235;
+constexpr quint16 NoSettingsLine = 1236;
+constexpr quint16 NothingSentNotHeld = 1237;
+constexpr quint16 SkippedNotHeld = 1238;
+constexpr quint16 SkipUnsupportedOption = 1239;
+constexpr quint16 NotHeldCount = 1240;
 } // namespace CliText

@@ -85,25 +85,39 @@ QStringList CliRunner::SettingsLines() {
     return SplitTextLines(DecodeTextFile(buffer.data()));
 }
 
-bool CliRunner::ApplyFile(const QString& path, const QStringList& lines, QSet<int>* rowsHeld) {
-    NumbersMT& table = m_session->Numbers();
-    QMetaObject::Connection stored;
-    if (rowsHeld) {
-        stored = QObject::connect(&table, &NumbersMT::dataChanged, &table,
-                                  [rowsHeld](const QModelIndex& from, const QModelIndex& to) {
-                                      for (int row = from.row(); row <= to.row(); ++row)
-                                          rowsHeld->insert(row + 1);
-                                  });
+bool CliRunner::CheckFileFirst() {
+    int settingsLines = 0;
+    const QList<SkippedLine> faults = CheckSettingsLines(m_fileLines, &settingsLines);
+    if (!faults.isEmpty()) {
+        TellLines(CliText::FileLineFault, faults);
+        return false;
     }
-    const QList<int> refused = ApplySettingsLines(m_session->Dispatch(), lines);
-    QObject::disconnect(stored);
-    for (int number : refused) {
-        m_dialogs.Error(LoadText(CliText::InvalidLine)
-                            .arg(path)
-                            .arg(number)
-                            .arg(lines.value(number - 1).trimmed()));
+    if (settingsLines == 0) {
+        m_dialogs.Error(LoadText(CliText::NoSettingsLine).arg(m_options.Arguments.value(0)));
+        return false;
     }
-    return refused.isEmpty();
+    return true;
+}
+
+void CliRunner::TellLines(quint16 textId, const QList<SkippedLine>& lines) {
+    const QString path = m_options.Arguments.value(0);
+    for (const SkippedLine& line : lines) {
+        const QString text =
+            LoadText(textId).arg(path, QString::number(line.Number), line.Reason, line.Text);
+        if (textId == CliText::SkippedNotHeld)
+            m_dialogs.Warning(text);
+        else
+            m_dialogs.Error(text);
+    }
+}
+
+bool CliRunner::ApplyFile(AppliedSettings* applied) {
+    *applied =
+        ApplySettingsLines(m_session->Dispatch(), m_fileLines,
+                           {&m_session->Settings(), &m_session->Identity(), &m_session->Numbers()});
+    // Checked before connecting already; whatever is skipped all the same is named.
+    TellLines(CliText::FileLineFault, applied->Skipped);
+    return applied->Skipped.isEmpty();
 }
 
 int CliRunner::Read() {
@@ -143,20 +157,22 @@ int CliRunner::Save() {
 }
 
 int CliRunner::Upload() {
-    const QString path = m_options.Arguments.at(0);
-    const QStringList& lines = m_fileLines;
+    // What the unit cannot hold is known from the handshake: refused before anything is read.
+    const QList<SkippedLine> notHeld =
+        LinesNotHeld(m_fileLines, m_session->Settings(), m_session->Identity());
+    if (!notHeld.isEmpty() && !m_options.SkipUnsupported) {
+        TellLines(CliText::NotHeldLine, notHeld);
+        m_dialogs.Error(LoadText(CliText::NothingSentNotHeld).arg(notHeld.size()));
+        return CliExit::Usage;
+    }
     // What the file does not name keeps the device's own value: the uploads send every
     // setting of the tab, so they first have to hold what the device holds.
     const Outcome read = ReadTabs(true, true);
     if (!read.Ok())
         return Finish(read);
-    QSet<int> rowsHeld;
-    if (!ApplyFile(path, lines, &rowsHeld))
+    AppliedSettings applied;
+    if (!ApplyFile(&applied))
         return CliExit::Usage;
-    // Rows loaded from a file are stored unmarked; here every row the file holds is sent.
-    NumbersMT& table = m_session->Numbers();
-    for (int id : rowsHeld)
-        table.SetRecIsChanged(id, true);
     // The file's values are checked before the first frame, with the messages of the window.
     if (!m_session->NumberRows().ValidateAllNumbers() ||
         !m_session->Settings().ValidatePowerSupplyNotification())
@@ -172,18 +188,19 @@ int CliRunner::Upload() {
         upload = ops.RunTab(TabOperation::UploadInOuts);
         StopFollowingProgress();
     }
+    TellLines(CliText::SkippedNotHeld, applied.NotHeld);
     return Finish(upload);
 }
 
 int CliRunner::Diff() {
-    const QString path = m_options.Arguments.at(0);
-    const QStringList& lines = m_fileLines;
     const Outcome read = ReadTabs(true, true);
     if (!read.Ok())
         return Finish(read);
     const QStringList device = SettingsLines();
-    // The file on top of what the device holds: what the file does not name cannot differ.
-    if (!ApplyFile(path, lines, nullptr))
+    // The file on top of what the device holds: what the file does not name cannot differ,
+    // and what the unit cannot hold is listed apart.
+    AppliedSettings applied;
+    if (!ApplyFile(&applied))
         return CliExit::Usage;
     const QStringList file = SettingsLines();
 
@@ -218,10 +235,15 @@ int CliRunner::Diff() {
             m_io.Out << "+ " << f << '\n';
     }
     m_io.Out.flush();
-    if (differences == 0) {
+    if (differences == 0 && applied.NotHeld.isEmpty()) {
         m_dialogs.Information(LoadText(CliText::NoDifference));
         return CliExit::Ok;
     }
-    m_dialogs.Information(LoadText(CliText::Differences).arg(differences));
+    if (differences > 0)
+        m_dialogs.Information(LoadText(CliText::Differences).arg(differences));
+    if (!applied.NotHeld.isEmpty()) {
+        TellLines(CliText::NotHeldLine, applied.NotHeld);
+        m_dialogs.Information(LoadText(CliText::NotHeldCount).arg(applied.NotHeld.size()));
+    }
     return CliExit::Failed;
 }
