@@ -11,9 +11,30 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint16 kInvalidNumber = 326;
+constexpr quint16 kOutside = 1140;
+constexpr quint16 kIncomingCallColumn = 901;
+constexpr quint16 kActionIn1Column = 902;
+constexpr quint16 kActionIn2Column = 903;
+
+// The codes a grid column offers, as "0..7" for the message.
+bool InList(const ValueList& list, int code, QString* range) {
+    int low = 0;
+    int high = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const int value = list[i].value;
+        low = i == 0 ? value : std::min(low, value);
+        high = i == 0 ? value : std::max(high, value);
+        found = found || value == code;
+    }
+    *range = QStringLiteral("%1..%2").arg(low).arg(high);
+    return found;
+}
 
 } // namespace
 
@@ -69,12 +90,42 @@ bool AuthorizedNumbers::Exchanged(bool ok, const QString& step) {
     return ok;
 }
 
+QString AuthorizedNumbers::CodesFault(int id, int incoming, int in1, int in2) {
+    QString range;
+    const auto fault = [&range](quint16 column, int code) {
+        return LoadText(column) + QStringLiteral(": ") + LoadText(kOutside).arg(code).arg(range);
+    };
+    if (!InList(IncomingCallList(), incoming, &range))
+        return fault(kIncomingCallColumn, incoming);
+    if (id > NumbersMT::MainRows)
+        return QString();
+    if (!InList(InputActionList(), in1, &range))
+        return fault(kActionIn1Column, in1);
+    if (!InList(InputActionList(), in2, &range))
+        return fault(kActionIn2Column, in2);
+    return QString();
+}
+
 bool AuthorizedNumbers::ValidateAllNumbers() {
     const QVector<NumberRow>& rows = m_table.Rows();
     for (int i = 0; i < rows.size(); ++i) {
-        if (!IsValidPhoneNumber(rows.at(i).NUMBER)) {
+        const NumberRow& row = rows.at(i);
+        if (!IsValidPhoneNumber(row.NUMBER)) {
             emit m_table.CurrentRowRequested(i);
-            ReportInvalid(i + 1, rows.at(i).NUMBER);
+            ReportInvalid(i + 1, row.NUMBER);
+            return false;
+        }
+        // A free slot goes out with zeros, whatever codes it still holds.
+        const QString codes =
+            row.NUMBER.trimmed().isEmpty()
+                ? QString()
+                : CodesFault(i + 1, row.INCOMING_CALL, row.ACTION_IN1, row.ACTION_IN2);
+        if (!codes.isEmpty()) {
+            emit m_table.CurrentRowRequested(i);
+            if (m_dialogs)
+                m_dialogs->Error(StepName::NumbersRow(i + 1) + QStringLiteral(": ") + codes);
+            m_last = Outcome::Failure(Outcome::Cause::Refused, StepName::NumbersRow(i + 1), codes);
+            m_last.Told = m_dialogs != nullptr;
             return false;
         }
     }

@@ -31,6 +31,9 @@ public:
     static qint16 MainReply(int id) { return qint16(FirstMainReply + 3 * (id - 1)); }
     // Empty text, or nothing but decimal digits and "+".
     static bool IsValidPhoneNumber(const QString& text);
+    // Why a row's codes cannot go to a unit ("Incoming call: 9 is outside 0..7"); empty when
+    // they can. Rows beyond the fifth carry the incoming call only (in1, in2 are ignored).
+    static QString CodesFault(int id, int incoming, int in1, int in2);
 
     // The first row with an invalid number is reported (326) and becomes current; false then.
     bool ValidateAllNumbers();

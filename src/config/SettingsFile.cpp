@@ -78,10 +78,15 @@ struct ScratchSettings {
     QString Fault(const SettingsFileLine& line) {
         if (line.What == SettingsFileLine::NumbersRow) {
             const QString number = line.Values.value(0);
-            if (AuthorizedNumbers::IsValidPhoneNumber(number))
-                return QString();
-            return Named(line) + QStringLiteral(": ") + LoadText(kInvalidNumber) + number +
-                   QLatin1Char('\'');
+            if (!AuthorizedNumbers::IsValidPhoneNumber(number))
+                return Named(line) + QStringLiteral(": ") + LoadText(kInvalidNumber) + number +
+                       QLatin1Char('\'');
+            if (number.trimmed().isEmpty())
+                return QString(); // a free slot goes out with zeros
+            const QString codes = AuthorizedNumbers::CodesFault(
+                line.Row, line.Values.value(1).toInt(), line.Values.value(2).toInt(),
+                line.Values.value(3).toInt());
+            return codes.isEmpty() ? QString() : Named(line) + QStringLiteral(": ") + codes;
         }
         if (!dispatcher.ParseMessage(line.Message, false))
             return LoadText(kNotApplied).arg(Named(line));

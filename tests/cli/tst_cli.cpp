@@ -694,6 +694,8 @@ void TestCli::badSettingsFile_data() {
         {"$$5,2,SIM card missing", "a notice of the device, not a setting"},
         {"$$999,2,1", "code 999 is neither a setting nor a numbers row"},
         {"$$140,2,08x1,1,0,0,0,0", "numbers row 1: Invalid '08x1'"},
+        {"$$143,2,0888,1,9,9,0,0", "numbers row 2: Action of 'In1': 9 is outside 0..3"},
+        {"$$155,2,0044,9,7", "numbers row 12: Incoming call: 9 is outside 0..7"},
     };
     for (const QString& command : {QStringLiteral("upload"), QStringLiteral("diff")}) {
         for (const auto& [line, reason] : lines) {

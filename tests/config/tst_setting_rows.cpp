@@ -3,6 +3,7 @@
 
 #include "SimSession.h"
 #include "config/DeviceOperations.h"
+#include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
@@ -170,6 +171,49 @@ private slots:
         session.Identity().HwVersion = hw;
         QCOMPARE(session.Settings().WhyNotOffered(Setting(setting)), why);
         QCOMPARE(session.Settings().Offered(Setting(setting)), why.isEmpty());
+    }
+
+    // A numbers row's codes are checked like a setting's value; a free slot goes out with
+    // zeros whatever it holds, so its codes do not matter.
+    void numbersRowCodes_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QList<int>>("codes"); // incoming call, action In 1, action In 2
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("main row ok") << 2 << "+359888" << QList<int>{7, 3, 0} << "";
+        QTest::newRow("incoming 9")
+            << 2 << "+359888" << QList<int>{9, 0, 0} << "Incoming call: 9 is outside 0..7";
+        QTest::newRow("action 9") << 3 << "0888" << QList<int>{1, 9, 9}
+                                  << "Action of 'In1': 9 is outside 0..3";
+        QTest::newRow("in 2 action 4")
+            << 4 << "0888" << QList<int>{1, 0, 4} << "Action of 'In2': 4 is outside 0..3";
+        QTest::newRow("free slot") << 2 << "" << QList<int>{9, 9, 9} << "";
+        QTest::newRow("extended row ok") << 300 << "0044" << QList<int>{5, 0, 0} << "";
+        QTest::newRow("extended incoming 8")
+            << 300 << "0044" << QList<int>{8, 0, 0} << "Incoming call: 8 is outside 0..7";
+    }
+    void numbersRowCodes() {
+        QFETCH(int, row);
+        QFETCH(QString, number);
+        QFETCH(QList<int>, codes);
+        QFETCH(QString, refusal);
+        SetUiLanguage(LangEnglish);
+        SimSession s(212, 220);
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        d.Numbers().StoreNumberRow(row, number, codes.at(0), codes.at(1), codes.at(2), 0, 0);
+        d.Numbers().SetRecIsChanged(row, true);
+        const Outcome o = d.Operations().RunTab(TabOperation::UploadDeviceSetup);
+        if (refusal.isEmpty()) {
+            QVERIFY2(o.Ok(), qPrintable(o.Text()));
+            return;
+        }
+        QCOMPARE(o.Why, Outcome::Cause::Refused);
+        QCOMPARE(o.Step, StepName::NumbersRow(row));
+        QCOMPARE(o.Detail, refusal);
+        QVERIFY(s.TakeCommands().isEmpty());
+        QCOMPARE(s.BoxTexts(QStringLiteral("error")),
+                 QStringList{StepName::NumbersRow(row) + QStringLiteral(": ") + refusal});
     }
 
     // A value received from the unit may lie outside its row: it is shown as received, but
