@@ -1,6 +1,7 @@
 // Feeds arbitrary file contents through what loading a settings file or script does: decoding
-// by byte-order mark or 1251, cutting into lines, and applying them to the settings, numbers,
-// status and identity rows the tool registers.
+// (byte-order mark, UTF-8 or 1251), cutting into lines, sorting each line and applying the
+// settings and numbers lines to the rows the tool registers (identity and notice lines are
+// refused before they reach a row).
 
 #include "FuzzDeviceRows.h"
 

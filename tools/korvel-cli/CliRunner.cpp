@@ -32,11 +32,6 @@ int PositiveFromEnvironment(const char* name, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
-bool IsTrafficRecord(const QString& line) {
-    return line.startsWith(TrafficPrefix::Sent()) || line.startsWith(TrafficPrefix::Received()) ||
-           line.startsWith(TrafficPrefix::Debug()) || line.startsWith(TrafficPrefix::BadCrc());
-}
-
 } // namespace
 
 CliTimeouts CliTimeouts::FromEnvironment() {
@@ -56,13 +51,10 @@ CliRunner::CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts 
 CliRunner::~CliRunner() = default;
 
 void CliRunner::OnTrafficLine(const QString& line) {
+    // Without --verbose a failure is told by its outcome, not by the log's notes.
     if (m_options.Verbose) {
         m_progress.End();
         m_io.Err << line << Qt::endl;
-    } else if (!IsTrafficRecord(line)) {
-        // A note about the link: its text without the time stamp.
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        m_notes.append(tab >= 0 ? line.mid(tab + 1) : line.trimmed());
     }
 }
 
@@ -115,7 +107,6 @@ bool CliRunner::Connect() {
         connection.SearchTimeout = m_timeouts.WaitMs;
     }
     const PortOption port = ParsePortOption(m_options.Port);
-    m_notes.clear();
     if (port.What == PortOption::Auto) {
         // The window's search, from its first round at once, for a limited time.
         QEventLoop loop;

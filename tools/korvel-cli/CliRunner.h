@@ -91,7 +91,6 @@ private:
     TerminalDialogs m_dialogs;
     ProgressLine m_progress;
     std::unique_ptr<DeviceSession> m_session;
-    QStringList m_notes; // the traffic log's notes, told when connecting fails
     QList<QMetaObject::Connection> m_progressLinks;
     QStringList m_fileLines; // the command's settings file or script, read before connecting
 };

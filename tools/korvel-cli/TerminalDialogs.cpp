@@ -24,12 +24,9 @@ void TerminalDialogs::Say(const QString& text) {
     if (m_beforeMessage)
         m_beforeMessage();
     m_messages << text << Qt::endl;
-    if (m_onMessage)
-        m_onMessage(text);
 }
 
 bool TerminalDialogs::Ask(const QString& text) {
-    ++m_questionsAsked;
     if (m_assumeYes)
         return true;
     if (!m_answers) {
@@ -50,7 +47,6 @@ bool TerminalDialogs::Ask(const QString& text) {
 }
 
 void TerminalDialogs::Error(const QString& text) {
-    m_errorShown = true;
     Say(text);
 }
 
@@ -71,12 +67,10 @@ bool TerminalDialogs::AskOkCancel(const QString& text) {
 }
 
 QString TerminalDialogs::OpenFile(const QString&, const QString&) {
-    ++m_filesAsked;
     return m_chosenFile;
 }
 
 QString TerminalDialogs::SaveFile(const QString&, const QString&, const QString&) {
-    ++m_filesAsked;
     return m_chosenFile;
 }
 
@@ -85,6 +79,5 @@ void TerminalDialogs::InformationNonBlocking(const QString& text) {
 }
 
 void TerminalDialogs::ErrorNonBlocking(const QString& text) {
-    m_errorShown = true;
     Say(text);
 }

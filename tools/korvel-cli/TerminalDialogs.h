@@ -34,15 +34,8 @@ public:
 
     // A question was answered No (by the operator, or for lack of a terminal).
     bool Declined() const { return m_declined; }
-    // An error was shown (the command has already said why it failed).
-    bool ErrorShown() const { return m_errorShown; }
-    // How often a file was asked for, and a question asked (answered either way).
-    int FilesAsked() const { return m_filesAsked; }
-    int QuestionsAsked() const { return m_questionsAsked; }
     // Called before each message so a progress line on the same terminal is ended first.
     void SetBeforeMessage(std::function<void()> hook) { m_beforeMessage = std::move(hook); }
-    // Told every message shown (after it was written), for a caller that waits for one.
-    void SetOnMessage(std::function<void(const QString&)> hook) { m_onMessage = std::move(hook); }
 
 private:
     void Say(const QString& text);
@@ -52,10 +45,6 @@ private:
     QTextStream* m_answers;
     bool m_assumeYes;
     bool m_declined = false;
-    bool m_errorShown = false;
-    int m_filesAsked = 0;
-    int m_questionsAsked = 0;
     QString m_chosenFile;
     std::function<void()> m_beforeMessage;
-    std::function<void(const QString&)> m_onMessage;
 };
