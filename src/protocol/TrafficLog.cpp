@@ -83,9 +83,15 @@ void TrafficLog::AppendToCapture(const QString& line) {
         return;
     // Opened and closed per record so every line is on disk when LogTraffic returns.
     QFile file(CaptureFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(
-        ToCp1251(CachedTimeStamp(Now()) + QLatin1Char('\t') + line + QStringLiteral("\r\n")));
+    const QByteArray bytes =
+        ToCp1251(CachedTimeStamp(Now()) + QLatin1Char('\t') + line + QStringLiteral("\r\n"));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    // Told once per capture file: a full disk must not turn every line into a message.
+    if (!written && m_captureFailedFor != CaptureFilePath) {
+        m_captureFailedFor = CaptureFilePath;
+        if (CaptureFailed)
+            CaptureFailed(file.errorString());
+    }
     file.close();
 }

@@ -30,6 +30,8 @@ public:
 
     // Full path of the capture file; the owner sets it from the settings-folder rule.
     QString CaptureFilePath;
+    // A capture line could not be written (told once per capture file); empty: not told.
+    std::function<void(const QString& reason)> CaptureFailed;
     // Clock seam: tests pin the time (midnight, fixed stamps).
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -45,6 +47,7 @@ private:
     QString CachedTimeStamp(const QDateTime& at);
 
     ViewSink m_view;
+    QString m_captureFailedFor;
     bool m_captureOn = false;
 
     struct StampCache {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 struct CliResult {
     bool Finished = false; // false: still running at the end of the budget (then killed)
     int ExitCode = -1;
@@ -68,6 +70,8 @@ public:
             arguments.prepend(QStringLiteral("--port=") + Path());
         QProcess process;
         process.setProcessEnvironment(Environment);
+        if (ChildSetup)
+            process.setChildProcessModifier(ChildSetup);
         process.setProgram(QStringLiteral(KORVEL_CLI_PROGRAM));
         process.setArguments(arguments);
         CliResult result;
@@ -107,6 +111,8 @@ public:
         return rest;
     }
 
+    // Runs in the child before the program starts (limits, for example); empty: nothing.
+    std::function<void()> ChildSetup;
     DeviceSimulator Sim;
     PtyPort Port;
     QList<int> Commands; // every line the device received, by command

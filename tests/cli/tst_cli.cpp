@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -45,6 +47,9 @@ private slots:
     void portThatCannotBeOpened();
     void searchWithoutADeviceGivesUp();
     void verboseAndCapture();
+    void captureThatCannotBeWritten_data();
+    void captureThatCannotBeWritten();
+    void captureBeyondTheFileSizeLimit();
     void helpAndVersion();
     void status();
     void output_data();
@@ -223,6 +228,46 @@ void TestCli::verboseAndCapture() {
     QVERIFY2(captured.contains(QStringLiteral("$$91,1,*45941")), qPrintable(captured));
     QVERIFY2(captured.contains(QStringLiteral("$$96,")), qPrintable(captured));
     QVERIFY2(captured.contains(rig.Path() + TextIn(LangEnglish, 328)), qPrintable(captured));
+}
+
+void TestCli::captureThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("name"); // in a temporary folder; "." is the folder itself
+    QTest::newRow("a folder") << ".";
+    QTest::newRow("in a missing folder") << "missing/traffic.txt";
+}
+
+void TestCli::captureThatCannotBeWritten() {
+    QFETCH(QString, name);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const CliResult r = rig.Run({QStringLiteral("--capture"), path, QStringLiteral("info")});
+    // Told before the port is opened: nothing reaches the device.
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(path), qPrintable(Why(r)));
+    QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
+    QTest::qWait(50);
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCli::captureBeyondTheFileSizeLimit() {
+    // A capture file already at the file size limit: the next line's write fails and is told
+    // once; the signal the limit raises does not end the run.
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("traffic.txt"));
+    constexpr rlim_t kLimit = 4096;
+    QVERIFY(WriteAll(path, QByteArray(int(kLimit) - 8, 'x')));
+    rig.ChildSetup = [] {
+        rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const CliResult r = rig.Run({QStringLiteral("--capture"), path, QStringLiteral("info")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QCOMPARE(r.Err.count(path), 1);
+    QVERIFY2(r.Out.contains(QStringLiteral("2301000123")), qPrintable(Why(r)));
 }
 
 void TestCli::helpAndVersion() {

@@ -18,6 +18,7 @@
 #include "transport/PortOption.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -73,6 +74,15 @@ int CliRunner::Run() {
         if (command->ChecksSettingsFile && !CheckFileFirst())
             return CliExit::Usage;
     }
+    if (!m_options.CapturePath.isEmpty()) {
+        // A capture that could not be written would be lost without a word: told now.
+        QFile capture(QFileInfo(m_options.CapturePath).absoluteFilePath());
+        if (QFileInfo(capture.fileName()).isDir() ||
+            !capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            ReportWriteError(&m_dialogs, m_options.CapturePath, capture.errorString());
+            return CliExit::Usage;
+        }
+    }
     try {
         m_session = std::make_unique<DeviceSession>();
     } catch (const std::exception& e) {
@@ -86,6 +96,9 @@ int CliRunner::Run() {
     log.AttachView([this](const QString& line) { OnTrafficLine(line); });
     if (!m_options.CapturePath.isEmpty()) {
         log.CaptureFilePath = QFileInfo(m_options.CapturePath).absoluteFilePath();
+        log.CaptureFailed = [this](const QString& reason) {
+            ReportWriteError(&m_dialogs, m_options.CapturePath, reason);
+        };
         log.SetCaptureOn(true);
     }
     int result = CliExit::Failed;

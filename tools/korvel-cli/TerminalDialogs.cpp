@@ -40,6 +40,9 @@ bool TerminalDialogs::Ask(const QString& text) {
         m_beforeMessage();
     m_messages << text << LoadText(CliText::YesNoPrompt) << Qt::flush;
     const QString answer = m_answers->readLine();
+    // Ctrl-D ends the input without a line end: the prompt's line is ended here.
+    if (answer.isNull())
+        m_messages << Qt::endl;
     if (IsYes(answer))
         return true;
     m_declined = true;

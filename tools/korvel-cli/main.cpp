@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ int UsageError(QTextStream& err, const QString& text) {
 
 int main(int argc, char** argv) {
     EnsureRuntimeFolder();
+#ifdef SIGXFSZ
+    // Past a file size limit a write fails and is told, instead of the signal ending the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION_TEXT));
