@@ -419,6 +419,10 @@ constexpr Entry kEntries[] = {
      "upload: изпраща каквото устройството поддържа и изброява редовете, които не поддържа."},
     {1240, "Lines of the file this unit cannot hold: %1",
      "Редове от файла, които това устройство не поддържа: %1"},
+    {1250, "firmware: use this key file instead of the one found by default.",
+     "firmware: използва този файл с ключ вместо намерения."},
+    {1251, "Firmware key: %1", "FW ключ: %1"},
+    {1252, "Firmware key: built-in key", "FW ключ: вграденият ключ"},
 };
 
 constexpr bool StrictlyAscending() {

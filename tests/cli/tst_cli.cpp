@@ -59,6 +59,7 @@ private slots:
     void sendScript();
     void firmware_data();
     void firmware();
+    void firmwareKeyOption();
     void saveEditUploadDiff();
     void deviceLostMidway_data();
     void deviceLostMidway();
@@ -457,6 +458,37 @@ void TestCli::firmware() {
         QVERIFY2(!rig.CommandsAfterHandshake().contains(63), qPrintable(Why(r)));
         QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
     }
+}
+
+void TestCli::firmwareKeyOption() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    // No key file where the program looks by itself: only --key brings the device's key.
+    rig.Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("none")));
+    rig.Sim.Firmware().Key = TestKey();
+    const QString key = dir.filePath(QStringLiteral("workshop-key.ini"));
+    QVERIFY(WriteFirmwareKeyFile(key, TestKey()));
+    const QByteArray image = MakeImage(700, "2.15");
+    const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+    QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
+
+    const CliResult missing = rig.Run({QStringLiteral("--yes"), QStringLiteral("--key"),
+                                       dir.filePath(QStringLiteral("no-key.ini")),
+                                       QStringLiteral("firmware"), dat});
+    QVERIFY2(missing.Finished && missing.ExitCode == 2, qPrintable(Why(missing)));
+    QVERIFY2(missing.Err.contains(TextIn(LangEnglish, 363)), qPrintable(Why(missing)));
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+
+    const CliResult r = rig.Run({QStringLiteral("--yes"), QStringLiteral("--verbose"),
+                                 QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QCOMPARE(rig.Sim.Firmware().InstalledImage, image);
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1251).arg(key)), qPrintable(r.Err));
+    // Named, never shown: neither the password nor its stored bytes.
+    const QByteArray password = TestKey().Password();
+    QVERIFY(!r.Err.contains(QString::fromLatin1(password)));
+    QVERIFY(!r.Err.contains(QString::fromLatin1(password.toHex()), Qt::CaseInsensitive));
 }
 
 namespace {

@@ -98,9 +98,9 @@ private slots:
         // script files that cannot be read or written, korvel-cli's 35, korvel-mkfw's 12, the
         // five reasons a serial port cannot be opened, the 34 causes and step names of
         // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
-        // cannot be saved to, and the 21 texts about the lines of a settings file that are
-        // not applied.
-        QCOMPARE(ids.size(), std::size_t(290));
+        // cannot be saved to, the 21 texts about the lines of a settings file that are not
+        // applied, and korvel-cli's three about the firmware key.
+        QCOMPARE(ids.size(), std::size_t(293));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

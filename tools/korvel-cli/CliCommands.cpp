@@ -18,6 +18,7 @@ const OptionHelp kOptions[] = {
     {"--verbose", CliText::VerboseOption},
     {"--capture FILE", CliText::CaptureOption},
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
+    {"--key FILE", CliText::KeyOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };

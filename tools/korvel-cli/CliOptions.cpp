@@ -8,7 +8,7 @@ namespace {
 // Options that take a value, as "--name VALUE" or "--name=VALUE".
 bool TakesValue(const QString& name) {
     return name == QLatin1String("--port") || name == QLatin1String("--lang") ||
-           name == QLatin1String("--capture");
+           name == QLatin1String("--capture") || name == QLatin1String("--key");
 }
 
 bool ReadLanguage(const QString& value, int* language) {
@@ -89,6 +89,10 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
                 options->CapturePath = value;
+            } else if (name == QLatin1String("--key")) {
+                if (value.isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                options->KeyPath = value;
             } else if (!ReadLanguage(value, &options->Language)) {
                 fail(LoadText(CliText::BadLang).arg(value));
             }

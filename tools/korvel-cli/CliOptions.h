@@ -10,6 +10,7 @@ struct CliOptions {
     bool Verbose = false;                  // --verbose
     QString CapturePath;                   // --capture FILE
     bool SkipUnsupported = false;          // --skip-unsupported
+    QString KeyPath;                       // --key FILE (firmware)
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Help = false;
     bool Version = false;

@@ -7,6 +7,7 @@
 #include "config/DeviceStatus.h"
 #include "config/LinesFile.h"
 #include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareKey.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
@@ -73,6 +74,15 @@ int CliRunner::Run() {
         }
         if (command->ChecksSettingsFile && !CheckFileFirst())
             return CliExit::Usage;
+    }
+    if (!m_options.KeyPath.isEmpty()) {
+        // A key file that cannot be used is told before the port is opened.
+        const FirmwareKeySource key = ReadFirmwareKeyFile(m_options.KeyPath);
+        if (!key.Usable()) {
+            m_dialogs.Error(LoadText(CliText::KeyFileUnusable) + key.Path + QStringLiteral(" (") +
+                            key.Problem + QLatin1Char(')'));
+            return CliExit::Usage;
+        }
     }
     if (!m_options.CapturePath.isEmpty()) {
         // A capture that could not be written would be lost without a word: told now.
@@ -299,6 +309,16 @@ int CliRunner::FactoryReset() {
 
 int CliRunner::Firmware() {
     FirmwareUpdate& update = m_session->Firmware();
+    if (!m_options.KeyPath.isEmpty())
+        update.SetKeySource(ReadFirmwareKeyFile(m_options.KeyPath));
+    // Which key is used, never what it holds.
+    if (m_options.Verbose) {
+        const FirmwareKeySource& key = update.KeySource();
+        m_io.Err << (key.From == FirmwareKeySource::Origin::BuiltIn
+                         ? LoadText(CliText::KeyBuiltIn)
+                         : LoadText(CliText::KeyFromFile).arg(key.Path))
+                 << Qt::endl;
+    }
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
     const QMetaObject::Connection progress = QObject::connect(
         &update, &FirmwareUpdate::ChunkSent, &update, [this](qint32 p, qint32 count) {

@@ -64,4 +64,8 @@ constexpr quint16 NothingSentNotHeld = 1237;
 constexpr quint16 SkippedNotHeld = 1238;
 constexpr quint16 SkipUnsupportedOption = 1239;
 constexpr quint16 NotHeldCount = 1240;
+constexpr quint16 KeyOption = 1250;
+constexpr quint16 KeyFromFile = 1251;
+constexpr quint16 KeyBuiltIn = 1252;
+constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
 } // namespace CliText
