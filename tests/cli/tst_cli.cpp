@@ -60,6 +60,8 @@ private slots:
     void firmware_data();
     void firmware();
     void firmwareKeyOption();
+    void firmwareFailsAfterTheQuestion();
+    void diffOfOneLine();
     void saveEditUploadDiff();
     void deviceLostMidway_data();
     void deviceLostMidway();
@@ -460,6 +462,24 @@ void TestCli::firmware() {
     }
 }
 
+void TestCli::firmwareFailsAfterTheQuestion() {
+    // The file was good and the operator said Yes: what fails afterwards is a failure (1), not
+    // bad input (2).
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.ini"));
+    QVERIFY(WriteFirmwareKeyFile(key, TestKey()));
+    rig.Sim.Firmware().Key = TestKey();
+    rig.Sim.Firmware().CancelAtChunk = 2;
+    const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+    QVERIFY(WriteFile(dat, MakeDat(MakeImage(700, "2.15"), TestKey())));
+    const CliResult r = rig.Run(
+        {QStringLiteral("--yes"), QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
+}
+
 void TestCli::firmwareKeyOption() {
     CliRig rig;
     QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
@@ -473,9 +493,9 @@ void TestCli::firmwareKeyOption() {
     const QString dat = dir.filePath(QStringLiteral("fw.dat"));
     QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
 
-    const CliResult missing = rig.Run({QStringLiteral("--yes"), QStringLiteral("--key"),
-                                       dir.filePath(QStringLiteral("no-key.ini")),
-                                       QStringLiteral("firmware"), dat});
+    const CliResult missing =
+        rig.Run({QStringLiteral("--yes"), QStringLiteral("--key"),
+                 dir.filePath(QStringLiteral("no-key.ini")), QStringLiteral("firmware"), dat});
     QVERIFY2(missing.Finished && missing.ExitCode == 2, qPrintable(Why(missing)));
     QVERIFY2(missing.Err.contains(TextIn(LangEnglish, 363)), qPrintable(Why(missing)));
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
@@ -539,6 +559,26 @@ bool AnyUpload(const QList<int>& commands) {
 }
 
 } // namespace
+
+void TestCli::diffOfOneLine() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    const CliResult saved = rig.Run({QStringLiteral("save"), path});
+    QVERIFY2(saved.Finished && saved.ExitCode == 0, qPrintable(Why(saved)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = FileLines(file.readAll());
+    file.close();
+    QVERIFY(EditLine(lines, 375, QStringLiteral("4")));
+    QVERIFY(WriteFile(path, Joined(lines)));
+    const CliResult r = rig.Run({QStringLiteral("diff"), path});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QCOMPARE(r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("- $$375,2"), QStringLiteral("+ $$375,4")}));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 783).arg(1)), qPrintable(r.Err));
+}
 
 void TestCli::saveEditUploadDiff() {
     CliRig rig;
