@@ -9,6 +9,8 @@
 #include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -249,12 +251,16 @@ Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, qui
                                               : OperationGate::Controls::Kept);
     if (!busy.Entered())
         return Outcome::Failure(Outcome::Cause::Busy, QString());
+    QPointer<DeviceOperations> self(this);
     Outcome outcome;
     try {
         outcome = action();
     } catch (...) {
         outcome = Outcome::Failure(Outcome::Cause::Failed, QString());
     }
+    // The action waited with the event loop running: its session may be gone by now.
+    if (!self)
+        return outcome;
     m_total = 0;
     emit Finished(outcome);
     if (outcome.Ok() && successText)
@@ -364,8 +370,7 @@ Outcome DeviceOperations::SwitchOutput(int output) {
         [this, output] {
             const bool ok = m_status.SendOutputAction(output);
             return ok ? Outcome::Done()
-                      : m_exchange.LastOutcome(
-                            StepName::Text(output == 1 ? kOut1Switch : kOut2Switch));
+                      : m_exchange.LastOutcome(LoadText(output == 1 ? kOut1Switch : kOut2Switch));
         },
         0, false);
 }
@@ -373,7 +378,7 @@ Outcome DeviceOperations::SwitchOutput(int output) {
 Outcome DeviceOperations::Restart() {
     return BusyAction(
         [this] {
-            const QString step = StepName::Text(kRestartStep);
+            const QString step = LoadText(kRestartStep);
             if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kRestartQuestion)))
                 return Outcome::Failure(Outcome::Cause::Declined, step);
             if (!m_exchange.Connected())
@@ -390,7 +395,7 @@ Outcome DeviceOperations::Restart() {
 Outcome DeviceOperations::FactoryReset() {
     return BusyAction(
         [this] {
-            const QString step = StepName::Text(kFactoryStep);
+            const QString step = LoadText(kFactoryStep);
             if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kFactoryQuestion)))
                 return Outcome::Failure(Outcome::Cause::Declined, step);
             m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);

@@ -72,14 +72,6 @@ constexpr quint16 kNeedsFirmware = 1145;
 constexpr quint16 kNeedsHardware = 1146;
 constexpr quint16 kNeedsFirmwareOr = 1147;
 
-const SettingSpec* FindByReply(qint16 command) {
-    return FindSettingByCommand(command);
-}
-
-QString Hundredths(int value) {
-    return QString::number(value / 100.0, 'f', 2);
-}
-
 QString CodesText(const SettingSpec& spec) {
     QStringList codes;
     for (int i = 0; i < spec.CodeCount; ++i)
@@ -166,10 +158,11 @@ QString SettingsCatalogue::WhyNotOffered(Setting s) const {
         return QString();
     const VersionNeed& need = SpecOf(s).Needs;
     if (need.Hw > 0 && m_identity.HwVersion < need.Hw)
-        return LoadText(kNeedsHardware).arg(Hundredths(need.Hw));
+        return LoadText(kNeedsHardware).arg(DeviceIdentity::VersionText(need.Hw));
     if (need.FwAlt > 0)
-        return LoadText(kNeedsFirmwareOr).arg(Hundredths(need.Fw), Hundredths(need.FwAlt));
-    return LoadText(kNeedsFirmware).arg(Hundredths(need.Fw));
+        return LoadText(kNeedsFirmwareOr)
+            .arg(DeviceIdentity::VersionText(need.Fw), DeviceIdentity::VersionText(need.FwAlt));
+    return LoadText(kNeedsFirmware).arg(DeviceIdentity::VersionText(need.Fw));
 }
 
 Outcome SettingsCatalogue::CheckValue(Setting s) const {
@@ -349,7 +342,7 @@ void SettingsCatalogue::ApplyDeviceName(const QString& text) {
 }
 
 void SettingsCatalogue::ApplySettingValue(qint16 command, int value) {
-    const SettingSpec* spec = FindByReply(command);
+    const SettingSpec* spec = FindSettingByCommand(command);
     if (spec && spec->Format == UploadFormat::Number)
         m_values.SetNumber(spec->Which, value);
 }
@@ -359,7 +352,7 @@ void SettingsCatalogue::ApplyInputFilter(int input, int seconds) {
 }
 
 void SettingsCatalogue::ApplyInputText(qint16 command, const QString& text) {
-    const SettingSpec* spec = FindByReply(command);
+    const SettingSpec* spec = FindSettingByCommand(command);
     if (spec && spec->Format == UploadFormat::InputText)
         m_values.SetText(spec->Which, text);
 }

@@ -26,15 +26,8 @@ constexpr quint16 kBoxHeading = 1230;
 constexpr quint16 kNotHeldHeading = 1231;
 constexpr quint16 kBoxLine = 1232;
 constexpr quint16 kMore = 1233;
-// The versions SupportsExtendedNumbers asks for, in words for the operator.
-constexpr int kExtendedNumbersFw = 212;
-constexpr int kExtendedNumbersHw = 220;
 // Longer lines are cut in the box: a 300-character name would hide the reasons.
 constexpr int kShownLength = 60;
-
-QString Hundredths(int value) {
-    return QString::number(value / 100.0, 'f', 2);
-}
 
 QString Named(const SettingsFileLine& line) {
     return line.What == SettingsFileLine::NumbersRow ? StepName::NumbersRow(line.Row)
@@ -54,7 +47,8 @@ QString WhyNotHeld(const SettingsFileLine& line, const SettingsCatalogue& settin
         !identity.SupportsExtendedNumbers())
         return Named(line) + QStringLiteral(": ") +
                LoadText(kNeedsExtendedNumbers)
-                   .arg(Hundredths(kExtendedNumbersFw), Hundredths(kExtendedNumbersHw));
+                   .arg(DeviceIdentity::VersionText(DeviceIdentity::ExtendedNumbersFw),
+                        DeviceIdentity::VersionText(DeviceIdentity::ExtendedNumbersHw));
     return QString();
 }
 

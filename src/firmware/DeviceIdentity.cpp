@@ -166,7 +166,11 @@ bool DeviceIdentity::SupportsRestoreNotification() const {
 }
 
 bool DeviceIdentity::SupportsExtendedNumbers() const {
-    return FwVersion >= 212 && HwVersion >= 220;
+    return FwVersion >= ExtendedNumbersFw && HwVersion >= ExtendedNumbersHw;
+}
+
+QString DeviceIdentity::VersionText(int hundredths) {
+    return QString::number(hundredths / 100.0, 'f', 2);
 }
 
 VersionFeatures DeviceIdentity::Features() const {

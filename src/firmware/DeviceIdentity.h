@@ -22,6 +22,9 @@ public:
     static constexpr qint16 SimIdReply = 96;
     static constexpr int ChunkSizeSerial = 256;
     static constexpr int ChunkSizeLarge = 2048; // loader or USB link
+    // What the authorized numbers beyond the first five need.
+    static constexpr int ExtendedNumbersFw = 212;
+    static constexpr int ExtendedNumbersHw = 220;
 
     explicit DeviceIdentity(QObject* parent = nullptr);
 
@@ -52,6 +55,8 @@ public:
     // rounded half away from zero. False when the tag is absent or the text is no number.
     static bool ReadNumberAfterTag(const QString& text, const QString& tag, int* hundredths);
     static bool ParseHundredths(const QString& text, int* hundredths);
+    // Hundredths as the operator reads a version: 204 is "2.04".
+    static QString VersionText(int hundredths);
 
     // Identity state.
     int FwVersion = 0;

@@ -40,10 +40,6 @@ constexpr quint16 kOpenFirmwareTitle = 364;
 constexpr quint16 kFileStep = 1117;
 constexpr quint16 kUpdateStep = 1118;
 
-QString Hundredths(int value) {
-    return QString::asprintf("%0.2f", value / 100.0);
-}
-
 // Each "%s" in turn gets the next value.
 QString FillPlaceholders(QString text, const QStringList& values) {
     qsizetype from = 0;
@@ -90,9 +86,8 @@ FirmwareUpdate::FirmwareUpdate(const FirmwareUpdateContext& context, QObject* pa
     Dispatcher& dispatch = m_ctx.Dispatch;
     dispatch.RegisterHandler(ChunkRequest, [this](const FrameFields& f) { HandleChunkRequest(f); });
     dispatch.RegisterHandler(Cancel, [this](const FrameFields&) {
-        FinishUpdate(
-            LoadText(kCanceled), true,
-            Outcome::Failure(Outcome::Cause::DeviceCancelled, StepName::Text(kUpdateStep)));
+        FinishUpdate(LoadText(kCanceled), true,
+                     Outcome::Failure(Outcome::Cause::DeviceCancelled, LoadText(kUpdateStep)));
     });
     // A closed link ends a wait for the next chunk request at once.
     connect(&m_ctx.Connection, &ConnectionManager::ConnectionClosed, this, &FirmwareUpdate::Wake);
@@ -147,7 +142,7 @@ void FirmwareUpdate::EndWithoutBox() {
 
 void FirmwareUpdate::StopUpdBtnClick() {
     if (m_running && m_outcome.Ok())
-        m_outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::Text(kUpdateStep));
+        m_outcome = Outcome::Failure(Outcome::Cause::Stopped, LoadText(kUpdateStep));
     UpdateChunkCount = 0;
     emit RunningChanged(false);
     Wake();
@@ -158,9 +153,8 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
     RequestedChunk = 0;
     Wake();
     if (isError && m_outcome.Ok()) {
-        m_outcome = failure.Ok()
-                        ? Outcome::Failure(Outcome::Cause::Failed, StepName::Text(kUpdateStep))
-                        : failure;
+        m_outcome = failure.Ok() ? Outcome::Failure(Outcome::Cause::Failed, LoadText(kUpdateStep))
+                                 : failure;
         if (m_outcome.Detail.isEmpty())
             m_outcome.Detail = text;
         m_outcome.Told = Boxes() != nullptr;
@@ -182,7 +176,7 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
 
 bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     Image.Clear();
-    const QString step = StepName::Text(kFileStep);
+    const QString step = LoadText(kFileStep);
     const auto refuse = [this, &step](const QString& text) {
         Fail(Outcome::Cause::Refused, step, text);
         return false;
@@ -222,9 +216,9 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     case Outcome::WrongDevice:
         return refuse(LoadText(kWrongDevice));
     case Outcome::WrongGeneration:
-        return refuse(FillPlaceholders(
-            LoadText(kWrongGeneration),
-            {Hundredths(id.HwVersion), QString::asprintf("%0.2f", check.Image.Version)}));
+        return refuse(FillPlaceholders(LoadText(kWrongGeneration),
+                                       {DeviceIdentity::VersionText(id.HwVersion),
+                                        QString::asprintf("%0.2f", check.Image.Version)}));
     case Outcome::TooOldForHw:
         return refuse(LoadText(kTooOldForHw));
     case Outcome::Ready:
@@ -237,7 +231,7 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
 }
 
 Outcome FirmwareUpdate::FWUpdBtnClick() {
-    const QString step = StepName::Text(kUpdateStep);
+    const QString step = LoadText(kUpdateStep);
     // One operation at a time, this one included.
     OperationScope busy(m_ctx.Gate);
     if (!busy.Entered())
@@ -266,7 +260,7 @@ bool FirmwareUpdate::RunSequence() {
     QPointer<FirmwareUpdate> self(this);
     Exchange& link = m_ctx.Link;
     DeviceIdentity& id = m_ctx.Identity;
-    const QString step = StepName::Text(kUpdateStep);
+    const QString step = LoadText(kUpdateStep);
     m_completed = false;
 
     const bool identified = link.SendAndWait(
@@ -285,7 +279,7 @@ bool FirmwareUpdate::RunSequence() {
     if (!self)
         return false;
     if (path.isEmpty()) {
-        m_outcome = Outcome::Failure(Outcome::Cause::Declined, StepName::Text(kFileStep));
+        m_outcome = Outcome::Failure(Outcome::Cause::Declined, LoadText(kFileStep));
         return false;
     }
     if (!PrepareFirmwareImage(path) || !self)
@@ -488,7 +482,7 @@ bool FirmwareUpdate::EnterBootloaderOverUsb() {
     const bool ok = id.BootloaderMode && link.Connected();
     if (!ok) {
         m_ctx.Log.LogTraffic(LoadText(kNoLoaderOverUsb), TrafficPrefix::Note());
-        Fail(Outcome::Cause::Failed, StepName::Text(kUpdateStep), LoadText(kNoLoaderOverUsb));
+        Fail(Outcome::Cause::Failed, LoadText(kUpdateStep), LoadText(kNoLoaderOverUsb));
     }
     emit UpdateModeRequested(false);
     return ok;

@@ -3,6 +3,7 @@
 // enters here and leaves here, whatever way it ends. Nothing else keeps a busy flag.
 
 #include <QObject>
+#include <QPointer>
 
 class OperationGate : public QObject {
     Q_OBJECT
@@ -30,21 +31,23 @@ private:
     Controls m_controls = Controls::Held;
 };
 
-// Enters on construction (Entered() tells whether it could) and leaves on destruction.
+// Enters on construction (Entered() tells whether it could) and leaves on destruction. An
+// operation waits with the event loop running: its session, gate included, may be gone by
+// the time it unwinds, and then there is nothing left to leave.
 class OperationScope {
 public:
     explicit OperationScope(OperationGate& gate,
                             OperationGate::Controls controls = OperationGate::Controls::Held)
-        : m_gate(gate), m_entered(gate.TryEnter(controls)) {}
+        : m_gate(&gate), m_entered(gate.TryEnter(controls)) {}
     ~OperationScope() {
-        if (m_entered)
-            m_gate.Leave();
+        if (m_entered && m_gate)
+            m_gate->Leave();
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
     bool Entered() const { return m_entered; }
 
 private:
-    OperationGate& m_gate;
+    QPointer<OperationGate> m_gate;
     bool m_entered;
 };

@@ -153,8 +153,4 @@ QString Connect(const QString& portName) {
     return LoadText(kConnect) + QLatin1Char(' ') + portName;
 }
 
-QString Text(quint16 id) {
-    return LoadText(id);
-}
-
 } // namespace StepName

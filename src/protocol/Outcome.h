@@ -66,5 +66,4 @@ QString ScriptLine(int line);             // "script line 12"
 QString Chunk(int chunk, int count);      // "chunk 40 of 79"
 QString ForReply(qint16 reply);           // a setting's caption, "device version", ...
 QString Connect(const QString& portName); // "connect USB"
-QString Text(quint16 id);                 // a plain step text from the string table
 } // namespace StepName

@@ -261,15 +261,18 @@ void ConnectionManager::CloseConnection() {
     emit ConnectionClosed();
 }
 
+bool ConnectionManager::EndSearchIfExpired() {
+    if (m_searchDeadline.isForever() || !m_searchDeadline.hasExpired() || Connected())
+        return false;
+    SetSearching(false);
+    emit SearchFailed();
+    return true;
+}
+
 void ConnectionManager::ConnectionTTimer() {
     ConnectionT.stop();
-    if (!AutoSearchActive)
+    if (!AutoSearchActive || EndSearchIfExpired())
         return;
-    if (!m_searchDeadline.isForever() && m_searchDeadline.hasExpired() && !Connected()) {
-        SetSearching(false);
-        emit SearchFailed();
-        return;
-    }
     if (!MayOpen()) {
         ConnectionT.start(); // tried again once the close or the request has ended
         return;
@@ -295,14 +298,8 @@ void ConnectionManager::ConnectionTTimer() {
     } catch (...) {
         // The search goes on at the next tick.
     }
-    if (keepSearching && AutoSearchActive) {
-        if (!m_searchDeadline.isForever() && m_searchDeadline.hasExpired() && !Connected()) {
-            SetSearching(false);
-            emit SearchFailed();
-        } else {
-            ConnectionT.start();
-        }
-    }
+    if (keepSearching && AutoSearchActive && !EndSearchIfExpired())
+        ConnectionT.start();
     QCoreApplication::processEvents();
 }
 

@@ -90,6 +90,8 @@ private:
     void LogNote(const QString& text);
     void OnSerialPortLost(const QString& reason);
     void SetSearching(bool searching);
+    // A search past its deadline with no device ends here (SearchFailed); true then.
+    bool EndSearchIfExpired();
     // searching: a port that cannot be opened is noted in the traffic log and skipped.
     bool OpenComLinkFor(const QString& name, int timeoutMs, bool searching);
     bool HandshakeSteps();

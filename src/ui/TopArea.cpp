@@ -173,8 +173,8 @@ void TTopArea::OpenBtnClick() {
 }
 
 void TTopArea::CloseBtnClick() {
-    SetClosedControls();
-    if (m_session)
+    SetClosedControls(); // closes the session itself when nothing is connected
+    if (m_session && m_session->IsConnected())
         m_session->Close();
 }
 
