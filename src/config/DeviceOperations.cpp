@@ -162,6 +162,8 @@ bool DeviceOperations::RunStep(const OperationStep& step, Outcome* failed) {
     case OperationStep::ReadNumbers:
         ok = m_numbers.ReadAllNumbers(false);
         *failed = m_numbers.LastOutcome();
+        if (ok && NumbersRead)
+            NumbersRead();
         break;
     case OperationStep::UploadNumbers:
         ok = m_numbers.UploadNumbers(UploadTarget::Link);
@@ -297,7 +299,10 @@ Outcome DeviceOperations::ReadAllNumbers() {
             m_total = m_numbers.ReadAllSteps(true);
             emit Progress(0, m_total);
             m_numbers.ReadAllNumbers(true);
-            return m_numbers.LastOutcome();
+            const Outcome outcome = m_numbers.LastOutcome();
+            if (outcome.Ok() && NumbersRead)
+                NumbersRead();
+            return outcome;
         },
         kNumbersRead);
 }

@@ -79,6 +79,9 @@ public:
 
     bool Running() const;
 
+    // Told when every numbers row was read from the unit; empty does nothing.
+    std::function<void()> NumbersRead;
+
 signals:
     // Exchanges done out of those the operation will make as far as is known now.
     void Progress(int done, int total);

@@ -297,6 +297,7 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
                  QString::number(m_values.Period(s));
         break;
     }
+    m_preparedText = fields;
     const QString text = QStringLiteral("$$%1,%2,").arg(upload).arg(seq) + fields;
     if (target == UploadTarget::File) {
         if (file)
@@ -319,6 +320,12 @@ bool SettingsCatalogue::UploadSetting(Setting s) {
     }
     const bool ok = m_exchange.SendAndWait(frame, 0);
     m_last = m_exchange.LastOutcome(CaptionOf(s));
+    // The unit now holds the text as sent (Latin, commas as blanks): the value shows that.
+    const UploadFormat format = SpecOf(s).Format;
+    if (ok && (format == UploadFormat::Name || format == UploadFormat::InputText)) {
+        if (m_preparedText != m_values.Text(s))
+            m_values.SetText(s, m_preparedText);
+    }
     return ok;
 }
 
@@ -339,32 +346,40 @@ bool SettingsCatalogue::ValidatePowerSupplyNotification() {
 
 void SettingsCatalogue::ApplyDeviceName(const QString& text) {
     m_values.SetText(Setting::DeviceName, text);
+    TellReceived(Setting::DeviceName);
 }
 
 void SettingsCatalogue::ApplySettingValue(qint16 command, int value) {
     const SettingSpec* spec = FindSettingByCommand(command);
-    if (spec && spec->Format == UploadFormat::Number)
+    if (spec && spec->Format == UploadFormat::Number) {
         m_values.SetNumber(spec->Which, value);
+        TellReceived(spec->Which);
+    }
 }
 
 void SettingsCatalogue::ApplyInputFilter(int input, int seconds) {
     m_values.SetNumber(input == 1 ? Setting::In1Filter : Setting::In2Filter, seconds);
+    TellReceived(input == 1 ? Setting::In1Filter : Setting::In2Filter);
 }
 
 void SettingsCatalogue::ApplyInputText(qint16 command, const QString& text) {
     const SettingSpec* spec = FindSettingByCommand(command);
-    if (spec && spec->Format == UploadFormat::InputText)
+    if (spec && spec->Format == UploadFormat::InputText) {
         m_values.SetText(spec->Which, text);
+        TellReceived(spec->Which);
+    }
 }
 
 void SettingsCatalogue::ApplyRestoreSms(int input, int value) {
     m_values.SetNumber(input == 1 ? Setting::In1Restore : Setting::In2Restore, value != 0 ? 1 : 0);
+    TellReceived(input == 1 ? Setting::In1Restore : Setting::In2Restore);
 }
 
 void SettingsCatalogue::ApplyOutputMode(int output, int mode, int period) {
     const Setting s = output == 1 ? Setting::Out1 : Setting::Out2;
     m_values.SetNumber(s, mode); // the mode rule runs first; the received period stays
     m_values.SetPeriod(s, period);
+    TellReceived(s);
 }
 
 Outcome SettingsCatalogue::ReadOne(Setting s) {

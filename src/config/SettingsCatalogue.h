@@ -7,7 +7,10 @@
 #include "protocol/Outcome.h"
 
 #include <QObject>
+
 #include <QString>
+
+#include <functional>
 
 #include <vector>
 
@@ -133,14 +136,23 @@ public:
     // How the last request or upload of this catalogue ended, with its step named.
     const Outcome& LastOutcome() const { return m_last; }
 
+    // Told of every value a reply or a settings-file line set; empty does nothing.
+    std::function<void(Setting)> Received;
+
 signals:
     // The control of this setting should take the input focus (after a refused value).
     void FocusRequested(Setting setting);
 
 private:
+    void TellReceived(Setting s) {
+        if (Received)
+            Received(s);
+    }
+
     Exchange& m_exchange;
     DeviceIdentity& m_identity;
     SettingsValues& m_values;
     OperatorDialogs* m_dialogs = nullptr;
     Outcome m_last;
+    QString m_preparedText; // the fields of the last upload text formatted
 };

@@ -65,9 +65,10 @@ QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogu
 // the skipped lines and those the unit cannot hold, each list cut after `most` lines.
 QString SkippedLinesText(const QString& path, const AppliedSettings& applied, int most = 20);
 
-// "Save all to file": asks for the file (cancel ends it), then WriteSettingsFile.
+// "Save all to file": asks for the file (cancel ends it), then WriteSettingsFile. savedPath,
+// when given, gets the file written.
 bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                      OperatorDialogs* dialogs);
+                      OperatorDialogs* dialogs, QString* savedPath = nullptr);
 
 // Checks every number and the power supply notification first (a refusal shows its box and
 // no file is touched), then writes the lines of WriteSettingsLines as a whole. When the operator

@@ -10,13 +10,17 @@
 #include <QBuffer>
 
 bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                      OperatorDialogs* dialogs) {
+                      OperatorDialogs* dialogs, QString* savedPath) {
     if (!dialogs)
         return false;
     const QString path = dialogs->SaveFile(QString(), kTextFileFilter, kTextFileSuffix);
     if (path.isEmpty())
         return false;
-    return WriteSettingsFile(path, settings, numbers, dialogs);
+    if (!WriteSettingsFile(path, settings, numbers, dialogs))
+        return false;
+    if (savedPath)
+        *savedPath = path;
+    return true;
 }
 
 bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, AuthorizedNumbers& numbers,

@@ -14,6 +14,12 @@
 
 namespace {
 constexpr quint16 kScriptSendError = 309;
+constexpr quint16 kFailedLine = 1484;
+constexpr int kShownLineLength = 120;
+
+QString ShownLine(const QString& line) {
+    return line.size() > kShownLineLength ? line.left(kShownLineLength) + QChar(0x2026) : line;
+}
 constexpr quint16 kUploadComplete = 310;
 } // namespace
 
@@ -72,6 +78,7 @@ bool ScriptTransfer::LoadScriptFile(const QString& path) {
     }
     m_script.SetLines(lines);
     m_applied = ApplySettingsLines(m_dispatcher, lines, m_unit);
+    emit SettingsFileApplied(path);
     if (m_dialogs && !m_applied.AllApplied())
         m_dialogs->Warning(SkippedLinesText(path, m_applied));
     return true;
@@ -102,6 +109,7 @@ Outcome ScriptTransfer::ScriptUploadBtnClick() {
     emit UploadProgress(0, total);
 
     Outcome outcome;
+    int failedLine = -1;
     for (int i = 0; i < total && outcome.Ok(); ++i) {
         SendSpec spec;
         quint16 seq = 0;
@@ -112,9 +120,10 @@ Outcome ScriptTransfer::ScriptUploadBtnClick() {
         // The wait ran the event loop: whoever owned this transfer may be gone or closing.
         if (!alive)
             return Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
-        if (!acknowledged)
+        if (!acknowledged) {
             outcome = m_exchange.LastOutcome(StepName::ScriptLine(i + 1));
-        else if (m_cancelled)
+            failedLine = i;
+        } else if (m_cancelled)
             outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
         if (acknowledged)
             emit UploadProgress(i + 1, total);
@@ -128,7 +137,13 @@ Outcome ScriptTransfer::ScriptUploadBtnClick() {
         if (outcome.Ok()) {
             m_dialogs->Information(LoadText(kUploadComplete));
         } else {
-            m_dialogs->Error(LoadText(kScriptSendError) + QLatin1Char('\n') + outcome.Text());
+            // The line itself, so the operator finds it without counting.
+            QString text = LoadText(kScriptSendError) + QLatin1Char('\n') + outcome.Text();
+            if (failedLine >= 0)
+                text +=
+                    QLatin1Char('\n') +
+                    LoadText(kFailedLine).arg(failedLine + 1).arg(ShownLine(lines.at(failedLine)));
+            m_dialogs->Error(text);
             outcome.Told = true;
         }
         if (!alive)

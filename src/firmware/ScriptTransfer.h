@@ -60,6 +60,8 @@ signals:
     void ScriptPageWanted();
     // Lines acknowledged so far out of the lines of the script; (0, total) when sending starts.
     void UploadProgress(int sent, int total);
+    // A file's lines were applied to the settings (LastApplied tells which).
+    void SettingsFileApplied(const QString& path);
 
 private:
     ScriptDocument& m_script;

@@ -5,6 +5,7 @@
 #include "config/DeviceStatus.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
+#include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/FirmwareUpdate.h"
@@ -33,7 +34,7 @@ DeviceSession::DeviceSession(QObject* parent)
                                                        *m_serial, *m_gate)),
       m_values(std::make_unique<SettingsValues>()),
       m_settings(std::make_unique<SettingsCatalogue>(*m_exchange, *m_identity, *m_values)),
-      m_numbersTable(std::make_unique<NumbersMT>()),
+      m_origin(std::make_unique<SettingsOrigin>()), m_numbersTable(std::make_unique<NumbersMT>()),
       m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
       m_status(std::make_unique<DeviceStatus>(*m_exchange)),
       m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
@@ -120,6 +121,7 @@ void DeviceSession::Wire() {
     m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
     m_identity->EmptyNumbersTable = [this] {
         m_numbersTable->EmptyTable();
+        m_origin->NumbersEmptied();
         if (EmptyNumbersTable)
             EmptyNumbersTable();
     };
@@ -175,8 +177,28 @@ void DeviceSession::Wire() {
 
     connect(m_gate.get(), &OperationGate::BusyChanged, this, &DeviceSession::BusyChanged);
     connect(m_serial.get(), &SerialLink::ConnectedChanged, this, &DeviceSession::SerialOpenChanged);
+    // Values that came from a reply came from the unit connected now; a file's lines pass
+    // the same handlers and are marked as the file's right after.
+    m_settings->Received = [this](Setting s) { m_origin->MarkRead(s); };
+    m_operations->NumbersRead = [this] { m_origin->MarkNumbersRead(); };
+    connect(m_scripts.get(), &ScriptTransfer::SettingsFileApplied, this,
+            [this](const QString& path) {
+                for (Setting s : m_scripts->LastApplied().Settings)
+                    m_origin->MarkFile(s, path);
+                if (!m_scripts->LastApplied().Rows.isEmpty())
+                    m_origin->MarkNumbersFile(path);
+            });
+    connect(m_identity.get(), &DeviceIdentity::SerialNumberChanged, m_origin.get(),
+            &SettingsOrigin::SetSerialNumber);
     connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
-            &DeviceSession::Connected);
+            [this](const QString& portName) {
+                m_origin->SetCurrentUnit(m_identity->SerialNumber, ++m_connections);
+                emit Connected(portName);
+            });
+    connect(m_usb.get(), &::Link::Lost, this, [this] {
+        if (m_exchange->Connected())
+            emit UsbLost();
+    });
     connect(m_connection.get(), &ConnectionManager::ConnectionClosed, this, [this] {
         SaveSequence();
         emit Closed();

@@ -30,6 +30,7 @@ class ScriptDocument;
 class ScriptTransfer;
 class SerialLink;
 class SettingsCatalogue;
+class SettingsOrigin;
 class SettingsValues;
 class TrafficLog;
 class UsbLink;
@@ -73,6 +74,8 @@ public:
     ConnectionManager& Connection() { return *m_connection; }
     SettingsValues& Values() { return *m_values; }
     SettingsCatalogue& Settings() { return *m_settings; }
+    // Where each setting's value came from, and whether that was this unit.
+    SettingsOrigin& Origin() { return *m_origin; }
     NumbersMT& Numbers() { return *m_numbersTable; }
     AuthorizedNumbers& NumberRows() { return *m_numbers; }
     DeviceStatus& Status() { return *m_status; }
@@ -93,6 +96,8 @@ signals:
     // The serial device went away under the connection; a search without deadline resumes.
     void Lost(const QString& reason);
     void SearchFailed();
+    // The USB device went away; the session waits for it to come back (Connected again).
+    void UsbLost();
     void SearchingChanged(bool searching);
     // An operation starts or ends; held: it holds the device controls while it runs.
     void BusyChanged(bool busy, bool held);
@@ -120,6 +125,7 @@ private:
     std::unique_ptr<ConnectionManager> m_connection;
     std::unique_ptr<SettingsValues> m_values;
     std::unique_ptr<SettingsCatalogue> m_settings;
+    std::unique_ptr<SettingsOrigin> m_origin;
     std::unique_ptr<NumbersMT> m_numbersTable;
     std::unique_ptr<AuthorizedNumbers> m_numbers;
     std::unique_ptr<DeviceStatus> m_status;
@@ -129,4 +135,5 @@ private:
     std::unique_ptr<FirmwareUpdate> m_firmware;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
+    int m_connections = 0; // handshakes so far: tells connections apart for SettingsOrigin
 };

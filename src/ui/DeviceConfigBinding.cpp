@@ -5,8 +5,10 @@
 #include "config/DeviceStatus.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
+#include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
 #include "protocol/Exchange.h"
+#include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/InOutPage.h"
@@ -54,10 +56,14 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // The per-field buttons: the setting their control shows.
     const auto read = [this](Setting s) {
-        Run([this, s] { return m_session.Operations().ReadSetting(s); });
+        Run(LoadText(600) + QStringLiteral(": ") + CaptionOf(s),
+            [this, s] { return m_session.Operations().ReadSetting(s); });
     };
     const auto upload = [this](Setting s) {
-        Run([this, s] { return m_session.Operations().UploadSetting(s); });
+        const QString what = LoadText(601) + QStringLiteral(": ") + CaptionOf(s);
+        if (!UploadConfirmed({s}, CaptionOf(s)))
+            return;
+        Run(what, [this, s] { return m_session.Operations().UploadSetting(s); });
     };
     connect(&setup, &TSetupPage::ReadClicked, this, read);
     connect(&setup, &TSetupPage::UploadClicked, this, upload);
@@ -66,28 +72,48 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // Whole tabs, the number group, status, outputs, restart and factory settings.
     DeviceOperations* o = &ops;
+    const auto tab = [this, o](TabOperation op, quint16 button, quint16 tabName) {
+        const QString what =
+            LoadText(button) + QStringLiteral(" (") + LoadText(tabName) + QLatin1Char(')');
+        const bool upload =
+            op == TabOperation::UploadDeviceSetup || op == TabOperation::UploadInOuts;
+        if (upload) {
+            const SettingTab which = op == TabOperation::UploadDeviceSetup ? SettingTab::DeviceSetup
+                                                                           : SettingTab::InOuts;
+            if (!UploadConfirmed(SettingsOnTab(which),
+                                 QStringLiteral("'") + LoadText(tabName) + QLatin1Char('\'')))
+                return;
+        }
+        Run(what, [o, op] { return o->RunTab(op); });
+    };
     connect(&setup, &TSetupPage::ReadPageClicked, this,
-            [this, o] { Run([o] { return o->RunTab(TabOperation::ReadDeviceSetup); }); });
+            [tab] { tab(TabOperation::ReadDeviceSetup, 106, 1); });
     connect(&setup, &TSetupPage::UploadPageClicked, this,
-            [this, o] { Run([o] { return o->RunTab(TabOperation::UploadDeviceSetup); }); });
-    connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
-            [this, o] { Run([o] { return o->ReadAllNumbers(); }); });
-    connect(&setup, &TSetupPage::UploadNumbersClicked, this,
-            [this, o] { Run([o] { return o->UploadChangedNumbers(); }); });
-    connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
-            [this, o] { Run([o] { return o->ReadFirstFive(); }); });
+            [tab] { tab(TabOperation::UploadDeviceSetup, 107, 1); });
     connect(&inOut, &TInOutPage::ReadPageClicked, this,
-            [this, o] { Run([o] { return o->RunTab(TabOperation::ReadInOuts); }); });
+            [tab] { tab(TabOperation::ReadInOuts, 106, 2); });
     connect(&inOut, &TInOutPage::UploadPageClicked, this,
-            [this, o] { Run([o] { return o->RunTab(TabOperation::UploadInOuts); }); });
+            [tab] { tab(TabOperation::UploadInOuts, 107, 2); });
+    connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
+            [this, o] { Run(LoadText(104), [o] { return o->ReadAllNumbers(); }); });
+    connect(&setup, &TSetupPage::UploadNumbersClicked, this,
+            [this, o] { Run(LoadText(105), [o] { return o->UploadChangedNumbers(); }); });
+    connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
+            [this, o] { Run(LoadText(120), [o] { return o->ReadFirstFive(); }); });
     connect(&inOut, &TInOutPage::ReadStatusClicked, this,
-            [this, o] { Run([o] { return o->ReadStatus(); }); });
-    connect(&inOut, &TInOutPage::SwitchOutputClicked, this,
-            [this, o](int output) { Run([o, output] { return o->SwitchOutput(output); }); });
+            [this, o] { Run(LoadText(112), [o] { return o->ReadStatus(); }); });
+    connect(&inOut, &TInOutPage::SwitchOutputClicked, this, [this, o](int output) {
+        Run(LoadText(output == 1 ? 1124 : 1125), [o, output] { return o->SwitchOutput(output); });
+    });
     connect(&configBar, &TConfigBar::RestartClicked, this,
-            [this, o] { Run([o] { return o->Restart(); }); });
-    connect(&configBar, &TConfigBar::FactorySettingsClicked, this,
-            [this, o] { Run([o] { return o->FactoryReset(); }); });
+            [this, o] { Run(LoadText(108), [o] { return o->Restart(); }); });
+    connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this, o] {
+        if (!CanRun())
+            return;
+        if (BeforeFactoryReset && !BeforeFactoryReset())
+            return;
+        Run(LoadText(109), [o] { return o->FactoryReset(); });
+    });
 
     connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });
     connect(&ops, &DeviceOperations::Progress, this, [this](int done, int total) {
@@ -104,10 +130,12 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
                                 setup.IncomingCallTable(), setup.ActionInsTable(), this);
     m_grid->MayRun = [this] { return CanRun(); };
     m_grid->ReadRow = [this](int id) {
-        Run([this, id] { return m_session.Operations().ReadNumberRow(id); });
+        Run(LoadText(600) + QStringLiteral(": ") + StepName::NumbersRow(id),
+            [this, id] { return m_session.Operations().ReadNumberRow(id); });
     };
     m_grid->UploadRow = [this](int id) {
-        Run([this, id] { return m_session.Operations().UploadNumberRow(id); });
+        Run(LoadText(601) + QStringLiteral(": ") + StepName::NumbersRow(id),
+            [this, id] { return m_session.Operations().UploadNumberRow(id); });
     };
 
     ShowAllValues();
@@ -118,14 +146,29 @@ bool TDeviceConfigBinding::CanRun() const {
     return (!MayRun || MayRun()) && !m_session.Busy() && !m_session.Link().InProgress();
 }
 
-void TDeviceConfigBinding::Run(const std::function<Outcome()>& action) {
+void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome()>& action) {
     // One operation at a time: a click that slips through while another waits is ignored.
     if (!CanRun())
         return;
     QPointer<TDeviceConfigBinding> self(this);
+    emit OperationStarted(what);
     const Outcome outcome = action();
     if (self)
         emit OperationEnded(outcome);
+}
+
+bool TDeviceConfigBinding::UploadConfirmed(const std::vector<Setting>& settings,
+                                           const QString& what) {
+    if (!CanRun())
+        return false;
+    const SettingsOrigin& origin = m_session.Origin();
+    std::vector<Setting> asked;
+    for (Setting s : origin.Unconfirmed(settings))
+        if (m_session.Settings().Offered(s))
+            asked.push_back(s);
+    if (asked.empty() || !ConfirmUpload)
+        return true;
+    return ConfirmUpload(origin.UploadQuestion(what));
 }
 
 void TDeviceConfigBinding::ShowAllValues() {

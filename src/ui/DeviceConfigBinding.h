@@ -8,8 +8,10 @@
 #include "protocol/Outcome.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <vector>
 
 class DeviceSession;
 class TConfigBar;
@@ -34,9 +36,16 @@ public:
     std::function<bool()> MayRun;
     // Steps done of steps to do while an operation runs; (0, 0) when it has ended.
     std::function<void(int done, int total)> ShowProgress;
+    // Asked before an upload of values that were neither read from this unit nor loaded from a
+    // file (what: the operation in the operator's words); false sends nothing. Empty: sends.
+    std::function<bool(const QString& question)> ConfirmUpload;
+    // Asked before factory settings: false stops them (a backup was wanted and failed).
+    // Empty: go on.
+    std::function<bool()> BeforeFactoryReset;
 
 signals:
-    // An operation the operator started here has ended.
+    // An operation the operator started here starts, and has ended.
+    void OperationStarted(const QString& what);
     void OperationEnded(const Outcome& outcome);
 
 private:
@@ -44,7 +53,9 @@ private:
     void TakeSetupValue(Setting s);
     void TakeInOutValue(Setting s);
     bool CanRun() const;
-    void Run(const std::function<Outcome()>& action);
+    void Run(const QString& what, const std::function<Outcome()>& action);
+    // The question before uploading the settings; true when none is needed or Yes.
+    bool UploadConfirmed(const std::vector<Setting>& settings, const QString& what);
 
     TSetupPage& m_setup;
     TInOutPage& m_inOut;

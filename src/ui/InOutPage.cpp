@@ -95,9 +95,14 @@ TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
     bar->addWidget(ReadInBtn);
     bar->addWidget(UploadInBtn);
 
+    // Where the values shown came from: the unit, a file or the start-up defaults.
+    InOutOriginLbl = MakeNamed<QLabel>("InOutOriginLbl");
+    InOutOriginLbl->setWordWrap(true);
+
     page->addWidget(InputsGB);
     page->addWidget(OutputsGB);
     page->addLayout(status);
+    page->addWidget(InOutOriginLbl);
     page->addStretch(1);
     page->addLayout(bar);
 
@@ -388,4 +393,8 @@ void TInOutPage::ShowVersionFeatures(const VersionFeatures& f) {
 
 void TInOutPage::FocusField(Setting setting) {
     RowOf(setting).field->setFocus();
+}
+
+void TInOutPage::ShowValuesOrigin(const QString& text) {
+    InOutOriginLbl->setText(text);
 }

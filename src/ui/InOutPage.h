@@ -42,6 +42,8 @@ public:
     void FillModeCombos(bool keepSelection);
     void SelectStartValues();
     void Relabel();
+    // The line that tells where the page's values came from.
+    void ShowValuesOrigin(const QString& text);
     void ShowVersionFeatures(const VersionFeatures& features);
     // The setting's control takes the input focus (after its value was refused).
     void FocusField(Setting setting);
@@ -119,6 +121,7 @@ private:
     QDoubleSpinBox* BattVoltageSE = nullptr;
     QLabel* SignalLevelLbl = nullptr;
     QSpinBox* SignalLevelSE = nullptr;
+    QLabel* InOutOriginLbl = nullptr;
     QPushButton* ReadStatusBtn = nullptr;
     QPushButton* ReadInBtn = nullptr;
     QPushButton* UploadInBtn = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
+#include "ui/StatusBarView.h"
 #include "ui/TopArea.h"
 #include "ui/TransferView.h"
 
@@ -40,6 +41,10 @@ void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     if (m_view)
         m_view->Relabel();
     m_top->RelabelAuto();
+    if (m_statusView) {
+        m_statusView->Relabel();
+        ShowValuesOrigin();
+    }
 }
 
 void TKVServMainF::FillModeCombos(bool keepSelection) {

@@ -20,6 +20,7 @@
 #include "ui/InOutPage.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
+#include "ui/StatusBarView.h"
 #include "ui/TopArea.h"
 #include "ui/TrafficDocking.h"
 #include "ui/TransferView.h"
@@ -101,6 +102,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     WireFirmwareUpdate();
     m_top->SelectPortIndex(-1);
     BindDeviceConfig();
+    WireStatusBar();
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;
@@ -120,6 +122,10 @@ void TKVServMainF::BindDeviceConfig() {
             &TKVServMainF::ShowOutcome);
     m_deviceConfig->ShowProgress = [this](int done, int total) {
         m_top->ShowProgress(done, total);
+        ShowOperationProgress(done, total);
+    };
+    m_deviceConfig->ConfirmUpload = [this](const QString& question) {
+        return Dialogs().AskYesNo(question);
     };
     RelabelNumberNames = [this] { m_session->Numbers().RelabelNumberNames(); };
 }
@@ -226,6 +232,7 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
+    m_closing = true;           // what the close interrupts ends without boxes
     ScriptOps().CancelUpload(); // a transfer the close interrupts ends without its box
     Update().EndWithoutBox();   // so does a firmware update
     m_view->NotifyOwner = false;
@@ -257,17 +264,6 @@ ScriptDocument& TKVServMainF::Script() {
 
 ScriptTransfer& TKVServMainF::ScriptOps() {
     return m_session->Scripts();
-}
-
-void TKVServMainF::ShowOutcome(const Outcome& outcome) {
-    // A failure a box has told already, or one the operator chose (No, Cancel), needs no
-    // second word; every other one shows on the status line until the next operation.
-    m_lastOutcomeText =
-        outcome.Ok() || outcome.Why == Outcome::Cause::Declined ? QString() : outcome.Text();
-    if (m_lastOutcomeText.isEmpty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(m_lastOutcomeText);
 }
 
 OperatorDialogs& TKVServMainF::Dialogs() {

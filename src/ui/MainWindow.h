@@ -27,6 +27,7 @@ class TFirmwarePage;
 class TInOutPage;
 class TScriptPage;
 class TSetupPage;
+class TStatusBarView;
 class TTopArea;
 class TTrafficDocking;
 class TTransferViewM;
@@ -50,9 +51,15 @@ public:
     // The dialogs every message box goes through; nullptr restores the window's own.
     void SetDialogs(OperatorDialogs* dialogs);
     OperatorDialogs& Dialogs() override;
-    // The outcome of an operation the operator started: a failure is shown on the status line.
+    // An operation the operator started: its name and progress on the status bar while it
+    // runs; its outcome there afterwards, and a failure also in a box.
+    void StartOperation(const QString& what);
+    void ShowOperationProgress(int done, int total);
     void ShowOutcome(const Outcome& outcome);
     QString LastOutcomeText() const { return m_lastOutcomeText; }
+    // A success worth a word (where a file went) on the status bar.
+    void ShowNote(const QString& text);
+    TStatusBarView& StatusView();
 
     // The rooms, for wiring them to the core.
     TTopArea& TopArea() { return *m_top; }
@@ -125,6 +132,8 @@ private:
     void ApplyStoredPanelWidth();
     void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
+    void WireStatusBar();      // StatusWiring.cpp
+    void ShowValuesOrigin();
 
     void OnBusyChanged(bool busy, bool held);
 
@@ -149,6 +158,9 @@ private:
     bool m_storedViewShown = false;
     int m_storedPanelWidth = -1;
     bool m_closeStepsDone = false;
+    bool m_closing = false;
     bool m_shownOnce = false;
     QString m_lastOutcomeText;
+    QString m_operationName;
+    std::unique_ptr<TStatusBarView> m_statusView;
 };

@@ -9,7 +9,16 @@
 #include "ui/MainWindow.h"
 #include "ui/ScriptPage.h"
 
+#include "resources/StringTable.h"
+
+#include <QDir>
 #include <QTabWidget>
+
+namespace {
+constexpr quint16 kSendScript = 115;
+constexpr quint16 kSavedTo = 1471;
+constexpr quint16 kLoadedFrom = 1478;
+} // namespace
 
 void TKVServMainF::WireScript() {
     ScriptTransfer& scripts = m_session->Scripts();
@@ -23,10 +32,19 @@ void TKVServMainF::WireScript() {
     connect(m_config, &TConfigBar::ReadFromFileClicked, this,
             [this] { ScriptOps().LoadBtnClick(); });
     connect(m_config, &TConfigBar::SaveToFileClicked, this, [this] {
-        SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), m_dialogs);
+        QString path;
+        if (SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), m_dialogs, &path))
+            ShowNote(LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)));
+    });
+    connect(&scripts, &ScriptTransfer::SettingsFileApplied, this, [this](const QString& path) {
+        ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
     });
     connect(m_script, &TScriptPage::SaveClicked, this,
             [this] { ScriptOps().SaveScriptBtnClick(); });
-    connect(m_script, &TScriptPage::UploadClicked, this,
-            [this] { ShowOutcome(ScriptOps().ScriptUploadBtnClick()); });
+    connect(m_script, &TScriptPage::UploadClicked, this, [this] {
+        if (IsBusy())
+            return;
+        StartOperation(LoadText(kSendScript));
+        ShowOutcome(ScriptOps().ScriptUploadBtnClick());
+    });
 }

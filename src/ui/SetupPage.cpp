@@ -89,7 +89,10 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     auto* bar = new QHBoxLayout;
     ReadSetupBtn = MakeNamed<QPushButton>("ReadSetupBtn");
     UploadSetupBtn = MakeNamed<QPushButton>("UploadSetupBtn");
-    bar->addStretch(1);
+    // Where the values shown came from: the unit, a file or the start-up defaults.
+    SetupOriginLbl = MakeNamed<QLabel>("SetupOriginLbl");
+    SetupOriginLbl->setWordWrap(true);
+    bar->addWidget(SetupOriginLbl, 1);
     bar->addWidget(ReadSetupBtn);
     bar->addWidget(UploadSetupBtn);
 
@@ -347,4 +350,8 @@ void TSetupPage::FocusField(Setting setting) {
     // The page scrolls; the control must be in sight when it gets the focus.
     SetupScroll->ensureWidgetVisible(field);
     field->setFocus();
+}
+
+void TSetupPage::ShowValuesOrigin(const QString& text) {
+    SetupOriginLbl->setText(text);
 }

@@ -49,6 +49,8 @@ public:
 
     // The page opens at its top, where the device info is.
     void ScrollToTop();
+    // The line that tells where the page's values and numbers came from.
+    void ShowValuesOrigin(const QString& text);
     // The setting's control takes the input focus (after its value was refused).
     void FocusField(Setting setting);
 
@@ -114,6 +116,7 @@ private:
     QLineEdit* SerialNumEdit = nullptr;
     QLabel* SIMLbl = nullptr;
     QLineEdit* SIMEdit = nullptr;
+    QLabel* SetupOriginLbl = nullptr;
     QPushButton* ReadSetupBtn = nullptr;
     QPushButton* UploadSetupBtn = nullptr;
     QStandardItemModel* IncomingCallMT = nullptr;

@@ -25,6 +25,10 @@
 
 #include <initializer_list>
 
+namespace {
+constexpr quint16 kConnectFailed = 1472;
+} // namespace
+
 TTopArea::TTopArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ComGB"));
     setMinimumHeight(74);
@@ -161,14 +165,18 @@ void TTopArea::OpenBtnClick() {
     case PortChoice::None:
         return;
     }
-    const Outcome outcome = m_session->Connect(port);
+    Outcome outcome = m_session->Connect(port);
     if (outcome.Ok())
         return;
-    if (outcome.Why == Outcome::Cause::CannotOpen) {
-        // A port that cannot be opened at all: the operator is told why, the controls close.
+    // The operator is told which port and why, and the controls return to closed: a port
+    // group left "opened" with nothing connected would invite clicks that do nothing.
+    const QString name = port.What == PortOption::Usb ? QStringLiteral("USB") : port.Path;
+    if (outcome.Why == Outcome::Cause::CannotOpen)
         m_view->Dialogs().Error(LoadText(334) + QLatin1Char('\n') + outcome.Text());
-        SetClosedControls();
-    }
+    else
+        m_view->Dialogs().Error(LoadText(kConnectFailed).arg(name, outcome.Text()));
+    outcome.Told = true;
+    SetClosedControls();
     emit ConnectFailed(outcome);
 }
 

@@ -461,7 +461,8 @@ private slots:
         QCOMPARE(p.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
         QCOMPARE(p.dialogs.Boxes.at(0).text,
                  QStringLiteral("Error in sending script.\n"
-                                "script line 1: no device connected (request 381)"));
+                                "script line 1: no device connected (request 381)\n"
+                                "Line 1: $$381,7,25"));
         QVERIFY(!transfer.Sending());
     }
 };

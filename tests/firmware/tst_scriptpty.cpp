@@ -142,8 +142,9 @@ private slots:
         QCOMPARE(b.log.filter(QStringLiteral("Missing response for MsgID: ")).size(), 1);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
         QCOMPARE(b.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
-        QCOMPARE(b.dialogs.Boxes.at(0).text,
-                 QStringLiteral("Error in sending script.\n") + o.Text());
+        // The box names the line by number and shows it.
+        QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script.\n") +
+                                                 o.Text() + QStringLiteral("\nLine 2: $$375,21,3"));
         QCOMPARE(progress.last(), (QList<QVariant>{1, 3}));
         QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
         QVERIFY(!b.transfer->Sending());
@@ -179,8 +180,8 @@ private slots:
         QVERIFY(!b.session->IsConnected());
         QCOMPARE(b.received.size(), 2);
         QCOMPARE(b.dialogs.Boxes.size(), 1);
-        QCOMPARE(b.dialogs.Boxes.at(0).text,
-                 QStringLiteral("Error in sending script.\n") + o.Text());
+        QCOMPARE(b.dialogs.Boxes.at(0).text, QStringLiteral("Error in sending script.\n") +
+                                                 o.Text() + QStringLiteral("\nLine 2: $$375,31,3"));
         QCOMPARE(b.busy, (QStringList{"busy held", "idle held"}));
     }
 

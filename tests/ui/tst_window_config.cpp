@@ -14,6 +14,7 @@
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusBarView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,8 +97,12 @@ private slots:
         b.sim.SetHandler(232, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         b.Click("ReadInBtn");
         QVERIFY(b.Infos().isEmpty());
-        const QString said = b.w->statusBar()->currentMessage();
-        QCOMPARE(said, b.w->LastOutcomeText());
+        // On the status bar and in a box naming the operation.
+        const QString said = b.w->LastOutcomeText();
+        QVERIFY2(b.w->StatusView().OutcomeText().contains(said), qPrintable(said));
+        QVERIFY(!b.dialogs.Boxes.isEmpty());
+        QCOMPARE(b.dialogs.Boxes.last().kind, QStringLiteral("error"));
+        QVERIFY2(b.dialogs.Boxes.last().text.contains(said), qPrintable(said));
         QVERIFY2(said.startsWith(LoadText(1130) + QStringLiteral(": ")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("232")), qPrintable(said));
         b.sim.SetHandler(232, nullptr);
@@ -208,7 +213,7 @@ private slots:
         b.Click("UploadInBtn");
         QCOMPARE(b.Infos().size(), 1);
         QVERIFY(b.received.isEmpty());
-        const QString said = b.w->statusBar()->currentMessage();
+        const QString said = b.w->LastOutcomeText();
         QVERIFY2(said.startsWith(LoadText(1130)) && said.contains(QStringLiteral("1..60")),
                  qPrintable(said));
         b.C<QSpinBox>("In1FilterSE")->setValue(60);

@@ -1,0 +1,58 @@
+#pragma once
+// The window's status bar: the link (port, unit and serial number, "not connected",
+// "searching", a lost device), the running operation with its progress, and the last outcome
+// until the next operation starts. It keeps what it shows as state, so the language switch
+// re-labels it.
+
+#include "protocol/Outcome.h"
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+class TStatusBarView {
+public:
+    enum class LinkState { NotConnected, Searching, Connected, UsbLost };
+
+    explicit TStatusBarView(QStatusBar& bar);
+
+    void ShowNotConnected();
+    void ShowSearching();
+    void ShowConnected(const QString& port, const QString& version, const QString& serial);
+    void ShowUsbLost();
+    LinkState Link() const { return m_link; }
+
+    // An operation starts (what: in the operator's words), goes on, ends with its outcome.
+    void StartOperation(const QString& what);
+    void ShowProgress(int done, int total);
+    void EndOperation(const Outcome& outcome);
+    // Something the operator did not start: a lost device, a search that found nothing.
+    void ShowEvent(const QString& text, bool failure);
+    // A plain note of success, such as where a file went.
+    void ShowNote(const QString& text);
+
+    QString LinkText() const;
+    QString OutcomeText() const;
+    void Relabel();
+
+private:
+    void ShowLink();
+    void ShowOutcomeText(const QString& text, bool failure);
+
+    QLabel* m_linkLbl = nullptr;
+    QLabel* m_operationLbl = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_outcomeLbl = nullptr;
+
+    LinkState m_link = LinkState::NotConnected;
+    QString m_port, m_version, m_serial;
+    QString m_operation;
+    // The last outcome as a state, so that it is shown in the language of the moment.
+    enum class Last { Nothing, Outcome, Event, Note } m_last = Last::Nothing;
+    Outcome m_outcome;
+    QString m_lastOperation;
+    QString m_eventText;
+    bool m_eventFailure = false;
+};

@@ -1,0 +1,119 @@
+// The status bar and the pages' origin lines wired to the session: the link as it really is,
+// the running operation with its progress, the last outcome, and the events the operator did
+// not start. A failed operation the operator started also gets a box naming step and cause.
+
+#include "config/SettingsOrigin.h"
+#include "firmware/DeviceIdentity.h"
+#include "protocol/OperatorDialogs.h"
+#include "resources/StringTable.h"
+#include "session/DeviceSession.h"
+#include "transport/ConnectionManager.h"
+#include "ui/DeviceConfigBinding.h"
+#include "ui/InOutPage.h"
+#include "ui/MainWindow.h"
+#include "ui/SetupPage.h"
+#include "ui/StatusBarView.h"
+#include "ui/TopArea.h"
+
+#include <QStatusBar>
+
+namespace {
+constexpr quint16 kConnectionLabel = 46;
+constexpr quint16 kDeviceLost = 1465;
+constexpr quint16 kSearchFailed = 1466;
+constexpr quint16 kOperationFailed = 1470;
+constexpr quint16 kConnectedTo = 1473;
+} // namespace
+
+void TKVServMainF::WireStatusBar() {
+    m_statusView = std::make_unique<TStatusBarView>(*statusBar());
+    DeviceSession& s = *m_session;
+
+    connect(&s, &DeviceSession::Connected, this, [this](const QString& port) {
+        const bool back = m_statusView->Link() == TStatusBarView::LinkState::UsbLost;
+        m_statusView->ShowConnected(port, m_session->Identity().DeviceVersionText,
+                                    m_session->Identity().SerialNumber);
+        if (back)
+            m_statusView->ShowEvent(LoadText(kConnectedTo).arg(port), false);
+    });
+    connect(&s.Identity(), &DeviceIdentity::SerialNumberChanged, this, [this] {
+        if (m_statusView->Link() == TStatusBarView::LinkState::Connected)
+            m_statusView->ShowConnected(m_session->Connection().PortName,
+                                        m_session->Identity().DeviceVersionText,
+                                        m_session->Identity().SerialNumber);
+    });
+    connect(&s, &DeviceSession::Closed, this, [this] {
+        if (m_session->IsSearching())
+            m_statusView->ShowSearching();
+        else
+            m_statusView->ShowNotConnected();
+    });
+    connect(&s, &DeviceSession::SearchingChanged, this, [this](bool searching) {
+        if (searching)
+            m_statusView->ShowSearching();
+        else if (!m_session->IsConnected())
+            m_statusView->ShowNotConnected();
+    });
+    connect(&s, &DeviceSession::SearchFailed, this,
+            [this] { m_statusView->ShowEvent(LoadText(kSearchFailed), true); });
+    connect(&s, &DeviceSession::Lost, this, [this](const QString& reason) {
+        m_statusView->ShowEvent(LoadText(kDeviceLost).arg(reason), true);
+    });
+    connect(&s, &DeviceSession::UsbLost, this, [this] {
+        // Nothing is connected until the device is back: nothing may look connected.
+        m_statusView->ShowUsbLost();
+        m_statusView->ShowEvent(m_statusView->LinkText(), true);
+        m_top->SetConnectionLabel(LoadText(kConnectionLabel));
+        ShowDevInfoCaption(QString());
+        ShowPlainCaption();
+    });
+    connect(m_top, &TTopArea::ConnectFailed, this, [this](const Outcome& outcome) {
+        m_statusView->EndOperation(outcome);
+        m_lastOutcomeText = outcome.Text();
+    });
+
+    connect(m_deviceConfig.get(), &TDeviceConfigBinding::OperationStarted, this,
+            &TKVServMainF::StartOperation);
+    connect(&s.Origin(), &SettingsOrigin::Changed, this, [this] { ShowValuesOrigin(); });
+    ShowValuesOrigin();
+}
+
+void TKVServMainF::StartOperation(const QString& what) {
+    m_operationName = what;
+    m_statusView->StartOperation(what);
+}
+
+void TKVServMainF::ShowOperationProgress(int done, int total) {
+    m_statusView->ShowProgress(done, total);
+}
+
+void TKVServMainF::ShowOutcome(const Outcome& outcome) {
+    // A failure a box has told already, or one the operator chose (No, Cancel), needs no
+    // second word; every other failure gets a box and stays on the status bar until the next
+    // operation.
+    const bool quiet = outcome.Ok() || outcome.Why == Outcome::Cause::Declined ||
+                       outcome.Why == Outcome::Cause::Stopped;
+    m_lastOutcomeText = quiet ? QString() : outcome.Text();
+    m_statusView->EndOperation(outcome);
+    const QString what = m_operationName;
+    m_operationName.clear();
+    if (quiet || outcome.Told || outcome.Why == Outcome::Cause::Busy || m_closing)
+        return;
+    Dialogs().Error(what.isEmpty() ? outcome.Text()
+                                   : LoadText(kOperationFailed).arg(what, outcome.Text()));
+}
+
+void TKVServMainF::ShowNote(const QString& text) {
+    m_statusView->ShowNote(text);
+}
+
+void TKVServMainF::ShowValuesOrigin() {
+    const SettingsOrigin& origin = m_session->Origin();
+    m_setup->ShowValuesOrigin(origin.Describe(SettingTab::DeviceSetup) + QLatin1Char('\n') +
+                              origin.DescribeNumbers());
+    m_inOut->ShowValuesOrigin(origin.Describe(SettingTab::InOuts));
+}
+
+TStatusBarView& TKVServMainF::StatusView() {
+    return *m_statusView;
+}

@@ -1,0 +1,270 @@
+// What the window tells the technician: the status bar after each kind of event, a box for a
+// failed Open naming the port, the question before uploading values that were not read from
+// this unit, the Latin text shown after it was sent, the origin lines and where a file went.
+
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
+#include "common/ScriptedDialogs.h"
+#include "common/WindowControls.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsValues.h"
+#include "firmware/DeviceIdentity.h"
+#include "firmware/ScriptTransfer.h"
+#include "korvel-sim/DeviceSimulator.h"
+#include "korvel-sim/PtyPort.h"
+#include "protocol/Exchange.h"
+#include "resources/SettingsLocation.h"
+#include "resources/StringTable.h"
+#include "session/DeviceSession.h"
+#include "transport/ConnectionManager.h"
+#include "transport/UsbLink.h"
+#include "ui/MainWindow.h"
+#include "ui/StatusBarView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Bench {
+    DeviceSimulator sim;
+    PtyPort pty;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TKVServMainF> w;
+    QStringList received;
+
+    Bench() {
+        if (!pty.Open())
+            qFatal("pseudo-terminal");
+        pty.Attach(&sim);
+        QObject::connect(&sim, &DeviceSimulator::LineReceived,
+                         [this](const QString& l) { received.append(l); });
+        w = std::make_unique<TKVServMainF>();
+        w->SetDialogs(&dialogs);
+        w->Session().Connection().OpenTimeout = 200;
+        Ctl<QCheckBox>(*w, "AutoCommCB")->click();
+    }
+    bool Open() {
+        Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
+        Ctl<QPushButton>(*w, "OpenBtn")->click();
+        w->Session().Link().SetTimeoutMs(300);
+        received.clear();
+        return w->Session().IsConnected();
+    }
+    template <class T> T* C(const char* name) { return Ctl<T>(*w, name); }
+    void Click(const char* button) { C<QPushButton>(button)->click(); }
+    QStringList Kinds(const char* kind) const {
+        QStringList out;
+        for (const auto& b : dialogs.Boxes)
+            if (b.kind == QLatin1String(kind))
+                out.append(b.text);
+        return out;
+    }
+    // Upload frames of "Device Setup" settings (requests R+2 such as 102, 381).
+    int UploadFrames() const {
+        int n = 0;
+        for (const QString& l : received)
+            if (l.startsWith(QStringLiteral("$$102,")) || l.startsWith(QStringLiteral("$$381,")))
+                ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+class TestWindowStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SetSettingsBaseFolderOverride(m_dir->path());
+    }
+    void cleanup() {
+        SetSettingsBaseFolderOverride(QString());
+        SetUiLanguage(LangEnglish);
+        m_dir.reset();
+    }
+
+    void linkOnTheStatusBar() {
+        Bench b;
+        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
+        QVERIFY(b.Open());
+        const QString link = b.w->StatusView().LinkText();
+        QVERIFY2(link.contains(b.pty.SlavePath()) && link.contains(b.sim.State().SerialNumber),
+                 qPrintable(link));
+        QVERIFY(link.contains(b.w->Session().Identity().DeviceVersionText));
+        // The serial line hangs up: told on the status bar, and nothing looks connected.
+        b.pty.Close();
+        QTRY_VERIFY(!b.w->Session().IsConnected());
+        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
+        QVERIFY2(b.w->StatusView().OutcomeText().startsWith(LoadText(1465).arg(QString())),
+                 qPrintable(b.w->StatusView().OutcomeText()));
+        QCOMPARE(b.C<QLabel>("ConnectionL")->text(), LoadText(46));
+        QVERIFY(b.C<QPushButton>("OpenBtn")->isEnabled());
+    }
+
+    // A unit that does not answer: a box names the port and the cause, the port group is
+    // closed again, the status bar keeps the failure.
+    void silentUnitOnOpen() {
+        Bench b;
+        b.sim.Faults().Silent = true;
+        QVERIFY(!b.Open());
+        const QStringList errors = b.Kinds("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.at(0).startsWith(LoadText(1472).arg(b.pty.SlavePath(), QString())),
+                 qPrintable(errors.at(0)));
+        QVERIFY(b.C<QPushButton>("OpenBtn")->isEnabled());
+        QVERIFY(!b.C<QPushButton>("CloseBtn")->isEnabled());
+        QVERIFY(!b.C<QTabWidget>("Tabset")->isEnabled());
+        QVERIFY(!b.C<QPushButton>("RestartBtn")->isEnabled());
+        QCOMPARE(b.w->StatusView().Link(), TStatusBarView::LinkState::NotConnected);
+        QVERIFY(b.w->StatusView().OutcomeText().startsWith(LoadText(1468).arg(QString())));
+    }
+
+    // A failed operation: a box naming the operation, step and cause; the status bar says it
+    // until the next operation, which replaces it.
+    void failedOperationBoxAndStatus() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.sim.SetHandler(380, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
+        b.Click("ReadSetupBtn");
+        const QStringList errors = b.Kinds("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.at(0).contains(QStringLiteral("380")), qPrintable(errors.at(0)));
+        QVERIFY(errors.at(0).startsWith(LoadText(106)));
+        QVERIFY(b.w->StatusView().OutcomeText().contains(QStringLiteral("380")));
+        b.sim.SetHandler(380, nullptr);
+        b.Click("ReadSetupBtn");
+        QCOMPARE(b.Kinds("error").size(), 1);
+        QVERIFY2(b.w->StatusView().OutcomeText().startsWith(LoadText(1467).arg(QString())),
+                 qPrintable(b.w->StatusView().OutcomeText()));
+    }
+
+    void uploadQuestion_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("start-up defaults, No") << "defaults" << false << true;
+        QTest::newRow("start-up defaults, Yes") << "defaults" << true << true;
+        QTest::newRow("read from this unit") << "read" << false << false;
+        QTest::newRow("read from another unit, No") << "other" << false << true;
+        QTest::newRow("same unit again") << "again" << false << false;
+        QTest::newRow("loaded from a file") << "file" << false << false;
+    }
+    void uploadQuestion() {
+        QFETCH(QString, source);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        Bench b;
+        const QString file = m_dir->filePath(QStringLiteral("unit.txt"));
+        if (source == QLatin1String("file")) {
+            // A whole settings file of the unit, written by another session.
+            Bench other;
+            QVERIFY(other.Open());
+            other.Click("ReadSetupBtn");
+            other.Click("ReadInBtn");
+            QVERIFY(WriteSettingsFile(file, other.w->Session().Settings(),
+                                      other.w->Session().NumberRows(), &other.dialogs));
+        }
+        QVERIFY(b.Open());
+        if (source != QLatin1String("defaults") && source != QLatin1String("file"))
+            b.Click("ReadSetupBtn");
+        if (source == QLatin1String("other") || source == QLatin1String("again")) {
+            b.Click("CloseBtn");
+            if (source == QLatin1String("other"))
+                b.sim.State().SerialNumber = QStringLiteral("2301000999");
+            QVERIFY(b.Open());
+        }
+        if (source == QLatin1String("file")) {
+            QVERIFY(b.w->ScriptOps().LoadScriptFile(file));
+            // Loading brings the Script page forward; the operator goes back to the setup.
+            b.C<QTabWidget>("Tabset")->setCurrentWidget(b.C<QWidget>("SetupTab"));
+        }
+        // The page says where its values came from.
+        const QString origin =
+            source == QLatin1String("defaults") ? LoadText(1450)
+            : source == QLatin1String("other")  ? LoadText(1452).arg(QStringLiteral("2301000123"))
+            : source == QLatin1String("file")   ? LoadText(1453).arg(QStringLiteral("unit.txt"))
+                                                : LoadText(1451).arg(b.sim.State().SerialNumber);
+        const QString line = b.C<QLabel>("SetupOriginLbl")->text();
+        QVERIFY2(line.startsWith(origin + QLatin1Char('\n')), qPrintable(line));
+        b.dialogs.Boxes.clear();
+        b.dialogs.Answer = answer;
+        b.received.clear();
+        b.Click("UploadSetupBtn");
+        const QStringList questions = b.Kinds("yesno");
+        QCOMPARE(!questions.isEmpty(), asked);
+        if (asked) {
+            QVERIFY2(questions.at(0).contains(b.sim.State().SerialNumber),
+                     qPrintable(questions.at(0)));
+            QCOMPARE(questions.size(), 1);
+        }
+        QCOMPARE(b.UploadFrames() > 0, !asked || answer);
+        if (asked && !answer)
+            QVERIFY(b.received.isEmpty());
+    }
+
+    // After Yes to the Latin question the field shows what the unit now holds.
+    void latinTextShownAfterUpload() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.Click("ReadSetupBtn");
+        auto* name = b.C<QLineEdit>("DeviceNameEdit");
+        name->setText(QStringLiteral("Гараж, север"));
+        emit name->textEdited(name->text());
+        b.dialogs.Answer = true;
+        b.Click("UploadDevNameBtn");
+        QCOMPARE(b.Kinds("yesno").size(), 1);
+        QCOMPARE(b.sim.State().Settings.value(100), QStringList{QStringLiteral("Garazh  sever")});
+        QCOMPARE(name->text(), QStringLiteral("Garazh  sever"));
+    }
+
+    void savedFileOnTheStatusBar() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.Click("ReadSetupBtn");
+        b.dialogs.FilePath = m_dir->filePath(QStringLiteral("saved.txt"));
+        b.Click("SaveToFileBtn");
+        QVERIFY(QFile::exists(b.dialogs.FilePath));
+        QCOMPARE(b.w->StatusView().OutcomeText(),
+                 LoadText(1471).arg(QDir::toNativeSeparators(b.dialogs.FilePath)));
+    }
+
+    // USB unplugged while idle: nothing looks connected until it is back.
+    void usbLostWhileIdle() {
+        DeviceSimulator sim;
+        FakeHid::Reset();
+        FakeHid::Plug();
+        ConnectFakeHidToSimulator(sim);
+        ScriptedDialogs dialogs;
+        TKVServMainF w;
+        w.SetDialogs(&dialogs);
+        w.Session().Usb().ReopenTimeout = 300;
+        w.OpenPortAtStart(QStringLiteral("usb"));
+        QVERIFY(w.Session().IsConnected());
+        QVERIFY(w.windowTitle().contains(w.Session().Identity().DeviceVersionText));
+        FakeHid::Unplug();
+        QTRY_COMPARE(w.StatusView().Link(), TStatusBarView::LinkState::UsbLost);
+        QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), LoadText(46));
+        QCOMPARE(w.windowTitle(), w.StartCaption());
+        QCOMPARE(w.StatusView().OutcomeText(), LoadText(1464));
+        FakeHid::Plug();
+        QTRY_COMPARE(w.StatusView().Link(), TStatusBarView::LinkState::Connected);
+        QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), LoadText(46) + QStringLiteral("USB"));
+        QVERIFY(w.windowTitle().contains(w.Session().Identity().DeviceVersionText));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(TestWindowStatus)
+#include "tst_window_status.moc"
