@@ -5,6 +5,10 @@
 //           time of every byte exchanged.
 //   USB:    the simulator behind the fake hidapi; the link is polled (20 ms idle, faster while
 //           a request waits), so the time is bounded by the polling, not by the wire.
+//   window: the same serial read started with the window's "Read from device" button (the real
+//           window, offscreen), beside the core's path korvel-cli takes, in alternating runs:
+//           the window must not slow the link (ratio window / core), with the traffic view
+//           hidden and docked.
 // Usage: bench_read_setup [runs] [--realtime]
 //   runs: serial runs (default 3; the best and the mean are shown). The device thread asks for
 //   real-time scheduling so the simulated line keeps its time; --realtime asks it for the tool's
@@ -18,13 +22,21 @@
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/WirePacer.h"
 #include "protocol/Exchange.h"
+#include "protocol/OperatorDialogs.h"
+#include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "transport/UsbLink.h"
+#include "ui/MainWindow.h"
+#include "ui/TrafficDocking.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +56,23 @@ void FillNumbers(DeviceState& state) {
     }
 }
 
+// How the read is started: through the core as korvel-cli does, or with the window's button.
+enum class Front { Core, Window, WindowWithView };
+
+// The window's boxes answered at once, so a run measures the link and the window alone.
+class QuietDialogs : public OperatorDialogs {
+public:
+    void Error(const QString& text) override { std::printf("box: %s\n", qPrintable(text)); }
+    void Information(const QString&) override {}
+    void Warning(const QString&) override {}
+    bool AskYesNo(const QString&) override { return true; }
+    bool AskOkCancel(const QString&) override { return true; }
+    QString OpenFile(const QString&, const QString&) override { return {}; }
+    QString SaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    void InformationNonBlocking(const QString&) override {}
+    void ErrorNonBlocking(const QString&) override {}
+};
+
 struct SerialResult {
     bool Ok = false;
     bool RealtimeDevice = false;
@@ -60,7 +89,7 @@ struct DeviceSide {
     WirePacer Pacer;
 };
 
-SerialResult RunSerial(int baud) {
+SerialResult RunSerial(int baud, Front front = Front::Core) {
     SerialResult result;
     QThread thread;
     thread.start();
@@ -87,8 +116,24 @@ SerialResult RunSerial(int baud) {
         },
         Qt::BlockingQueuedConnection);
     if (!path.isEmpty()) {
-        DeviceSession session;
-        if (session.Connection().OpenComLink(path, 5000)) {
+        std::unique_ptr<TKVServMainF> window;
+        std::unique_ptr<DeviceSession> own;
+        QuietDialogs dialogs;
+        if (front == Front::Core) {
+            own = std::make_unique<DeviceSession>();
+            own->Connection().OpenComLink(path, 5000);
+        } else {
+            window = std::make_unique<TKVServMainF>();
+            window->SetDialogs(&dialogs);
+            window->resize(1366, 740);
+            window->show();
+            window->DockTrafficView(true);
+            window->Docking().SetShown(front == Front::WindowWithView, false);
+            window->OpenPortAtStart(path);
+            QCoreApplication::processEvents();
+        }
+        DeviceSession& session = own ? *own : window->Session();
+        if (session.IsConnected()) {
             qint64 bytesBefore = 0;
             QMetaObject::invokeMethod(
                 &context,
@@ -99,7 +144,14 @@ SerialResult RunSerial(int baud) {
                              [&frames](const QString&) { ++frames; });
             QElapsedTimer clock;
             clock.start();
-            const Outcome outcome = session.Operations().RunTab(TabOperation::ReadDeviceSetup);
+            Outcome outcome;
+            if (window) {
+                window->findChild<QPushButton*>(QStringLiteral("ReadSetupBtn"))->click();
+                if (!window->LastOutcomeText().isEmpty())
+                    outcome = Outcome::Failure(Outcome::Cause::Failed, window->LastOutcomeText());
+            } else {
+                outcome = session.Operations().RunTab(TabOperation::ReadDeviceSetup);
+            }
             result.Seconds = clock.nsecsElapsed() / 1e9;
             result.Ok = outcome.Ok();
             if (!outcome.Ok())
@@ -154,8 +206,37 @@ void RunUsb() {
 
 } // namespace
 
+// Alternating runs of the core's path and the window's, so both see the same machine load.
+void CompareWindow(int runs) {
+    for (const Front front : {Front::Window, Front::WindowWithView}) {
+        double core = 0;
+        double window = 0;
+        bool ok = true;
+        for (int i = 0; i < runs && ok; ++i) {
+            const SerialResult c = RunSerial(kBaud, Front::Core);
+            const SerialResult w = RunSerial(kBaud, front);
+            ok = c.Ok && w.Ok;
+            core += c.Seconds;
+            window += w.Seconds;
+        }
+        const char* name = front == Front::Window ? "traffic view hidden" : "traffic view docked";
+        if (!ok) {
+            std::printf("window (%s): FAILED\n", name);
+            continue;
+        }
+        std::printf("window (%s): %.3f s against korvel-cli's path %.3f s (mean of %d), "
+                    "ratio %.3f (goal <= 1.02)\n",
+                    name, window / runs, core / runs, runs, window / core);
+    }
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The real window, offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    SetSettingsBaseFolderOverride(settings.path());
     int runs = 3;
     bool realtimeTool = false;
     for (int i = 1; i < argc; ++i) {
@@ -196,5 +277,6 @@ int main(int argc, char** argv) {
     std::printf("serial unpaced: %s in %.3f s, %.3f ms per exchange\n",
                 unpaced.Ok ? "read" : "FAILED", unpaced.Seconds, 1000.0 * unpaced.Seconds / 511);
     RunUsb();
+    CompareWindow(runs);
     return 0;
 }

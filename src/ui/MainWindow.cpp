@@ -18,6 +18,7 @@
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
+#include "ui/PaintPacer.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -103,6 +104,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_top->SelectPortIndex(-1);
     BindDeviceConfig();
     WireStatusBar();
+    m_paintPacer = std::make_unique<TPaintPacer>(*this);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;
@@ -121,7 +123,6 @@ void TKVServMainF::BindDeviceConfig() {
     connect(m_deviceConfig.get(), &TDeviceConfigBinding::OperationEnded, this,
             &TKVServMainF::ShowOutcome);
     m_deviceConfig->ShowProgress = [this](int done, int total) {
-        m_top->ShowProgress(done, total);
         ShowOperationProgress(done, total);
     };
     m_deviceConfig->ConfirmUpload = [this](const QString& question) {

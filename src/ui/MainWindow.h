@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class QTimer;
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,7 @@ class TInOutPage;
 class TScriptPage;
 class TSetupPage;
 class TStatusBarView;
+class TPaintPacer;
 class TTopArea;
 class TTrafficDocking;
 class TTransferViewM;
@@ -163,4 +166,10 @@ private:
     QString m_lastOutcomeText;
     QString m_operationName;
     std::unique_ptr<TStatusBarView> m_statusView;
+    std::unique_ptr<TPaintPacer> m_paintPacer;
+    // The progress shown at the screen's pace, not per exchange (a progress bar repaints at
+    // once when its value changes).
+    QTimer* m_progressTimer = nullptr;
+    int m_progressDone = 0;
+    int m_progressTotal = 0;
 };

@@ -7,6 +7,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
+#include "ui/PaintPacer.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/TopArea.h"
@@ -36,6 +37,9 @@ void TKVServMainF::SetUpdateMode(bool on) {
 }
 
 void TKVServMainF::OnBusyChanged(bool busy, bool held) {
+    // While an operation talks to the unit, the screen follows at its own pace.
+    if (m_paintPacer)
+        m_paintPacer->SetPaced(busy);
     if (!held)
         return;
     SetDeviceControls(!busy);

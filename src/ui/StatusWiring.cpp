@@ -16,6 +16,7 @@
 #include "ui/TopArea.h"
 
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 constexpr quint16 kConnectionLabel = 46;
@@ -23,6 +24,7 @@ constexpr quint16 kDeviceLost = 1465;
 constexpr quint16 kSearchFailed = 1466;
 constexpr quint16 kOperationFailed = 1470;
 constexpr quint16 kConnectedTo = 1473;
+constexpr int kProgressIntervalMs = 50;
 } // namespace
 
 void TKVServMainF::WireStatusBar() {
@@ -84,7 +86,30 @@ void TKVServMainF::StartOperation(const QString& what) {
 }
 
 void TKVServMainF::ShowOperationProgress(int done, int total) {
-    m_statusView->ShowProgress(done, total);
+    const auto show = [this] {
+        m_top->ShowProgress(m_progressDone, m_progressTotal);
+        m_statusView->ShowProgress(m_progressDone, m_progressTotal);
+    };
+    if (!m_progressTimer) {
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setSingleShot(true);
+        connect(m_progressTimer, &QTimer::timeout, this, show);
+    }
+    // The start and the end show at once, the last step before the end; the steps between at
+    // the screen's pace.
+    if (total <= 0 || done == 0) {
+        if (m_progressTimer->isActive())
+            show();
+        m_progressTimer->stop();
+        m_progressDone = done;
+        m_progressTotal = total;
+        show();
+        return;
+    }
+    m_progressDone = done;
+    m_progressTotal = total;
+    if (!m_progressTimer->isActive())
+        m_progressTimer->start(kProgressIntervalMs);
 }
 
 void TKVServMainF::ShowOutcome(const Outcome& outcome) {

@@ -1,0 +1,49 @@
+#include "ui/PaintPacer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+TPaintPacer::TPaintPacer(QWidget& window, QObject* parent) : QObject(parent), m_window(&window) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Release(); });
+    window.installEventFilter(this);
+}
+
+TPaintPacer::~TPaintPacer() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void TPaintPacer::SetPaced(bool paced) {
+    if (paced == m_paced)
+        return;
+    m_paced = paced;
+    if (!paced) {
+        m_timer.stop();
+        Release();
+    }
+}
+
+bool TPaintPacer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::UpdateRequest || !m_paced || m_releasing)
+        return QObject::eventFilter(watched, event);
+    // Held: the dirty regions keep collecting and are painted when the interval is up.
+    m_held = true;
+    if (!m_timer.isActive())
+        m_timer.start(IntervalMs);
+    return true;
+}
+
+void TPaintPacer::Release() {
+    if (!m_held || !m_window)
+        return;
+    m_held = false;
+    // The held request is sent now; the window paints everything collected meanwhile.
+    m_releasing = true;
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(m_window, &request);
+    m_releasing = false;
+    if (m_paced)
+        m_timer.start(IntervalMs);
+}
