@@ -176,6 +176,7 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
 
 bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     Image.Clear();
+    m_settingsLost = false;
     const QString step = LoadText(kFileStep);
     const auto refuse = [this, &step](const QString& text) {
         Fail(Outcome::Cause::Refused, step, text);
@@ -224,6 +225,7 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     case Outcome::Ready:
         break;
     }
+    m_settingsLost = check.DowngradeWarning;
     if (check.DowngradeWarning && Boxes())
         Boxes()->Warning(LoadText(kDowngrade));
     Image = std::move(check.Image);
@@ -294,6 +296,15 @@ bool FirmwareUpdate::RunSequence() {
     if (!confirmed) {
         m_outcome = Outcome::Failure(Outcome::Cause::Declined, step);
         return true;
+    }
+    if (m_settingsLost && BeforeSettingsLost) {
+        const Outcome kept = BeforeSettingsLost();
+        if (!self)
+            return false;
+        if (!kept.Ok()) {
+            m_outcome = kept;
+            return true;
+        }
     }
 
     if (LinkIsUsb()) {

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class ConnectionManager;
 class DeviceIdentity;
 class Dispatcher;
@@ -87,6 +89,11 @@ public:
 
     int LoaderWaitMs = DefaultLoaderWaitMs; // tests shorten it
 
+    // Runs when the prepared file will clear the unit's settings (the downgrade warning), after
+    // the operator confirmed and before anything of the update is sent (a backup); its failure
+    // ends the sequence with that outcome. Empty: nothing runs.
+    std::function<Outcome()> BeforeSettingsLost;
+
 signals:
     // true while the sequence runs: "UPDATE", "Restart Device" and "Factory Settings"
     // disabled and "STOP UPDATE" enabled; false the other way round.
@@ -119,7 +126,8 @@ private:
     FirmwareKeySource m_key;
     bool m_running = false;
     bool m_silent = false;
-    bool m_completed = false; // the last chunk was acknowledged
+    bool m_completed = false;    // the last chunk was acknowledged
+    bool m_settingsLost = false; // the prepared file clears the unit's settings
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     qint32 m_lastChunk = 0;        // the last chunk acknowledged

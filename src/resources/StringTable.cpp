@@ -423,6 +423,12 @@ constexpr Entry kEntries[] = {
      "firmware: използва този файл с ключ вместо намерения."},
     {1251, "Firmware key: %1", "FW ключ: %1"},
     {1252, "Firmware key: built-in key", "FW ключ: вграденият ключ"},
+    // Settings backups before a factory reset or an update that loses the settings.
+    {1350, "settings backup", "резервно копие на настройките"},
+    {1351, "the folder %1 cannot be made", "папката %1 не може да бъде създадена"},
+    {1352, "Settings backed up to %1", "Настройките са запазени в %1"},
+    {1353, "factory-reset, firmware: do not save the settings to the backups folder first.",
+     "factory-reset, firmware: не запазва първо настройките в папката с резервни копия."},
 };
 
 constexpr bool StrictlyAscending() {

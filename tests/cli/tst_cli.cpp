@@ -3,6 +3,8 @@
 #include "CliRig.h"
 
 #include "common/FileBytes.h"
+#include "config/LinesFile.h"
+#include "config/SettingsFile.h"
 #include "firmware/FirmwareFixtures.h"
 #include "resources/StringTable.h"
 
@@ -60,6 +62,8 @@ private slots:
     void firmware_data();
     void firmware();
     void firmwareKeyOption();
+    void backupBeforeSettingsAreLost_data();
+    void backupBeforeSettingsAreLost();
     void firmwareFailsAfterTheQuestion();
     void diffOfOneLine();
     void saveEditUploadDiff();
@@ -380,7 +384,9 @@ void TestCli::questions() {
         CliRig rig;
         QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
         rig.Sim.Delays().FactoryResetMs = 20;
-        const CliResult r = rig.Run({QStringLiteral("--yes"), command});
+        // The backup before a factory reset has a test of its own.
+        const CliResult r =
+            rig.Run({QStringLiteral("--yes"), QStringLiteral("--no-backup"), command});
         QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
         QVERIFY2(!r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
         if (doneMessage)
@@ -509,6 +515,91 @@ void TestCli::firmwareKeyOption() {
     const QByteArray password = TestKey().Password();
     QVERIFY(!r.Err.contains(QString::fromLatin1(password)));
     QVERIFY(!r.Err.contains(QString::fromLatin1(password.toHex()), Qt::CaseInsensitive));
+}
+
+void TestCli::backupBeforeSettingsAreLost_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("backup"); // saved, folder blocked, --no-backup
+    QTest::addColumn<int>("exitCode");
+    for (const char* command : {"factory-reset", "firmware"}) {
+        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0;
+        QTest::addRow("%s, folder blocked", command) << command << QStringLiteral("blocked") << 1;
+        QTest::addRow("%s, --no-backup", command) << command << QStringLiteral("skipped") << 0;
+    }
+}
+
+void TestCli::backupBeforeSettingsAreLost() {
+    QFETCH(QString, command);
+    QFETCH(QString, backup);
+    QFETCH(int, exitCode);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& state = rig.Sim.State();
+    // Firmware 2.12 on hardware 2.10 takes a 2.03 file, which clears the settings.
+    state.HwVersion = 210;
+    state.SerialNumber = QStringLiteral("23/01:7");
+    state.Settings[100] = QStringList{QStringLiteral("Gate West")};
+    rig.Sim.Delays().FactoryResetMs = 20;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    if (backup == QLatin1String("blocked"))
+        QVERIFY(WriteFile(data, "a file where the folder would be"));
+    rig.Environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    QStringList arguments{QStringLiteral("--yes")};
+    if (backup == QLatin1String("skipped"))
+        arguments << QStringLiteral("--no-backup");
+    arguments << command;
+    qint16 destructive = 62;
+    const QByteArray image = MakeImage(700, "2.03");
+    if (command == QLatin1String("firmware")) {
+        destructive = 63;
+        const QString key = dir.filePath(QStringLiteral("key.ini"));
+        QVERIFY(WriteFirmwareKeyFile(key, TestKey()));
+        rig.Sim.Firmware().Key = TestKey();
+        const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+        QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
+        arguments << dat << QStringLiteral("--key") << key;
+    }
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    const QList<int> sent = rig.CommandsAfterHandshake();
+    const QDir folder(data + QStringLiteral("/korvel-service/backups"));
+    const QStringList backups = folder.entryList(QDir::Files);
+    if (backup == QLatin1String("saved")) {
+        QCOMPARE(backups.size(), 1);
+        // Named by the serial number, cut to safe characters, and the time.
+        QVERIFY2(backups.at(0).startsWith(QStringLiteral("23_01_7_")), qPrintable(backups.at(0)));
+        const QString path = folder.filePath(backups.at(0));
+        QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
+        for (const QString& made : {folder.path(), data + QStringLiteral("/korvel-service")})
+            QCOMPARE(QFileInfo(made).permissions() & 0x0077, QFileDevice::Permissions());
+        // A settings file "Read from file" takes back, with what the unit held.
+        QStringList lines;
+        QString reason;
+        QVERIFY2(ReadLinesFile(path, &lines, &reason), qPrintable(reason));
+        int settingsLines = 0;
+        QVERIFY(CheckSettingsLines(lines, &settingsLines).isEmpty());
+        QVERIFY(settingsLines > 0);
+        QVERIFY2(
+            lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,Gate West$"))).size() ==
+                1,
+            qPrintable(lines.join(QLatin1Char('\n'))));
+        // The unit was read whole before anything that loses the settings was sent.
+        QVERIFY(sent.contains(destructive));
+        QVERIFY(sent.indexOf(101) < sent.indexOf(destructive));
+        QVERIFY(sent.indexOf(238) < sent.indexOf(destructive));
+    } else if (backup == QLatin1String("blocked")) {
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1350)), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(data), qPrintable(r.Err));
+        QVERIFY2(!sent.contains(destructive), qPrintable(Why(r)));
+        QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
+    } else {
+        QVERIFY(backups.isEmpty());
+        QVERIFY(!sent.contains(101));
+        QVERIFY(sent.contains(destructive));
+    }
+    if (command == QLatin1String("firmware") && exitCode == 0)
+        QCOMPARE(rig.Sim.Firmware().InstalledImage, image);
 }
 
 namespace {

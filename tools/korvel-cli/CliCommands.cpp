@@ -19,6 +19,7 @@ const OptionHelp kOptions[] = {
     {"--capture FILE", CliText::CaptureOption},
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--key FILE", CliText::KeyOption},
+    {"--no-backup", CliText::NoBackupOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };

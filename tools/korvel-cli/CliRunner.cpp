@@ -15,6 +15,7 @@
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/SettingsBackup.h"
 #include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
 
@@ -290,13 +291,26 @@ bool CliRunner::WaitForFactoryNotice() {
     return noticed;
 }
 
+Outcome CliRunner::Backup() {
+    FollowProgress(LoadText(CliText::BackupStep));
+    QString path;
+    const Outcome saved = SaveBackup(*m_session, true, &path);
+    StopFollowingProgress();
+    if (saved.Ok())
+        m_dialogs.Information(LoadText(CliText::BackupSaved).arg(path));
+    return saved;
+}
+
 int CliRunner::FactoryReset() {
     // The notice may come right behind the acknowledgement, inside the request's own wait.
     bool noticed = false;
     const QMetaObject::Connection early =
         QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, m_session.get(),
                          [&noticed] { noticed = true; });
-    const Outcome reset = m_session->Operations().FactoryReset();
+    std::function<Outcome()> backup;
+    if (!m_options.NoBackup)
+        backup = [this] { return Backup(); };
+    const Outcome reset = m_session->Operations().FactoryReset(backup);
     QObject::disconnect(early);
     if (!reset.Ok())
         return Finish(reset);
@@ -320,11 +334,15 @@ int CliRunner::Firmware() {
                  << Qt::endl;
     }
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
+    // A file that clears the unit's settings gets them saved first.
+    if (!m_options.NoBackup)
+        update.BeforeSettingsLost = [this] { return Backup(); };
     const QMetaObject::Connection progress = QObject::connect(
         &update, &FirmwareUpdate::ChunkSent, &update, [this](qint32 p, qint32 count) {
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count);
         });
     const Outcome outcome = update.FWUpdBtnClick();
+    update.BeforeSettingsLost = nullptr;
     QObject::disconnect(progress);
     m_progress.End();
     // A file the checks refused is bad input, like a bad settings file.

@@ -82,6 +82,9 @@ private:
     bool ApplyFile(AppliedSettings* applied);
     // Tells each line with the text id's message: file, line number, reason, the line.
     void TellLines(quint16 textId, const QList<SkippedLine>& lines);
+    // Saves every setting of the unit to the backups folder (read first) and tells where;
+    // the step run before an operation that loses the settings, unless --no-backup.
+    Outcome Backup();
     // Waits (one time-out) for the device's notice that it has reset; false when none came.
     bool WaitForFactoryNotice();
 

@@ -67,5 +67,8 @@ constexpr quint16 NotHeldCount = 1240;
 constexpr quint16 KeyOption = 1250;
 constexpr quint16 KeyFromFile = 1251;
 constexpr quint16 KeyBuiltIn = 1252;
+constexpr quint16 BackupSaved = 1352;
+constexpr quint16 NoBackupOption = 1353;
+constexpr quint16 BackupStep = 1350;
 constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
 } // namespace CliText
