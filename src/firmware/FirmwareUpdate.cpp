@@ -151,8 +151,10 @@ void FirmwareUpdate::EndWithoutBox() {
 }
 
 void FirmwareUpdate::StopUpdBtnClick() {
-    if (m_running && m_outcome.Ok())
+    // Once the last chunk landed there is nothing left to stop but the wait for the unit.
+    if (m_running && m_outcome.Ok() && !m_completed)
         m_outcome = Outcome::Failure(Outcome::Cause::Stopped, LoadText(kUpdateStep));
+    m_stopped = m_running;
     UpdateChunkCount = 0;
     emit RunningChanged(false);
     Wake();
@@ -275,6 +277,7 @@ bool FirmwareUpdate::RunSequence() {
     const QString step = LoadText(kUpdateStep);
     m_completed = false;
     m_lastAckLost = false;
+    m_stopped = false;
 
     const bool identified = link.SendAndWait(
         link.BuildMessage(DeviceIdentity::VersionRequest, QString()), DeviceIdentity::VersionReply);
@@ -355,6 +358,9 @@ bool FirmwareUpdate::RunSequence() {
         return true;
     }
 
+    emit TransferStarted();
+    if (!self)
+        return false;
     const quint32 linkEpoch = link.LinkEpoch();
     m_lastChunk = 0;
     m_sinceChunk.start();
@@ -398,12 +404,12 @@ bool FirmwareUpdate::WaitForUnitBack() {
     QPointer<FirmwareUpdate> self(this);
     QElapsedTimer waited;
     waited.start();
-    while (!m_unitBack && !m_silent) {
+    while (!m_unitBack && !m_silent && !m_stopped) {
         const qint64 left = ComeBackWaitMs - waited.elapsed();
         if (left <= 0 || !WaitForChunkRequest(int(left)) || !self)
             return false;
     }
-    return m_unitBack && !m_silent;
+    return m_unitBack && !m_silent && !m_stopped;
 }
 
 void FirmwareUpdate::ConfirmNewVersion() {

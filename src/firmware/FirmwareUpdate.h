@@ -109,6 +109,8 @@ signals:
     void UpdateModeRequested(bool on);
     // A chunk was acknowledged (p of n); for front ends that follow the transfer.
     void ChunkSent(qint32 p, qint32 count);
+    // The unit acknowledged the update start: the chunks follow (STOP UPDATE stops them).
+    void TransferStarted();
 
 private:
     void HandleChunkRequest(const FrameFields& frame);
@@ -142,6 +144,7 @@ private:
     bool m_settingsLost = false; // the prepared file clears the unit's settings
     bool m_lastAckLost = false;  // the last chunk went out, its acknowledgement never came
     bool m_unitBack = false;     // started again since the last chunk went out
+    bool m_stopped = false;      // STOP UPDATE during this run
     Outcome m_lastAckFailure;
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far

@@ -91,6 +91,8 @@ public:
             return result;
         process.write(input);
         process.closeWriteChannel();
+        if (Started)
+            Started(process);
         budget.start(budgetMs);
         loop.exec();
         result.ElapsedMs = clock.elapsed();
@@ -114,6 +116,8 @@ public:
         return rest;
     }
 
+    // Called once the program runs (to signal it, for example); empty: nothing.
+    std::function<void(QProcess&)> Started;
     // Runs in the child before the program starts (limits, for example); empty: nothing.
     std::function<void()> ChildSetup;
     DeviceSimulator Sim;

@@ -20,6 +20,7 @@ const OptionHelp kOptions[] = {
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--key FILE", CliText::KeyOption},
     {"--no-backup", CliText::NoBackupOption},
+    {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };
