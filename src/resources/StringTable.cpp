@@ -434,8 +434,9 @@ constexpr Entry kEntries[] = {
     {1352, "Settings backed up to %1", "Настройките са запазени в %1"},
     {1353, "factory-reset, firmware: do not save the settings to the backups folder first.",
      "factory-reset, firmware: не запазва първо настройките в папката с резервни копия."},
-    {1354, "print the result as one JSON object on standard output (messages stay on standard "
-           "error).",
+    {1354,
+     "print the result as one JSON object on standard output (messages stay on standard "
+     "error).",
      "извежда резултата като един JSON обект на стандартния изход (съобщенията остават на "
      "стандартния изход за грешки)."},
     // The firmware transfer's rate on a terminal: bytes per second, time left.

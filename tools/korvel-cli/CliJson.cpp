@@ -38,29 +38,29 @@ QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& va
                      bool inOuts) {
     QJsonObject out;
     for (int i = 0; i < SettingCount; ++i) {
-        const SettingSpec& spec = SettingSpecs()[i];
-        const bool wanted = spec.Tab == SettingTab::DeviceSetup ? setup : inOuts;
-        if (!wanted || !settings.Offered(spec.Which))
+        const SettingSpec& row = SettingSpecs()[i];
+        const bool wanted = row.Tab == SettingTab::DeviceSetup ? setup : inOuts;
+        if (!wanted || !settings.Offered(row.Which))
             continue;
         QJsonValue value;
-        switch (spec.Format) {
+        switch (row.Format) {
         case UploadFormat::Name:
         case UploadFormat::InputText:
-            value = values.Text(spec.Which);
+            value = values.Text(row.Which);
             break;
         case UploadFormat::Flag:
-            value = values.Number(spec.Which) != 0;
+            value = values.Number(row.Which) != 0;
             break;
         case UploadFormat::Output:
-            value = QJsonObject{{QStringLiteral("mode"), values.Number(spec.Which)},
-                                {QStringLiteral("period"), values.Period(spec.Which)}};
+            value = QJsonObject{{QStringLiteral("mode"), values.Number(row.Which)},
+                                {QStringLiteral("period"), values.Period(row.Which)}};
             break;
         case UploadFormat::Number:
         case UploadFormat::Filter:
-            value = values.Number(spec.Which);
+            value = values.Number(row.Which);
             break;
         }
-        out.insert(SettingKey(spec.Which), value);
+        out.insert(SettingKey(row.Which), value);
     }
     return out;
 }
