@@ -397,12 +397,22 @@ Outcome DeviceOperations::Restart() {
         0);
 }
 
-Outcome DeviceOperations::FactoryReset() {
+Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeReset) {
     return BusyAction(
-        [this] {
+        [this, &beforeReset] {
             const QString step = LoadText(kFactoryStep);
             if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kFactoryQuestion)))
                 return Outcome::Failure(Outcome::Cause::Declined, step);
+            if (beforeReset) {
+                QPointer<DeviceOperations> self(this);
+                const Outcome before = beforeReset();
+                // It may have waited for the device: the link may be gone by now.
+                if (!before.Ok() || !self)
+                    return before.Ok() ? Outcome::Failure(Outcome::Cause::DeviceLost, step)
+                                       : before;
+                if (!m_exchange.Connected())
+                    return Outcome::Failure(Outcome::Cause::NotConnected, step);
+            }
             m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);
             return m_exchange.LastOutcome(step);
         },

@@ -74,8 +74,9 @@ public:
     Outcome SwitchOutput(int output);
     // Asks first; the device restarts at once and never acknowledges.
     Outcome Restart();
-    // Asks first; done once the device acknowledges (its notice follows).
-    Outcome FactoryReset();
+    // Asks first; done once the device acknowledges (its notice follows). beforeReset runs
+    // after the Yes and before the reset is sent (a backup); its failure ends the operation.
+    Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {});
 
     bool Running() const;
 

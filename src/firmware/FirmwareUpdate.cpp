@@ -93,6 +93,11 @@ FirmwareUpdate::FirmwareUpdate(const FirmwareUpdateContext& context, QObject* pa
     connect(&m_ctx.Connection, &ConnectionManager::ConnectionClosed, this, &FirmwareUpdate::Wake);
     // So does a lost link (a USB device gone): no request can come over it any more.
     connect(&m_ctx.Link, &Exchange::LinkEpochChanged, this, &FirmwareUpdate::Wake);
+    // A USB unit that restarted with its new firmware is back once it is reopened.
+    connect(&m_ctx.Connection, &ConnectionManager::ConnectionOpened, this, [this] {
+        m_unitBack = true;
+        Wake();
+    });
 }
 
 FirmwareUpdate::~FirmwareUpdate() {
@@ -107,6 +112,11 @@ void FirmwareUpdate::HandleChunkRequest(const FrameFields& frame) {
     ChunkRequestId = frame.Seq();
     RequestedChunk = chunk;
     ++m_requestsArrived;
+    Wake();
+}
+
+void FirmwareUpdate::UnitStarted() {
+    m_unitBack = true;
     Wake();
 }
 
@@ -141,8 +151,10 @@ void FirmwareUpdate::EndWithoutBox() {
 }
 
 void FirmwareUpdate::StopUpdBtnClick() {
-    if (m_running && m_outcome.Ok())
+    // Once the last chunk landed there is nothing left to stop but the wait for the unit.
+    if (m_running && m_outcome.Ok() && !m_completed)
         m_outcome = Outcome::Failure(Outcome::Cause::Stopped, LoadText(kUpdateStep));
+    m_stopped = m_running;
     UpdateChunkCount = 0;
     emit RunningChanged(false);
     Wake();
@@ -176,6 +188,7 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
 
 bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     Image.Clear();
+    m_settingsLost = false;
     const QString step = LoadText(kFileStep);
     const auto refuse = [this, &step](const QString& text) {
         Fail(Outcome::Cause::Refused, step, text);
@@ -224,6 +237,7 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     case Outcome::Ready:
         break;
     }
+    m_settingsLost = check.DowngradeWarning;
     if (check.DowngradeWarning && Boxes())
         Boxes()->Warning(LoadText(kDowngrade));
     Image = std::move(check.Image);
@@ -262,6 +276,8 @@ bool FirmwareUpdate::RunSequence() {
     DeviceIdentity& id = m_ctx.Identity;
     const QString step = LoadText(kUpdateStep);
     m_completed = false;
+    m_lastAckLost = false;
+    m_stopped = false;
 
     const bool identified = link.SendAndWait(
         link.BuildMessage(DeviceIdentity::VersionRequest, QString()), DeviceIdentity::VersionReply);
@@ -294,6 +310,15 @@ bool FirmwareUpdate::RunSequence() {
     if (!confirmed) {
         m_outcome = Outcome::Failure(Outcome::Cause::Declined, step);
         return true;
+    }
+    if (m_settingsLost && BeforeSettingsLost) {
+        const Outcome kept = BeforeSettingsLost();
+        if (!self)
+            return false;
+        if (!kept.Ok()) {
+            m_outcome = kept;
+            return true;
+        }
     }
 
     if (LinkIsUsb()) {
@@ -333,6 +358,9 @@ bool FirmwareUpdate::RunSequence() {
         return true;
     }
 
+    emit TransferStarted();
+    if (!self)
+        return false;
     const quint32 linkEpoch = link.LinkEpoch();
     m_lastChunk = 0;
     m_sinceChunk.start();
@@ -367,7 +395,45 @@ bool FirmwareUpdate::RunSequence() {
         }
         m_ctx.Connection.SetTransferRunning(true);
     }
+    if (self && (m_completed || m_lastAckLost))
+        ConfirmNewVersion();
     return self;
+}
+
+bool FirmwareUpdate::WaitForUnitBack() {
+    QPointer<FirmwareUpdate> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_unitBack && !m_silent && !m_stopped) {
+        const qint64 left = ComeBackWaitMs - waited.elapsed();
+        if (left <= 0 || !WaitForChunkRequest(int(left)) || !self)
+            return false;
+    }
+    return m_unitBack && !m_silent && !m_stopped;
+}
+
+void FirmwareUpdate::ConfirmNewVersion() {
+    QPointer<FirmwareUpdate> self(this);
+    Exchange& link = m_ctx.Link;
+    DeviceIdentity& id = m_ctx.Identity;
+    // A USB unit that left the bus to restart is reopened from now on.
+    m_ctx.Connection.SetTransferRunning(false);
+    bool asked = false;
+    if (WaitForUnitBack() && self && link.Connected()) {
+        asked = link.SendAndWait(link.BuildMessage(DeviceIdentity::VersionRequest, QString()),
+                                 DeviceIdentity::VersionReply);
+    }
+    if (!self || !m_lastAckLost)
+        return;
+    m_lastAckLost = false;
+    // The unit runs the file's version: the image landed even though its acknowledgement
+    // did not.
+    if (asked && !id.BootloaderMode && id.FwVersion == int(std::llround(Image.Version * 100))) {
+        m_completed = true;
+        FinishUpdate(LoadText(kUpdateComplete), false);
+    } else {
+        FinishUpdate(LoadText(kUpdateError), true, m_lastAckFailure);
+    }
 }
 
 bool FirmwareUpdate::WaitForChunkRequest(int limitMs) {
@@ -413,9 +479,14 @@ bool FirmwareUpdate::ServeChunkRequest() {
         SendSpec chunk;
         chunk.MoreAttempts = true;
         chunk.LogAs = head + QStringLiteral("---,") + frame.mid(star);
-        const bool acknowledged = link.Send(frame, chunk) == ExchangeResult::Done;
+        if (p == count)
+            m_unitBack = false; // from now on a start notice means the unit took the image
+        const ExchangeResult sent = link.Send(frame, chunk);
+        const bool acknowledged = sent == ExchangeResult::Done;
         if (!self)
             return false;
+        const bool mayHaveLanded =
+            sent == ExchangeResult::NoAcknowledgement || sent == ExchangeResult::LinkLost;
         if (acknowledged) {
             result = true;
             m_lastChunk = p;
@@ -430,6 +501,14 @@ bool FirmwareUpdate::ServeChunkRequest() {
                     FinishUpdate(LoadText(kUpdateComplete), false);
                 }
             }
+        } else if (p == count && UpdateChunkCount != 0 && mayHaveLanded) {
+            // The unit may have taken the last chunk and restarted before acknowledging it:
+            // its version decides once it is back (ConfirmNewVersion).
+            m_lastAckLost = true;
+            m_lastAckFailure = link.LastOutcome(StepName::Chunk(p, count));
+            UpdateChunkCount = 0;
+            RequestedChunk = 0;
+            return false;
         } else {
             FinishUpdate(LoadText(kUpdateError), true, link.LastOutcome(StepName::Chunk(p, count)));
         }

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class ConnectionManager;
 class DeviceIdentity;
 class Dispatcher;
@@ -86,6 +88,16 @@ public:
     FirmwareImage Image;
 
     int LoaderWaitMs = DefaultLoaderWaitMs; // tests shorten it
+    // After the last chunk: how long the unit may take to start again with its new firmware.
+    int ComeBackWaitMs = DefaultLoaderWaitMs;
+
+    // The unit said it has started ("System is started!"); the session tells.
+    void UnitStarted();
+
+    // Runs when the prepared file will clear the unit's settings (the downgrade warning), after
+    // the operator confirmed and before anything of the update is sent (a backup); its failure
+    // ends the sequence with that outcome. Empty: nothing runs.
+    std::function<Outcome()> BeforeSettingsLost;
 
 signals:
     // true while the sequence runs: "UPDATE", "Restart Device" and "Factory Settings"
@@ -97,6 +109,8 @@ signals:
     void UpdateModeRequested(bool on);
     // A chunk was acknowledged (p of n); for front ends that follow the transfer.
     void ChunkSent(qint32 p, qint32 count);
+    // The unit acknowledged the update start: the chunks follow (STOP UPDATE stops them).
+    void TransferStarted();
 
 private:
     void HandleChunkRequest(const FrameFields& frame);
@@ -112,6 +126,13 @@ private:
     OperatorDialogs* Boxes() const { return m_silent ? nullptr : m_dialogs; }
     // True when the sequence ran to its last step (chunk size back to 0).
     bool RunSequence();
+    // Once the last chunk went out: waits for the unit to start again, asks its version (so
+    // the identity shows the new one) and, when the last acknowledgement was lost, decides
+    // by that version whether the update landed.
+    void ConfirmNewVersion();
+    // True once the unit has started again or its USB device was reopened since the last
+    // chunk went out; false after ComeBackWaitMs.
+    bool WaitForUnitBack();
 
     FirmwareUpdateContext m_ctx;
     OperatorDialogs* m_dialogs = nullptr;
@@ -119,7 +140,12 @@ private:
     FirmwareKeySource m_key;
     bool m_running = false;
     bool m_silent = false;
-    bool m_completed = false; // the last chunk was acknowledged
+    bool m_completed = false;    // the last chunk was acknowledged
+    bool m_settingsLost = false; // the prepared file clears the unit's settings
+    bool m_lastAckLost = false;  // the last chunk went out, its acknowledgement never came
+    bool m_unitBack = false;     // started again since the last chunk went out
+    bool m_stopped = false;      // STOP UPDATE during this run
+    Outcome m_lastAckFailure;
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     qint32 m_lastChunk = 0;        // the last chunk acknowledged

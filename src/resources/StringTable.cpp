@@ -310,8 +310,13 @@ constexpr Entry kEntries[] = {
      "Оставя записа некриптиран (програмата го чете по същия начин)."},
     {791, "Name of the entry in the archive (default firmware.bin).",
      "Име на записа в архива (по подразбиране firmware.bin)."},
-    {792, "usage: korvel-mkfw IMAGE OUT.dat [--key FILE]",
-     "употреба: korvel-mkfw ОБРАЗ ИЗХОД.dat [--key ФАЙЛ]"},
+    {792,
+     "usage: korvel-mkfw IMAGE OUT.dat [--key FILE]\n"
+     "       korvel-mkfw --new-key OUT.ini\n"
+     "       korvel-mkfw --test-image VERSION OUT.bin [--size N]",
+     "употреба: korvel-mkfw ОБРАЗ ИЗХОД.dat [--key ФАЙЛ]\n"
+     "          korvel-mkfw --new-key ИЗХОД.ini\n"
+     "          korvel-mkfw --test-image ВЕРСИЯ ИЗХОД.bin [--size N]"},
     {793, "key file %1: %2", "файл с ключ %1: %2"},
     {794, "warning: %1 (the tool will refuse this file)",
      "предупреждение: %1 (програмата ще откаже този файл)"},
@@ -423,6 +428,33 @@ constexpr Entry kEntries[] = {
      "firmware: използва този файл с ключ вместо намерения."},
     {1251, "Firmware key: %1", "FW ключ: %1"},
     {1252, "Firmware key: built-in key", "FW ключ: вграденият ключ"},
+    // Settings backups before a factory reset or an update that loses the settings.
+    {1350, "settings backup", "резервно копие на настройките"},
+    {1351, "the folder %1 cannot be made", "папката %1 не може да бъде създадена"},
+    {1352, "Settings backed up to %1", "Настройките са запазени в %1"},
+    {1353, "factory-reset, firmware: do not save the settings to the backups folder first.",
+     "factory-reset, firmware: не запазва първо настройките в папката с резервни копия."},
+    {1354,
+     "print the result as one JSON object on standard output (messages stay on standard "
+     "error).",
+     "извежда резултата като един JSON обект на стандартния изход (съобщенията остават на "
+     "стандартния изход за грешки)."},
+    // The firmware transfer's rate on a terminal: bytes per second, time left.
+    {1355, "%1/s, %2 left", "%1/s, остават %2"},
+    // korvel-mkfw: a key file of one's own and a test image.
+    {1356, "Write a new key file with a random password (readable by you only), then stop.",
+     "Записва нов файл с ключ със случайна парола (четим само от вас) и спира."},
+    {1357, "Write a test image of this firmware version to the one file named, then stop.",
+     "Записва тестов образ с тази версия на фърмуера в посочения файл и спира."},
+    {1358, "Size of the test image in bytes (default 4096).",
+     "Размер на тестовия образ в байтове (по подразбиране 4096)."},
+    {1359, "Key file written: %1. Keep it private: whoever has it can make firmware files.",
+     "Файлът с ключ е записан: %1. Пазете го: който го има, може да създава файлове с фърмуер."},
+    {1360, "%1 exists already; nothing was written.", "%1 вече съществува; нищо не е записано."},
+    {1361, "Test image written: %1 (version %2, %3 bytes).",
+     "Тестовият образ е записан: %1 (версия %2, %3 байта)."},
+    {1362, "Not a firmware version such as 2.15: %1", "Не е версия на фърмуер като 2.15: %1"},
+    {1363, "Not a size in bytes: %1", "Не е размер в байтове: %1"},
     {1450, "Values: start-up defaults, not read from a unit",
      "Стойности: началните, не са прочетени от устройство"},
     {1451, "Values: read from this unit (serial number %1)",

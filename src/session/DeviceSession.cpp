@@ -131,6 +131,7 @@ void DeviceSession::Wire() {
             RebuildNumbersTable();
     };
     m_dispatcher->SystemStartedNotice = [this, rebuild] {
+        m_firmware->UnitStarted();
         emit UpdateModeRequested(false);
         if (m_identity->BootloaderMode)
             rebuild();

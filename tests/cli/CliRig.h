@@ -45,6 +45,9 @@ public:
         // The request numbers a run continues from live in a state folder of the rig's own;
         // runs start at 1 unless a test says otherwise, so frames can be compared byte for byte.
         Environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
+        // Settings backups too, never in the user's own folder.
+        Environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           m_state.filePath(QStringLiteral("data")));
         SetNextSeqNo(1);
     }
 
@@ -88,6 +91,8 @@ public:
             return result;
         process.write(input);
         process.closeWriteChannel();
+        if (Started)
+            Started(process);
         budget.start(budgetMs);
         loop.exec();
         result.ElapsedMs = clock.elapsed();
@@ -111,6 +116,8 @@ public:
         return rest;
     }
 
+    // Called once the program runs (to signal it, for example); empty: nothing.
+    std::function<void(QProcess&)> Started;
     // Runs in the child before the program starts (limits, for example); empty: nothing.
     std::function<void()> ChildSetup;
     DeviceSimulator Sim;

@@ -3,14 +3,20 @@
 #include "CliRig.h"
 
 #include "common/FileBytes.h"
+#include "config/LinesFile.h"
+#include "config/SettingsFile.h"
 #include "firmware/FirmwareFixtures.h"
 #include "resources/StringTable.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/resource.h>
 
 #include <sys/stat.h>
@@ -60,6 +66,12 @@ private slots:
     void firmware_data();
     void firmware();
     void firmwareKeyOption();
+    void backupBeforeSettingsAreLost_data();
+    void backupBeforeSettingsAreLost();
+    void json_data();
+    void json();
+    void signalStopsTheTransfer_data();
+    void signalStopsTheTransfer();
     void firmwareFailsAfterTheQuestion();
     void diffOfOneLine();
     void saveEditUploadDiff();
@@ -380,7 +392,9 @@ void TestCli::questions() {
         CliRig rig;
         QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
         rig.Sim.Delays().FactoryResetMs = 20;
-        const CliResult r = rig.Run({QStringLiteral("--yes"), command});
+        // The backup before a factory reset has a test of its own.
+        const CliResult r =
+            rig.Run({QStringLiteral("--yes"), QStringLiteral("--no-backup"), command});
         QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
         QVERIFY2(!r.Err.contains(TextIn(LangEnglish, question)), qPrintable(r.Err));
         if (doneMessage)
@@ -509,6 +523,250 @@ void TestCli::firmwareKeyOption() {
     const QByteArray password = TestKey().Password();
     QVERIFY(!r.Err.contains(QString::fromLatin1(password)));
     QVERIFY(!r.Err.contains(QString::fromLatin1(password.toHex()), Qt::CaseInsensitive));
+}
+
+void TestCli::backupBeforeSettingsAreLost_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("backup"); // saved, folder blocked, --no-backup
+    QTest::addColumn<int>("exitCode");
+    for (const char* command : {"factory-reset", "firmware"}) {
+        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0;
+        QTest::addRow("%s, folder blocked", command) << command << QStringLiteral("blocked") << 1;
+        QTest::addRow("%s, --no-backup", command) << command << QStringLiteral("skipped") << 0;
+    }
+}
+
+void TestCli::backupBeforeSettingsAreLost() {
+    QFETCH(QString, command);
+    QFETCH(QString, backup);
+    QFETCH(int, exitCode);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& state = rig.Sim.State();
+    // Firmware 2.12 on hardware 2.10 takes a 2.03 file, which clears the settings.
+    state.HwVersion = 210;
+    state.SerialNumber = QStringLiteral("23/01:7");
+    state.Settings[100] = QStringList{QStringLiteral("Gate West")};
+    rig.Sim.Delays().FactoryResetMs = 20;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    if (backup == QLatin1String("blocked"))
+        QVERIFY(WriteFile(data, "a file where the folder would be"));
+    rig.Environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    QStringList arguments{QStringLiteral("--yes")};
+    if (backup == QLatin1String("skipped"))
+        arguments << QStringLiteral("--no-backup");
+    arguments << command;
+    qint16 destructive = 62;
+    const QByteArray image = MakeImage(700, "2.03");
+    if (command == QLatin1String("firmware")) {
+        destructive = 63;
+        const QString key = dir.filePath(QStringLiteral("key.ini"));
+        QVERIFY(WriteFirmwareKeyFile(key, TestKey()));
+        rig.Sim.Firmware().Key = TestKey();
+        const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+        QVERIFY(WriteFile(dat, MakeDat(image, TestKey())));
+        arguments << dat << QStringLiteral("--key") << key;
+    }
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    const QList<int> sent = rig.CommandsAfterHandshake();
+    const QDir folder(data + QStringLiteral("/korvel-service/backups"));
+    const QStringList backups = folder.entryList(QDir::Files);
+    if (backup == QLatin1String("saved")) {
+        QCOMPARE(backups.size(), 1);
+        // Named by the serial number, cut to safe characters, and the time.
+        QVERIFY2(backups.at(0).startsWith(QStringLiteral("23_01_7_")), qPrintable(backups.at(0)));
+        const QString path = folder.filePath(backups.at(0));
+        QVERIFY2(r.Err.contains(path), qPrintable(r.Err));
+        for (const QString& made : {folder.path(), data + QStringLiteral("/korvel-service")})
+            QCOMPARE(QFileInfo(made).permissions() & 0x0077, QFileDevice::Permissions());
+        // A settings file "Read from file" takes back, with what the unit held.
+        QStringList lines;
+        QString reason;
+        QVERIFY2(ReadLinesFile(path, &lines, &reason), qPrintable(reason));
+        int settingsLines = 0;
+        QVERIFY(CheckSettingsLines(lines, &settingsLines).isEmpty());
+        QVERIFY(settingsLines > 0);
+        QVERIFY2(
+            lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,Gate West$"))).size() ==
+                1,
+            qPrintable(lines.join(QLatin1Char('\n'))));
+        // The unit was read whole before anything that loses the settings was sent.
+        QVERIFY(sent.contains(destructive));
+        QVERIFY(sent.indexOf(101) < sent.indexOf(destructive));
+        QVERIFY(sent.indexOf(238) < sent.indexOf(destructive));
+    } else if (backup == QLatin1String("blocked")) {
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1350)), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(data), qPrintable(r.Err));
+        QVERIFY2(!sent.contains(destructive), qPrintable(Why(r)));
+        QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
+    } else {
+        QVERIFY(backups.isEmpty());
+        QVERIFY(!sent.contains(101));
+        QVERIFY(sent.contains(destructive));
+    }
+    if (command == QLatin1String("firmware") && exitCode == 0)
+        QCOMPARE(rig.Sim.Firmware().InstalledImage, image);
+}
+
+namespace {
+
+// Every key of expected is in actual with the same value; objects and arrays by their parts.
+bool Holds(const QJsonValue& actual, const QJsonValue& expected, QString* where) {
+    if (expected.isObject()) {
+        const QJsonObject e = expected.toObject();
+        const QJsonObject a = actual.toObject();
+        for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
+            if (!a.contains(it.key()) || !Holds(a.value(it.key()), it.value(), where)) {
+                where->prepend(it.key() + QLatin1Char('/'));
+                return false;
+            }
+        }
+        return actual.isObject();
+    }
+    if (expected.isArray()) {
+        const QJsonArray e = expected.toArray();
+        const QJsonArray a = actual.toArray();
+        for (int i = 0; i < e.size(); ++i) {
+            if (i >= a.size() || !Holds(a.at(i), e.at(i), where)) {
+                where->prepend(QString::number(i) + QLatin1Char('/'));
+                return false;
+            }
+        }
+        return actual.isArray();
+    }
+    return actual == expected;
+}
+
+QJsonObject Json(const char* text) {
+    return QJsonDocument::fromJson(text).object();
+}
+
+} // namespace
+
+void TestCli::json_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file"); // written to a file named last on the command line
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QJsonObject>("expected");
+    const QByteArray none;
+    QTest::newRow("info") << QStringList{"info"} << none << false << 0
+                          << Json(R"({"ok": true, "command": "info", "firmware": "2.12",
+                                  "hardware": "2.20", "bootloader": false,
+                                  "serial": "2301000123", "sim": "8935901990012345678"})");
+    QTest::newRow("status") << QStringList{"status"} << none << false << 0
+                            << Json(R"({"ok": true, "command": "status", "in1": true,
+                                    "in2": false, "out1": false, "out2": true, "signal": 71,
+                                    "supply": 11.85, "battery": 3.9})");
+    QTest::newRow("output") << QStringList{"output", "1", "set"} << none << false << 0
+                            << Json(R"({"ok": true, "out1": true})");
+    QTest::newRow("read") << QStringList{"read"} << none << false << 0
+                          << Json(R"({"ok": true, "command": "read",
+                                  "settings": {"deviceName": "Gate West", "callDuration": 25,
+                                               "in1Filter": 4, "out1": {"mode": 2, "period": 7}},
+                                  "numbers": [{"row": 1, "number": "+359888123456"}]})");
+    QTest::newRow("diff, one line differs")
+        << QStringList{"diff"} << QByteArray("$$381,1,30\r\n") << false << 1
+        << Json(R"({"ok": true, "command": "diff", "identical": false,
+                "differences": [{"command": 381, "device": "$$381,25", "file": "$$381,30"}]})");
+    QTest::newRow("diff, identical") << QStringList{"diff"} << QByteArray("$$381,1,25\r\n") << false
+                                     << 0 << Json(R"({"ok": true, "identical": true})");
+    QTest::newRow("silent device") << QStringList{"status"} << none << true << 1
+                                   << Json(R"({"ok": false, "command": "status"})");
+    QTest::newRow("declined") << QStringList{"factory-reset"} << none << false << 3
+                              << Json(R"({"ok": false, "cause": "declined"})");
+    QTest::newRow("bad settings file")
+        << QStringList{"upload"} << QByteArray("$$381,1,abc\r\n") << false << 2
+        << Json(R"({"ok": false, "cause": "invalidInput"})");
+    QTest::newRow("bad usage") << QStringList{"frobnicate"} << none << false << 2
+                               << Json(R"({"ok": false, "command": "frobnicate",
+                                       "cause": "usage"})");
+}
+
+void TestCli::json() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, silent);
+    QFETCH(int, exitCode);
+    QFETCH(QJsonObject, expected);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Inputs = 2;  // In 1 active
+    s.Outputs = 1; // Out 2 on
+    s.SignalLevel = 71;
+    s.SupplyVoltage = 11.85;
+    s.BatteryVoltage = 3.9;
+    s.Settings[100] = QStringList{QStringLiteral("Gate West")};
+    s.Settings[379] = QStringList{QStringLiteral("25")};
+    s.Settings[231] = QStringList{QStringLiteral("4")};
+    s.Settings[237] = QStringList{QStringLiteral("2"), QStringLiteral("7")};
+    s.Row(1)->Number = QStringLiteral("+359888123456");
+    rig.Sim.Faults().Silent = silent;
+    QTemporaryDir dir;
+    if (!file.isNull()) {
+        const QString path = dir.filePath(QStringLiteral("settings.txt"));
+        QVERIFY(WriteFile(path, file));
+        arguments << path;
+    }
+    arguments.prepend(QStringLiteral("--json"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    // Nothing on standard output but the one object.
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.Out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), qPrintable(Why(r)));
+    QCOMPARE(r.Out.count(QLatin1Char('\n')), 1);
+    const QJsonObject object = doc.object();
+    QString where;
+    QVERIFY2(Holds(object, expected, &where), qPrintable(where + QLatin1Char('\n') + Why(r)));
+    if (!object.value(QStringLiteral("ok")).toBool()) {
+        // A failure says where, why and in words.
+        for (const char* key : {"step", "cause", "message"})
+            QVERIFY2(object.value(QLatin1String(key)).isString(), key);
+        QVERIFY(!object.value(QStringLiteral("cause")).toString().isEmpty());
+        QVERIFY(!object.value(QStringLiteral("message")).toString().isEmpty());
+        QVERIFY2(r.Err.contains(object.value(QStringLiteral("message")).toString()),
+                 qPrintable(Why(r)));
+    }
+}
+
+void TestCli::signalStopsTheTransfer_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCli::signalStopsTheTransfer() {
+    QFETCH(int, signal);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.ini"));
+    QVERIFY(WriteFirmwareKeyFile(key, TestKey()));
+    rig.Sim.Firmware().Key = TestKey();
+    rig.Sim.Faults().AnswerDelayMs = 5;
+    const QString dat = dir.filePath(QStringLiteral("fw.dat"));
+    QVERIFY(WriteFile(dat, MakeDat(MakeImage(64 * 1024, "2.15"), TestKey())));
+    // The signal as the second chunk arrives: the transfer is running.
+    rig.Started = [&rig, signal](QProcess& process) {
+        QPointer<QProcess> target(&process);
+        QObject::connect(&rig.Sim, &DeviceSimulator::LineReceived, &process,
+                         [target, signal, &rig](const QString&) {
+                             if (target && rig.Sim.Firmware().ChunksArrived.size() == 2)
+                                 ::kill(pid_t(target->processId()), signal);
+                         });
+    };
+    const CliResult r = rig.Run(
+        {QStringLiteral("--yes"), QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
+    const SimFirmware& fw = rig.Sim.Firmware();
+    QVERIFY(fw.InstalledImage.isEmpty());
+    QVERIFY(fw.ChunksArrived.size() >= 2);
+    QVERIFY(fw.ChunksArrived.size() < fw.ChunkCount);
 }
 
 namespace {

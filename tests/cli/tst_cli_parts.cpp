@@ -20,6 +20,8 @@ private slots:
     void questions_data();
     void questions();
     void progressLineOnlyOnATerminal();
+    void transferRate_data();
+    void transferRate();
     void portOption_data();
     void portOption();
 };
@@ -136,6 +138,29 @@ void TestCliParts::progressLineOnlyOnATerminal() {
     QCOMPARE(shown, QLatin1Char('\r') + first + QLatin1Char('\r') + second +
                         QString(first.size() - second.size(), QLatin1Char(' ')) +
                         QLatin1Char('\n'));
+}
+
+void TestCliParts::transferRate_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<qint64>("remaining");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes") << qint64(500) << qint64(1000) << qint64(1500)
+                           << QStringLiteral("500 B/s, 0:03 left");
+    QTest::newRow("kilobytes") << qint64(2048) << qint64(500) << qint64(4096 * 70)
+                               << QStringLiteral("4.0 KB/s, 1:10 left");
+    QTest::newRow("megabytes, done")
+        << qint64(3 << 20) << qint64(1000) << qint64(0) << QStringLiteral("3.0 MB/s, 0:00 left");
+    QTest::newRow("nothing sent yet") << qint64(0) << qint64(800) << qint64(4096) << QString();
+    QTest::newRow("no time passed") << qint64(256) << qint64(0) << qint64(4096) << QString();
+}
+
+void TestCliParts::transferRate() {
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(qint64, remaining);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressLine::Rate(bytes, elapsedMs, remaining), text);
 }
 
 void TestCliParts::portOption_data() {

@@ -544,6 +544,79 @@ private slots:
             QCOMPARE(source.Path, inConfigPath);
     }
 
+    // A workshop's own key and a test image, made by the program and taken by the tool.
+    void mkfwNewKeyAndTestImage_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("size"); // empty: the default
+        QTest::addColumn<int>("imageSize");
+        QTest::newRow("2.15, default size") << QStringLiteral("2.15") << QString() << 4096;
+        QTest::newRow("2.2, 3000 bytes") << QStringLiteral("2.2") << QStringLiteral("3000") << 3000;
+        QTest::newRow("smaller than its markers")
+            << QStringLiteral("2.15") << QStringLiteral("10") << 0;
+    }
+    void mkfwNewKeyAndTestImage() {
+        QFETCH(QString, version);
+        QFETCH(QString, size);
+        QFETCH(int, imageSize);
+        const QString program = QStringLiteral(KORVEL_MKFW_PROGRAM);
+        const QString key = Path(QStringLiteral("new-key-%1.ini").arg(QTest::currentDataTag()));
+        QString output;
+        QVERIFY2(RunProgram(program, {QStringLiteral("--new-key"), key}, &output),
+                 qPrintable(output));
+        // Owner bits and those of group and others: read and write for the owner alone.
+        QCOMPARE(QFileInfo(key).permissions() & 0x7077,
+                 QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const FirmwareKeySource made = ReadFirmwareKeyFile(key);
+        QVERIFY2(made.Usable(), qPrintable(made.Problem));
+        const QByteArray password = made.Key.Password();
+        QCOMPARE(password.size(), 30);
+        for (char c : password)
+            QVERIFY(c > ' ' && c < 127);
+        QVERIFY(output.contains(key));
+        QVERIFY(!output.contains(QString::fromLatin1(password)));
+        // Never over an existing file.
+        const QByteArray before = ReadFile(key);
+        QVERIFY(!RunProgram(program, {QStringLiteral("--new-key"), key}, &output));
+        QVERIFY(output.contains(key));
+        QCOMPARE(ReadFile(key), before);
+
+        const QString image = Path(QStringLiteral("test-%1.bin").arg(QTest::currentDataTag()));
+        QStringList args{QStringLiteral("--test-image"), version, image};
+        if (!size.isEmpty())
+            args << QStringLiteral("--size") << size;
+        QVERIFY2(RunProgram(program, args, &output), qPrintable(output));
+        const QByteArray bytes = ReadFile(image);
+        if (imageSize > 0)
+            QCOMPARE(bytes.size(), imageSize);
+        QCOMPARE(DescribeImageMarkers(bytes), QString());
+
+        // Made into a ".dat" with the new key, the tool takes it for a unit of its generation.
+        const QString dat = Path(QStringLiteral("test-%1.dat").arg(QTest::currentDataTag()));
+        QVERIFY2(RunProgram(program, {image, dat, QStringLiteral("--key"), key}, &output),
+                 qPrintable(output));
+        const FirmwareCheck check = ExamineFirmwareFile(ReadFile(dat), made.Key, {212, 210, 256});
+        QCOMPARE(check.Result, FirmwareCheck::Outcome::Ready);
+        QCOMPARE(check.Image.Version, version.toDouble());
+    }
+
+    void mkfwRefusesBadTestImageArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("not a version") << QStringList{"--test-image", "2.1.5", "x.bin"};
+        QTest::newRow("three decimals") << QStringList{"--test-image", "2.155", "x.bin"};
+        QTest::newRow("size not a number")
+            << QStringList{"--test-image", "2.15", "x.bin", "--size", "4k"};
+        QTest::newRow("no output file") << QStringList{"--test-image", "2.15"};
+    }
+    void mkfwRefusesBadTestImageArguments() {
+        QFETCH(QStringList, args);
+        const QString out = Path(QStringLiteral("x.bin"));
+        args.replaceInStrings(QStringLiteral("x.bin"), out);
+        QString output;
+        QVERIFY(!RunProgram(QStringLiteral(KORVEL_MKFW_PROGRAM), args, &output));
+        QVERIFY(!output.isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
     void mkfwWithTheBuiltInKeyAndWarnings() {
         const QString img = Path(QStringLiteral("nomark.img"));
         QVERIFY(WriteFile(img, QByteArray(100, 'a')));

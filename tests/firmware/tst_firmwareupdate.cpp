@@ -354,10 +354,11 @@ private slots:
         QVERIFY2(o.Ok(), qPrintable(o.Text()));
         const SimFirmware& fw = rig.sim.Firmware();
         QCOMPARE(fw.LoaderRestarts, 1);
-        QVERIFY(rig.session->Identity().BootloaderMode);
         QCOMPARE(mode.size(), 1);
         QCOMPARE(mode.at(0).at(0).toBool(), false);
-        QCOMPARE(sessionMode.size(), 1); // the session hands it on to its front end
+        // The session hands it on to its front end; the new application's start notice,
+        // awaited before the update returns, asks the same once more.
+        QCOMPARE(sessionMode.size(), 2);
         QCOMPARE(fw.ChunkCount, 3);
         QCOMPARE(fw.ChunkSize, 2048);
         QCOMPARE(fw.ImageSize, 5000);
@@ -365,9 +366,9 @@ private slots:
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "nonblocking"}));
         QCOMPARE(rig.LastBox().text, Text(311));
         QCOMPARE(rig.progress, (QStringList{"33 1 / 3", "66 2 / 3", "100 3 / 3"}));
-        // The new application starts and is reopened.
-        QTRY_COMPARE(rig.session->Identity().BootloaderMode, false);
-        QTRY_COMPARE(rig.session->Identity().FwVersion, 215);
+        // The new application started and was reopened before the update returned.
+        QCOMPARE(rig.session->Identity().BootloaderMode, false);
+        QCOMPARE(rig.session->Identity().FwVersion, 215);
     }
 
     // The cable pulled out during the transfer: the transfer ends with 321 at once instead of
@@ -393,6 +394,64 @@ private slots:
         QCOMPARE(rig.CountBoxes(Text(321)), 1);
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
         QVERIFY(!rig.update->Running());
+    }
+
+    // The last chunk's acknowledgement is lost while the unit installs the image and starts
+    // again: the unit's version once it is back decides, on either link.
+    void lastAcknowledgementLost_data() {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<bool>("landed"); // else the unit comes back with its old firmware
+        QTest::newRow("serial, landed") << false << true;
+        QTest::newRow("serial, old firmware") << false << false;
+        QTest::newRow("usb, landed") << true << true;
+        QTest::newRow("usb, old firmware") << true << false;
+    }
+    void lastAcknowledgementLost() {
+        QFETCH(bool, usb);
+        QFETCH(bool, landed);
+        UpdateRig rig;
+        rig.sim.State().FwVersion = 212;
+        rig.sim.Firmware().DropLastAck = true;
+        rig.update->ComeBackWaitMs = 5000;
+        if (!landed) {
+            QObject::connect(&rig.sim, &DeviceSimulator::CameBack, &rig.sim, [&rig] {
+                if (!rig.sim.State().Bootloader)
+                    rig.sim.State().FwVersion = 212;
+            });
+        }
+        QVERIFY(usb ? rig.OpenUsb() : rig.OpenSerial());
+        rig.session->Link().SetTimeoutMs(200);
+        rig.Offer(MakeImage(usb ? 5000 : 600, "2.15"));
+        const Outcome o = rig.update->FWUpdBtnClick();
+        QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
+        QCOMPARE(o.Ok(), landed);
+        QCOMPARE(rig.LastBox().text, Text(landed ? 311 : 321));
+        QCOMPARE(rig.CountBoxes(Text(311)) + rig.CountBoxes(Text(321)), 1);
+        if (!landed)
+            QCOMPARE(o.Step, StepName::Chunk(3, 3));
+        // Asked again once back: the identity shows what the unit runs now.
+        QCOMPARE(rig.session->Identity().FwVersion, landed ? 215 : 212);
+        QVERIFY(!rig.update->Running());
+        QVERIFY(!rig.session->Connection().TransferRunning());
+    }
+
+    // A completed update asks the unit's version once it has started again.
+    void completedUpdateShowsTheNewVersion_data() {
+        QTest::addColumn<bool>("usb");
+        QTest::newRow("serial") << false;
+        QTest::newRow("usb") << true;
+    }
+    void completedUpdateShowsTheNewVersion() {
+        QFETCH(bool, usb);
+        UpdateRig rig;
+        rig.sim.State().FwVersion = 212;
+        QVERIFY(usb ? rig.OpenUsb() : rig.OpenSerial());
+        rig.Offer(MakeImage(2100, "2.15"));
+        QVERIFY(rig.update->FWUpdBtnClick().Ok());
+        QCOMPARE(rig.LastBox().text, Text(311));
+        // Right when the update returns, not some time later.
+        QCOMPARE(rig.session->Identity().FwVersion, 215);
+        QVERIFY(!rig.session->Identity().BootloaderMode);
     }
 
     void usbDeviceAlreadyInLoader() {

@@ -19,6 +19,8 @@ const OptionHelp kOptions[] = {
     {"--capture FILE", CliText::CaptureOption},
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--key FILE", CliText::KeyOption},
+    {"--no-backup", CliText::NoBackupOption},
+    {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };

@@ -104,6 +104,10 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->AssumeYes = true;
         } else if (name == QLatin1String("--verbose")) {
             options->Verbose = true;
+        } else if (name == QLatin1String("--json")) {
+            options->Json = true;
+        } else if (name == QLatin1String("--no-backup")) {
+            options->NoBackup = true;
         } else if (name == QLatin1String("--skip-unsupported")) {
             options->SkipUnsupported = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {

@@ -11,6 +11,8 @@ struct CliOptions {
     QString CapturePath;                   // --capture FILE
     bool SkipUnsupported = false;          // --skip-unsupported
     QString KeyPath;                       // --key FILE (firmware)
+    bool NoBackup = false;                 // --no-backup (factory-reset, firmware)
+    bool Json = false;                     // --json: one JSON object on standard output
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Help = false;
     bool Version = false;

@@ -2,7 +2,9 @@
 
 #include "CliCommands.h"
 #include "CliExit.h"
+#include "CliJson.h"
 #include "CliTexts.h"
+#include "StopSignals.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
 #include "config/LinesFile.h"
@@ -15,14 +17,18 @@
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/SettingsBackup.h"
 #include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <exception>
 
@@ -61,6 +67,43 @@ void CliRunner::OnTrafficLine(const QString& line) {
 }
 
 int CliRunner::Run() {
+    const int result = RunCommand();
+    if (m_options.Json)
+        WriteJson(result);
+    return result;
+}
+
+void CliRunner::WriteJson(int exitCode) {
+    QJsonObject object = m_json;
+    // A diff that found differences did its work: it says so in "identical".
+    const bool compared = m_json.contains(QStringLiteral("identical"));
+    if (exitCode == CliExit::Ok || (compared && exitCode == CliExit::Failed)) {
+        object.insert(QStringLiteral("ok"), true);
+    } else {
+        Outcome failure = m_failure;
+        if (failure.Ok())
+            failure.Why =
+                exitCode == CliExit::Declined ? Outcome::Cause::Declined : Outcome::Cause::Failed;
+        QString message = m_failureMessage;
+        if (message.isEmpty())
+            message = m_dialogs.LastError();
+        if (message.isEmpty())
+            message = failure.Text();
+        QJsonObject fields = CliJson::Failure(failure, message);
+        // Bad usage or a file refused before anything was sent.
+        if (exitCode == CliExit::Usage && m_failure.Ok())
+            fields.insert(QStringLiteral("cause"), QStringLiteral("invalidInput"));
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+            object.insert(it.key(), it.value());
+    }
+    object.insert(QStringLiteral("command"), m_options.Command);
+    m_io.Out.flush();
+    const QByteArray line = CliJson::Line(object);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+int CliRunner::RunCommand() {
     const CliCommand* command = FindCliCommand(m_options.Command);
     if (!command)
         return CliExit::Usage;
@@ -96,7 +139,8 @@ int CliRunner::Run() {
     try {
         m_session = std::make_unique<DeviceSession>();
     } catch (const std::exception& e) {
-        m_io.Err << QString::fromLocal8Bit(e.what()) << Qt::endl;
+        m_failureMessage = QString::fromLocal8Bit(e.what());
+        m_io.Err << m_failureMessage << Qt::endl;
         return CliExit::Failed;
     }
     m_session->SetDialogs(&m_dialogs);
@@ -140,18 +184,24 @@ bool CliRunner::Connect() {
             loop.exec();
         if (!m_session->IsConnected()) {
             m_session->Close();
-            m_io.Err << LoadText(CliText::NoDeviceFound) << Qt::endl;
+            m_failure = Outcome::Failure(Outcome::Cause::NotConnected, QString());
+            m_failureMessage = LoadText(CliText::NoDeviceFound);
+            m_io.Err << m_failureMessage << Qt::endl;
             return false;
         }
     } else {
         const Outcome outcome = m_session->Connect(port);
         if (!outcome.Ok()) {
+            m_failure = outcome;
+            m_failureMessage = outcome.Text();
             Tell(outcome);
             return false;
         }
     }
     if (!m_session->IsConnected()) {
-        m_io.Err << LoadText(CliText::NotResponding) << Qt::endl;
+        m_failure = Outcome::Failure(Outcome::Cause::NoAnswer, QString());
+        m_failureMessage = LoadText(CliText::NotResponding);
+        m_io.Err << m_failureMessage << Qt::endl;
         return false;
     }
     if (m_timeouts.WaitMs > 0)
@@ -173,6 +223,14 @@ void CliRunner::Tell(const Outcome& outcome) {
 
 int CliRunner::Finish(const Outcome& outcome) {
     Tell(outcome);
+    if (!outcome.Ok()) {
+        m_failure = outcome;
+        // What the operator was told (a box, or why nobody could answer), else the outcome.
+        const bool toldAlready =
+            outcome.Told || (outcome.Why == Outcome::Cause::Declined && m_dialogs.Declined());
+        m_failureMessage = toldAlready && !m_dialogs.LastError().isEmpty() ? m_dialogs.LastError()
+                                                                           : outcome.Text();
+    }
     if (outcome.Ok())
         return CliExit::Ok;
     if (outcome.Why == Outcome::Cause::Declined)
@@ -186,6 +244,10 @@ QString CliRunner::Version(int hundredths) const {
 
 int CliRunner::Info() {
     const DeviceIdentity& id = m_session->Identity();
+    if (m_options.Json) {
+        m_json = CliJson::Info(id);
+        return CliExit::Ok;
+    }
     QTextStream& out = m_io.Out;
     out << LoadText(CliText::DeviceInfo) << ' ' << id.DeviceVersionText << '\n';
     out << LoadText(CliText::FirmwareVersion) << ": " << Version(id.FwVersion) << '\n';
@@ -217,6 +279,10 @@ Outcome CliRunner::ReadStatus() {
 
 void CliRunner::PrintStatus(int output) {
     const DeviceStatus& s = m_session->Status();
+    if (m_options.Json) {
+        m_json = CliJson::Status(s);
+        return;
+    }
     QTextStream& out = m_io.Out;
     const auto line = [&out](quint16 label, const QString& value) {
         out << LoadText(label) << ": " << value << '\n';
@@ -290,13 +356,28 @@ bool CliRunner::WaitForFactoryNotice() {
     return noticed;
 }
 
+Outcome CliRunner::Backup() {
+    FollowProgress(LoadText(CliText::BackupStep));
+    QString path;
+    const Outcome saved = SaveBackup(*m_session, true, &path);
+    StopFollowingProgress();
+    if (saved.Ok()) {
+        m_dialogs.Information(LoadText(CliText::BackupSaved).arg(path));
+        m_json.insert(QStringLiteral("backup"), path);
+    }
+    return saved;
+}
+
 int CliRunner::FactoryReset() {
     // The notice may come right behind the acknowledgement, inside the request's own wait.
     bool noticed = false;
     const QMetaObject::Connection early =
         QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, m_session.get(),
                          [&noticed] { noticed = true; });
-    const Outcome reset = m_session->Operations().FactoryReset();
+    std::function<Outcome()> backup;
+    if (!m_options.NoBackup)
+        backup = [this] { return Backup(); };
+    const Outcome reset = m_session->Operations().FactoryReset(backup);
     QObject::disconnect(early);
     if (!reset.Ok())
         return Finish(reset);
@@ -320,18 +401,47 @@ int CliRunner::Firmware() {
                  << Qt::endl;
     }
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
-    const QMetaObject::Connection progress = QObject::connect(
-        &update, &FirmwareUpdate::ChunkSent, &update, [this](qint32 p, qint32 count) {
-            m_progress.Show(LoadText(CliText::FirmwareTab), p, count);
+    // A file that clears the unit's settings gets them saved first.
+    if (!m_options.NoBackup)
+        update.BeforeSettingsLost = [this] { return Backup(); };
+    // Ctrl-C and SIGTERM during the transfer stop it as STOP UPDATE does, so the run ends
+    // with its word instead of in the middle of a frame.
+    std::unique_ptr<StopSignals> stop;
+    QElapsedTimer sending;
+    const QMetaObject::Connection started = QObject::connect(
+        &update, &FirmwareUpdate::TransferStarted, &update, [this, &stop, &sending] {
+            FirmwareUpdate& running = m_session->Firmware();
+            stop = std::make_unique<StopSignals>([&running](int) { running.StopUpdBtnClick(); });
+            sending.start();
         });
-    const Outcome outcome = update.FWUpdBtnClick();
+    const QMetaObject::Connection progress = QObject::connect(
+        &update, &FirmwareUpdate::ChunkSent, &update,
+        [this, &update, &sending](qint32 p, qint32 count) {
+            const qint64 size = update.Image.Size;
+            const qint64 sent = count > 0 ? size * p / count : 0;
+            m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
+                            ProgressLine::Rate(sent, sending.elapsed(), size - sent));
+        });
+    Outcome outcome = update.FWUpdBtnClick();
+    update.BeforeSettingsLost = nullptr;
+    QObject::disconnect(started);
     QObject::disconnect(progress);
     m_progress.End();
+    // A stop after the last chunk landed only ends the wait for the unit's return.
+    const bool stopped = stop && stop->Received() != 0 && !outcome.Ok();
+    stop.reset();
+    if (stopped) {
+        m_dialogs.Error(LoadText(CliText::UpdateCanceled));
+        outcome.Told = true;
+        return Finish(outcome);
+    }
     // A file the checks refused is bad input, like a bad settings file.
     if (outcome.Why == Outcome::Cause::Refused) {
-        Tell(outcome);
+        Finish(outcome);
         return CliExit::Usage;
     }
+    if (outcome.Ok())
+        m_json.insert(QStringLiteral("version"), QString::asprintf("%0.2f", update.Image.Version));
     return Finish(outcome);
 }
 

@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "protocol/Outcome.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ public:
     CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts timeouts);
     ~CliRunner();
 
-    // Connects, runs the command, closes. The command must have been checked already.
+    // Connects, runs the command, closes. The command must have been checked already. With
+    // --json the one result object goes to standard output at the end, also on failure.
     int Run();
 
     // Commands.
@@ -56,6 +58,9 @@ public:
     int Diff();
 
 private:
+    int RunCommand();
+    // The --json object of the run that ended with this exit code.
+    void WriteJson(int exitCode);
     bool Connect();
     void Close();
     // Tells a failure in one line on the standard error (unless a box told it already) and
@@ -82,6 +87,9 @@ private:
     bool ApplyFile(AppliedSettings* applied);
     // Tells each line with the text id's message: file, line number, reason, the line.
     void TellLines(quint16 textId, const QList<SkippedLine>& lines);
+    // Saves every setting of the unit to the backups folder (read first) and tells where;
+    // the step run before an operation that loses the settings, unless --no-backup.
+    Outcome Backup();
     // Waits (one time-out) for the device's notice that it has reset; false when none came.
     bool WaitForFactoryNotice();
 
@@ -93,4 +101,8 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     QList<QMetaObject::Connection> m_progressLinks;
     QStringList m_fileLines; // the command's settings file or script, read before connecting
+    // --json: the command's result fields, and the failure that ended it with its words.
+    QJsonObject m_json;
+    Outcome m_failure;
+    QString m_failureMessage;
 };

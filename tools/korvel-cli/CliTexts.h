@@ -67,5 +67,10 @@ constexpr quint16 NotHeldCount = 1240;
 constexpr quint16 KeyOption = 1250;
 constexpr quint16 KeyFromFile = 1251;
 constexpr quint16 KeyBuiltIn = 1252;
-constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
+constexpr quint16 BackupSaved = 1352;
+constexpr quint16 NoBackupOption = 1353;
+constexpr quint16 BackupStep = 1350;
+constexpr quint16 KeyFileUnusable = 363;
+constexpr quint16 UpdateCanceled = 317; // "FW Update is canceled."
+constexpr quint16 JsonOption = 1354;    // "The firmware key file cannot be used: "
 } // namespace CliText

@@ -2,6 +2,7 @@
 // with the whole-tab reads and writes or loads lines with the settings file's own routines.
 
 #include "CliExit.h"
+#include "CliJson.h"
 #include "CliRunner.h"
 #include "CliTexts.h"
 #include "config/AuthorizedNumbers.h"
@@ -17,6 +18,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
 #include <QMap>
 #include <QSet>
 #include <QTextStream>
@@ -127,6 +129,13 @@ int CliRunner::Read() {
     const Outcome read = ReadTabs(setup, inOuts);
     if (!read.Ok())
         return Finish(read);
+    if (m_options.Json) {
+        m_json.insert(QStringLiteral("settings"),
+                      CliJson::Settings(m_session->Settings(), m_session->Values(), setup, inOuts));
+        if (setup)
+            m_json.insert(QStringLiteral("numbers"), CliJson::Numbers(m_session->Numbers()));
+        return CliExit::Ok;
+    }
     QSet<int> wanted;
     if (setup)
         wanted += UploadCommandsOf(TabOperation::UploadDeviceSetup);
@@ -151,9 +160,10 @@ int CliRunner::Save() {
     if (!read.Ok())
         return Finish(read);
     m_dialogs.SetChosenFile(m_options.Arguments.at(0));
-    return SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), &m_dialogs)
-               ? CliExit::Ok
-               : CliExit::Failed;
+    if (!SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), &m_dialogs))
+        return CliExit::Failed;
+    m_json.insert(QStringLiteral("file"), m_options.Arguments.at(0));
+    return CliExit::Ok;
 }
 
 int CliRunner::Upload() {
@@ -223,18 +233,37 @@ int CliRunner::Diff() {
             keys.append(key);
     }
     int differences = 0;
+    QJsonArray listed;
     for (const auto& key : keys) {
         const QString d = ofDevice.value(key);
         const QString f = ofFile.value(key);
         if (d == f)
             continue;
         ++differences;
+        if (m_options.Json) {
+            // A side without the line has null.
+            listed.append(
+                QJsonObject{{QStringLiteral("command"), key.first},
+                            {QStringLiteral("device"), d.isEmpty() ? QJsonValue() : QJsonValue(d)},
+                            {QStringLiteral("file"), f.isEmpty() ? QJsonValue() : QJsonValue(f)}});
+            continue;
+        }
         if (!d.isEmpty())
             m_io.Out << "- " << d << '\n';
         if (!f.isEmpty())
             m_io.Out << "+ " << f << '\n';
     }
     m_io.Out.flush();
+    if (m_options.Json) {
+        QJsonArray notHeld;
+        for (const SkippedLine& line : applied.NotHeld)
+            notHeld.append(QJsonObject{{QStringLiteral("line"), line.Number},
+                                       {QStringLiteral("text"), line.Text},
+                                       {QStringLiteral("reason"), line.Reason}});
+        m_json.insert(QStringLiteral("identical"), differences == 0 && applied.NotHeld.isEmpty());
+        m_json.insert(QStringLiteral("differences"), listed);
+        m_json.insert(QStringLiteral("notHeld"), notHeld);
+    }
     if (differences == 0 && applied.NotHeld.isEmpty()) {
         m_dialogs.Information(LoadText(CliText::NoDifference));
         return CliExit::Ok;

@@ -32,7 +32,8 @@ bool TerminalDialogs::Ask(const QString& text) {
     if (!m_answers) {
         // Nobody to ask: the safe answer, and the command says it was declined.
         Say(text);
-        Say(LoadText(CliText::NoTerminalToAsk));
+        m_lastError = LoadText(CliText::NoTerminalToAsk);
+        Say(m_lastError);
         m_declined = true;
         return false;
     }
@@ -50,6 +51,7 @@ bool TerminalDialogs::Ask(const QString& text) {
 }
 
 void TerminalDialogs::Error(const QString& text) {
+    m_lastError = text;
     Say(text);
 }
 
@@ -82,5 +84,6 @@ void TerminalDialogs::InformationNonBlocking(const QString& text) {
 }
 
 void TerminalDialogs::ErrorNonBlocking(const QString& text) {
+    m_lastError = text;
     Say(text);
 }

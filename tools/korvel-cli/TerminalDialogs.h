@@ -34,6 +34,8 @@ public:
 
     // A question was answered No (by the operator, or for lack of a terminal).
     bool Declined() const { return m_declined; }
+    // The last error told (also "no terminal to ask"); empty when none was.
+    QString LastError() const { return m_lastError; }
     // Called before each message so a progress line on the same terminal is ended first.
     void SetBeforeMessage(std::function<void()> hook) { m_beforeMessage = std::move(hook); }
 
@@ -46,5 +48,6 @@ private:
     bool m_assumeYes;
     bool m_declined = false;
     QString m_chosenFile;
+    QString m_lastError;
     std::function<void()> m_beforeMessage;
 };

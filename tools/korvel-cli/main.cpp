@@ -4,6 +4,7 @@
 
 #include "CliCommands.h"
 #include "CliExit.h"
+#include "CliJson.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
 #include "CliTexts.h"
@@ -11,6 +12,7 @@
 #include "resources/StringTable.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <csignal>
@@ -19,8 +21,19 @@
 
 namespace {
 
-int UsageError(QTextStream& err, const QString& text) {
+int UsageError(QTextStream& err, const QString& text, const CliOptions& options) {
     err << text << '\n' << LoadText(CliText::SeeHelp) << Qt::endl;
+    if (options.Json) {
+        // The one object a script reads, also when the command line itself is wrong.
+        const QJsonObject object{{QStringLiteral("ok"), false},
+                                 {QStringLiteral("command"), options.Command},
+                                 {QStringLiteral("step"), QString()},
+                                 {QStringLiteral("cause"), QStringLiteral("usage")},
+                                 {QStringLiteral("message"), text}};
+        const QByteArray line = CliJson::Line(object);
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+        std::fflush(stdout);
+    }
     return CliExit::Usage;
 }
 
@@ -41,7 +54,7 @@ int main(int argc, char** argv) {
     CliOptions options;
     QString error;
     if (!ParseCliArguments(QCoreApplication::arguments().mid(1), &options, &error))
-        return UsageError(err, error);
+        return UsageError(err, error, options);
     if (options.Help) {
         out << CliHelpText() << Qt::flush;
         return CliExit::Ok;
@@ -52,13 +65,14 @@ int main(int argc, char** argv) {
         return CliExit::Ok;
     }
     if (options.Command.isEmpty())
-        return UsageError(err, LoadText(CliText::NoCommand));
+        return UsageError(err, LoadText(CliText::NoCommand), options);
     const CliCommand* command = FindCliCommand(options.Command);
     if (!command)
-        return UsageError(err, LoadText(CliText::UnknownCommand).arg(options.Command));
+        return UsageError(err, LoadText(CliText::UnknownCommand).arg(options.Command), options);
     if (!CliArgumentsFit(*command, options.Arguments)) {
         return UsageError(
-            err, LoadText(CliText::WrongArguments).arg(options.Command, CliCommandUsage(*command)));
+            err, LoadText(CliText::WrongArguments).arg(options.Command, CliCommandUsage(*command)),
+            options);
     }
 
     // Questions are asked only where someone can answer them.

@@ -1,7 +1,12 @@
 // korvel-mkfw IMAGE OUT.dat [--key FILE]: makes a firmware file the service tool accepts,
 // with the same key the tool uses (its key file lookup) or the key file given.
+// korvel-mkfw --new-key OUT.ini: a fresh key file; --test-image VERSION OUT.bin [--size N]: an
+// image with the markers a firmware file needs, for trying the update against korvel-sim.
 
 #include "FirmwareArchiveWriter.h"
+#include "NewKeyFile.h"
+#include "TestImage.h"
+#include "firmware/FirmwareArchive.h"
 #include "firmware/FirmwareKey.h"
 #include "resources/RuntimeFolder.h"
 #include "resources/StringTable.h"
@@ -31,11 +36,48 @@ constexpr quint16 BadKeyFile = 793;
 constexpr quint16 MarkerWarning = 794;
 constexpr quint16 Written = 795;
 constexpr quint16 BuiltInKey = 796;
+constexpr quint16 NewKeyOption = 1356;
+constexpr quint16 TestImageOption = 1357;
+constexpr quint16 SizeOption = 1358;
+constexpr quint16 KeyWritten = 1359;
+constexpr quint16 Exists = 1360;
+constexpr quint16 ImageWritten = 1361;
+constexpr quint16 NotAVersion = 1362;
+constexpr quint16 NotASize = 1363;
 } // namespace MkfwText
 
 int Fail(const QString& text) {
     std::fprintf(stderr, "korvel-mkfw: %s\n", qPrintable(text));
     return 1;
+}
+
+int NewKey(const QString& path) {
+    QString reason;
+    if (!WriteNewKeyFile(path, RandomFirmwareKey(), &reason)) {
+        return Fail(reason == QLatin1String("exists") ? LoadText(MkfwText::Exists).arg(path)
+                                                      : QStringLiteral("%1: %2").arg(path, reason));
+    }
+    // Where it is, never what it holds.
+    std::fprintf(stdout, "%s\n", qPrintable(LoadText(MkfwText::KeyWritten).arg(path)));
+    return 0;
+}
+
+int TestImage(const QString& version, const QString& path, const QString& sizeText) {
+    if (!IsFirmwareVersionText(version))
+        return Fail(LoadText(MkfwText::NotAVersion).arg(version));
+    bool ok = true;
+    const int size = sizeText.isEmpty() ? kDefaultTestImageSize : sizeText.toInt(&ok);
+    if (!ok || size < 1 || size > kMaxFirmwareImageSize)
+        return Fail(LoadText(MkfwText::NotASize).arg(sizeText));
+    const QByteArray image = MakeTestImage(version, size);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+        return Fail(QStringLiteral("%1: %2").arg(path, out.errorString()));
+    std::fprintf(
+        stdout, "%s\n",
+        qPrintable(
+            LoadText(MkfwText::ImageWritten).arg(path, version, QString::number(image.size()))));
+    return 0;
 }
 
 } // namespace
@@ -61,6 +103,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("store"), LoadText(MkfwText::StoreOption)},
         {QStringLiteral("no-encryption"), LoadText(MkfwText::NoEncryptionOption)},
         {QStringLiteral("entry-name"), LoadText(MkfwText::EntryNameOption), QStringLiteral("NAME")},
+        {QStringLiteral("new-key"), LoadText(MkfwText::NewKeyOption), QStringLiteral("OUT.ini")},
+        {QStringLiteral("test-image"), LoadText(MkfwText::TestImageOption),
+         QStringLiteral("VERSION")},
+        {QStringLiteral("size"), LoadText(MkfwText::SizeOption), QStringLiteral("N")},
     });
     parser.process(app);
     if (parser.isSet(help))
@@ -68,6 +114,17 @@ int main(int argc, char** argv) {
     if (parser.isSet(version))
         parser.showVersion();
     const QStringList args = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("new-key"))) {
+        if (!args.isEmpty())
+            return Fail(LoadText(MkfwText::Usage));
+        return NewKey(parser.value(QStringLiteral("new-key")));
+    }
+    if (parser.isSet(QStringLiteral("test-image"))) {
+        if (args.size() != 1)
+            return Fail(LoadText(MkfwText::Usage));
+        return TestImage(parser.value(QStringLiteral("test-image")), args.at(0),
+                         parser.value(QStringLiteral("size")));
+    }
     if (args.size() != 2)
         return Fail(LoadText(MkfwText::Usage));
 

@@ -100,6 +100,7 @@ void DeviceSimulator::RegisterFirmware() {
         fw.m_got = QVector<bool>(count, false);
         fw.m_scriptIndex = 0;
         fw.m_repeatsLeft = fw.RequestRepeats;
+        fw.m_swallowChunkAcks = false;
         sim.SendAck(r.SeqNo);
         sim.RequestNextChunk();
     };
@@ -137,7 +138,8 @@ void DeviceSimulator::ReceiveChunk(const Request& r) {
     const bool parsed =
         ReadInt(r.Payload, 0, &p) && r.Payload.size() >= 2 && DecodeHex(r.Payload.at(1), &bytes);
     if (!fw.Active) {
-        SendAck(r.SeqNo);
+        if (!fw.m_swallowChunkAcks)
+            SendAck(r.SeqNo);
         return;
     }
     fw.m_repeat.stop();
@@ -177,7 +179,11 @@ void DeviceSimulator::ReceiveChunk(const Request& r) {
     fw.Key.UnscrambleChunks(bytes, fw.ChunkSize);
     std::copy(bytes.cbegin(), bytes.cend(), fw.m_received.begin() + offset);
     fw.m_got[p - 1] = true;
-    SendAck(r.SeqNo);
+    const bool last = !fw.m_got.contains(false);
+    if (last && fw.DropLastAck)
+        fw.m_swallowChunkAcks = true;
+    else
+        SendAck(r.SeqNo);
 
     if (fw.m_got.contains(false)) {
         RequestNextChunk();

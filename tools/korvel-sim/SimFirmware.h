@@ -25,6 +25,10 @@ public:
     QList<int> RequestOrder;
     // Cancel (67) when this chunk arrives, before acknowledging it; 0 = never. One shot.
     int CancelAtChunk = 0;
+    // The acknowledgement of the chunk that completes the image is lost, and so are those of
+    // its resends until the next update starts: the tool cannot tell from the link alone that
+    // the image arrived.
+    bool DropLastAck = false;
     // Where a complete, checked image is written; empty = nowhere.
     QString ImageOutputPath;
     int GoneAfterMs = 100;      // acknowledgement of the restart request until the device goes
@@ -54,5 +58,6 @@ private:
     int m_scriptIndex = 0;
     quint16 m_lastRequestSeq = 0;
     int m_repeatsLeft = 0;
+    bool m_swallowChunkAcks = false; // DropLastAck after the last chunk
     QTimer m_repeat;
 };

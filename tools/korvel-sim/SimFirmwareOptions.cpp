@@ -16,6 +16,9 @@ void DeclareFirmwareOptions(QCommandLineParser& parser) {
          QStringLiteral("list")},
         {QStringLiteral("cancel-at"),
          QStringLiteral("Firmware update: cancel (67) when chunk N arrives."), QStringLiteral("N")},
+        {QStringLiteral("drop-last-ack"),
+         QStringLiteral("Firmware update: lose the acknowledgement of the last chunk (and of its "
+                        "resends); the image is installed all the same.")},
         {QStringLiteral("write-image"),
          QStringLiteral("Firmware update: write each image received whole and checked to this "
                         "file."),
@@ -55,6 +58,7 @@ bool ReadFirmwareOptions(const QCommandLineParser& parser, SimFirmware* firmware
             return false;
         }
     }
+    firmware->DropLastAck = parser.isSet(QStringLiteral("drop-last-ack"));
     firmware->ImageOutputPath = parser.value(QStringLiteral("write-image"));
     return true;
 }

@@ -1,0 +1,113 @@
+#include "session/SettingsBackup.h"
+
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/LinesFile.h"
+#include "config/SettingsFile.h"
+#include "firmware/DeviceIdentity.h"
+#include "protocol/OperationGate.h"
+#include "resources/StringTable.h"
+#include "session/DeviceSession.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <optional>
+
+namespace {
+
+constexpr quint16 kBackupStep = 1350;
+constexpr quint16 kFolderNotMade = 1351;
+constexpr int kMaxSerialChars = 40;
+
+// Makes the folder and each missing parent; the ones made here are the user's alone.
+bool MakePrivateFolder(const QString& path) {
+    QStringList missing;
+    for (QString at = QDir::cleanPath(path); !QFileInfo::exists(at) && !QDir(at).isRoot();
+         at = QFileInfo(at).absolutePath())
+        missing.prepend(at);
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir() || !QFileInfo(path).isWritable())
+        return false;
+    for (const QString& made : missing)
+        QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    return true;
+}
+
+} // namespace
+
+QString SettingsBackupFolder() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    // A relative value would depend on the working folder: ignored, as the standard says.
+    if (data.isEmpty() || QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/korvel-service/backups");
+}
+
+QString SettingsBackupFileName(const QString& serialNumber, const QDateTime& when) {
+    QString serial;
+    for (const QChar c : serialNumber.left(kMaxSerialChars)) {
+        const bool safe = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('-');
+        serial += safe ? c : QLatin1Char('_');
+    }
+    if (serial.isEmpty())
+        serial = QStringLiteral("unknown");
+    return serial + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".txt");
+}
+
+Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
+    const QString step = LoadText(kBackupStep);
+    QPointer<DeviceSession> alive(&session);
+    if (readFirst) {
+        // Inside an operation that already holds the gate (a factory reset, an update) the
+        // reads run as its steps; on their own they hold it themselves.
+        std::optional<OperationScope> busy;
+        if (!session.Gate().Busy()) {
+            busy.emplace(session.Gate());
+            if (!busy->Entered())
+                return Outcome::Failure(Outcome::Cause::Busy, step);
+        }
+        for (TabOperation tab : {TabOperation::ReadDeviceSetup, TabOperation::ReadInOuts}) {
+            const Outcome read = session.Operations().Run(tab);
+            if (!alive)
+                return Outcome::Failure(Outcome::Cause::DeviceLost, step);
+            if (!read.Ok())
+                return read.Step.isEmpty() ? Outcome::Failure(read.Why, step, read.Detail) : read;
+            if (!session.IsConnected())
+                return Outcome::Failure(Outcome::Cause::DeviceLost, step);
+        }
+    }
+
+    // Collected first and written as a whole, as "Save all to file" does.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    const bool whole = WriteSettingsLines(out, session.Settings(), session.NumberRows());
+    out.close();
+    if (!alive)
+        return Outcome::Failure(Outcome::Cause::DeviceLost, step);
+    // A text whose Latin form was refused: a backup without it would not be the settings.
+    if (!whole)
+        return Outcome::Failure(Outcome::Cause::Declined, step);
+
+    const QString folder = SettingsBackupFolder();
+    if (!MakePrivateFolder(folder))
+        return Outcome::Failure(Outcome::Cause::Failed, step, LoadText(kFolderNotMade).arg(folder));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = SettingsBackupFileName(session.Identity().SerialNumber, now);
+    QString path = QDir(folder).filePath(name);
+    // Two backups within one second keep both.
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("-%1.txt").arg(n));
+    QString reason;
+    if (!WriteWholeFile(path, bytes, &reason))
+        return Outcome::Failure(Outcome::Cause::Failed, step, reason);
+    if (savedPath)
+        *savedPath = path;
+    return Outcome::Done();
+}

@@ -1,0 +1,136 @@
+#include "CliJson.h"
+
+#include "config/DeviceStatus.h"
+#include "config/NumbersMT.h"
+#include "config/SettingKeys.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
+#include "firmware/DeviceIdentity.h"
+
+#include <QJsonDocument>
+
+namespace CliJson {
+
+QJsonObject Status(const DeviceStatus& s) {
+    return {
+        {QStringLiteral("in1"), s.In1Active},
+        {QStringLiteral("in2"), s.In2Active},
+        {QStringLiteral("out1"), s.Out1On},
+        {QStringLiteral("out2"), s.Out2On},
+        {QStringLiteral("signal"), s.SignalLevel},
+        {QStringLiteral("supply"), s.SupplyVoltage},
+        {QStringLiteral("battery"), s.BatteryVoltage},
+    };
+}
+
+QJsonObject Info(const DeviceIdentity& id) {
+    return {
+        {QStringLiteral("firmware"), DeviceIdentity::VersionText(id.FwVersion)},
+        {QStringLiteral("hardware"), DeviceIdentity::VersionText(id.HwVersion)},
+        {QStringLiteral("bootloader"), id.BootloaderMode},
+        {QStringLiteral("versionText"), id.DeviceVersionText},
+        {QStringLiteral("serial"), id.SerialNumber},
+        {QStringLiteral("sim"), id.SimId},
+    };
+}
+
+QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& values, bool setup,
+                     bool inOuts) {
+    QJsonObject out;
+    for (int i = 0; i < SettingCount; ++i) {
+        const SettingSpec& row = SettingSpecs()[i];
+        const bool wanted = row.Tab == SettingTab::DeviceSetup ? setup : inOuts;
+        if (!wanted || !settings.Offered(row.Which))
+            continue;
+        QJsonValue value;
+        switch (row.Format) {
+        case UploadFormat::Name:
+        case UploadFormat::InputText:
+            value = values.Text(row.Which);
+            break;
+        case UploadFormat::Flag:
+            value = values.Number(row.Which) != 0;
+            break;
+        case UploadFormat::Output:
+            value = QJsonObject{{QStringLiteral("mode"), values.Number(row.Which)},
+                                {QStringLiteral("period"), values.Period(row.Which)}};
+            break;
+        case UploadFormat::Number:
+        case UploadFormat::Filter:
+            value = values.Number(row.Which);
+            break;
+        }
+        out.insert(SettingKey(row.Which), value);
+    }
+    return out;
+}
+
+QJsonArray Numbers(const NumbersMT& numbers) {
+    QJsonArray rows;
+    for (const NumberRow& r : numbers.Rows()) {
+        if (r.NUMBER.isEmpty())
+            continue;
+        QJsonObject row{{QStringLiteral("row"), r.ID},
+                        {QStringLiteral("number"), r.NUMBER},
+                        {QStringLiteral("incomingCall"), r.INCOMING_CALL}};
+        // Rows beyond the first five carry the incoming call action only.
+        if (r.ID <= NumbersMT::MainRows) {
+            row.insert(QStringLiteral("actionIn1"), r.ACTION_IN1);
+            row.insert(QStringLiteral("actionIn2"), r.ACTION_IN2);
+            row.insert(QStringLiteral("smsOut1"), r.SMS_OUT1);
+            row.insert(QStringLiteral("smsOut2"), r.SMS_OUT2);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString CauseKey(Outcome::Cause cause) {
+    switch (cause) {
+    case Outcome::Cause::None:
+        return QString();
+    case Outcome::Cause::NoAnswer:
+        return QStringLiteral("noAnswer");
+    case Outcome::Cause::ReplyMissing:
+        return QStringLiteral("replyMissing");
+    case Outcome::Cause::DeviceLost:
+        return QStringLiteral("deviceLost");
+    case Outcome::Cause::Busy:
+        return QStringLiteral("busy");
+    case Outcome::Cause::NotConnected:
+        return QStringLiteral("notConnected");
+    case Outcome::Cause::CannotOpen:
+        return QStringLiteral("cannotOpen");
+    case Outcome::Cause::Refused:
+        return QStringLiteral("refused");
+    case Outcome::Cause::Declined:
+        return QStringLiteral("declined");
+    case Outcome::Cause::Stopped:
+        return QStringLiteral("stopped");
+    case Outcome::Cause::DeviceCancelled:
+        return QStringLiteral("deviceCancelled");
+    case Outcome::Cause::NoNotice:
+        return QStringLiteral("noNotice");
+    case Outcome::Cause::Failed:
+        return QStringLiteral("failed");
+    }
+    return QStringLiteral("failed");
+}
+
+QJsonObject Failure(const Outcome& outcome, const QString& message) {
+    QJsonObject out{{QStringLiteral("ok"), false},
+                    {QStringLiteral("step"), outcome.Step},
+                    {QStringLiteral("cause"), CauseKey(outcome.Why)},
+                    {QStringLiteral("message"), message}};
+    if (outcome.Request)
+        out.insert(QStringLiteral("request"), outcome.Request);
+    if (outcome.Reply)
+        out.insert(QStringLiteral("reply"), outcome.Reply);
+    return out;
+}
+
+QByteArray Line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace CliJson
