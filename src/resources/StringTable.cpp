@@ -423,6 +423,15 @@ constexpr Entry kEntries[] = {
      "firmware: използва този файл с ключ вместо намерения."},
     {1251, "Firmware key: %1", "FW ключ: %1"},
     {1252, "Firmware key: built-in key", "FW ключ: вграденият ключ"},
+    // Why a firmware key file cannot be used (it never shows the password).
+    {1400, "the file cannot be read", "файлът не може да бъде прочетен"},
+    {1401, "the file is not a valid ini file", "файлът не е валиден ini файл"},
+    {1402, "[Firmware] Base must be a whole number from 0 to 255",
+     "[Firmware] Base трябва да е цяло число от 0 до 255"},
+    {1403, "[Firmware] Period must be a whole number from 1 to 255",
+     "[Firmware] Period трябва да е цяло число от 1 до 255"},
+    {1404, "[Firmware] StoredPassword must be 60 hexadecimal digits (30 bytes)",
+     "[Firmware] StoredPassword трябва да е 60 шестнадесетични цифри (30 байта)"},
 };
 
 constexpr bool StrictlyAscending() {
