@@ -123,6 +123,7 @@ private:
     void FormCreate();
     void FormShow();
     void ApplyStoredPanelWidth();
+    void FitStartSize();
     void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
 
