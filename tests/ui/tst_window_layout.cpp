@@ -1,7 +1,8 @@
 // The window's layout on today's screens, the real window offscreen on a 1366 x 768 screen
 // (and a second one at 200 %): the first start shows the numbers grid's rows and columns, no
 // label, button, tab or column header is narrower than its text in either language, the wheel
-// scrolls only what is under the pointer.
+// scrolls only what is under the pointer, and the docked traffic view keeps its message in
+// sight.
 
 #include "common/OffscreenScreen.h"
 #include "common/WindowControls.h"
@@ -106,6 +107,8 @@ private slots:
     void nothingNarrowerThanItsText();
     void wheelMovesWhatIsUnderThePointer_data();
     void wheelMovesWhatIsUnderThePointer();
+    void dockedViewKeepsItsMessage_data();
+    void dockedViewKeepsItsMessage();
 
 private:
     std::unique_ptr<TKVServMainF> Start(int languageItem);
@@ -327,6 +330,53 @@ void TestWindowLayout::wheelMovesWhatIsUnderThePointer() {
     QCOMPARE(settings->value() != settingsBefore, settingsMove);
     const int valueAfter = spin ? spin->value() : list ? list->currentIndex() : 0;
     QCOMPARE(valueAfter != valueBefore, valueChanges);
+}
+
+void TestWindowLayout::dockedViewKeepsItsMessage_data() {
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<int>("storedDockWidth");
+    QTest::newRow("window as wide as the screen") << false << TTransferViewM::DefaultDockedWidth;
+    QTest::newRow("maximized") << true << TTransferViewM::DefaultDockedWidth;
+    QTest::newRow("a narrow width from an earlier run")
+        << false << int(TTransferViewM::MinDockedWidth);
+}
+
+void TestWindowLayout::dockedViewKeepsItsMessage() {
+    QFETCH(bool, maximized);
+    QFETCH(int, storedDockWidth);
+    auto w = Start(1);
+    auto* view = Ctl<TTransferViewM>(*w, "TransferViewM");
+    view->SetDockedWidth(storedDockWidth);
+    if (maximized) {
+        w->showMaximized();
+    } else {
+        w->resize(kWidth, w->height());
+        w->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QDateTime at(QDate(2026, 12, 13), QTime(9, 41, 7));
+    w->Session().Log().Now = [at] { return at; };
+    w->FormKeyPress(); // Ctrl+D: the docked view shows
+    QTRY_VERIFY(view->isVisible() && !view->isFloating());
+    w->Session().Log().LogTraffic(QStringLiteral("$$91,1,*12345"), TrafficPrefix::Sent());
+    view->FlushPending();
+    QApplication::processEvents();
+
+    // The time of day, then the message at its column; the date is in the line's hint.
+    const QTextBlock line = view->TransferView->document()->lastBlock();
+    QCOMPARE(line.text(), TrafficPrefix::Sent() + QStringLiteral(" 09:41:07\t$$91,1,*12345"));
+    QTextCursor message(line);
+    message.setPosition(line.position() + int(line.text().indexOf(QLatin1Char('\t'))) + 1);
+    const QRect messageAt = view->TransferView->cursorRect(message);
+    QCOMPARE(view->DateAt(messageAt.center()), QStringLiteral("13.12.2026"));
+    const int charWidth = view->TransferView->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    QVERIFY2(view->TransferView->viewport()->width() - messageAt.left() >=
+                 TTransferViewM::MessageChars * charWidth,
+             qPrintable(QStringLiteral("%1 - %2")
+                            .arg(view->TransferView->viewport()->width())
+                            .arg(messageAt.left())));
+    // The pages gave way, not the view; the window is still on its screen.
+    QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
 }
 
 int main(int argc, char** argv) {
