@@ -13,7 +13,7 @@ bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
                       OperatorDialogs* dialogs) {
     if (!dialogs)
         return false;
-    const QString path = dialogs->SaveFile(QString(), kTextFileFilter, kTextFileSuffix);
+    const QString path = dialogs->SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
     if (path.isEmpty())
         return false;
     return WriteSettingsFile(path, settings, numbers, dialogs);

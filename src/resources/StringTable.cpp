@@ -432,6 +432,9 @@ constexpr Entry kEntries[] = {
      "[Firmware] Period трябва да е цяло число от 1 до 255"},
     {1404, "[Firmware] StoredPassword must be 60 hexadecimal digits (30 bytes)",
      "[Firmware] StoredPassword трябва да е 60 шестнадесетични цифри (30 байта)"},
+    // The filter of the settings and script file dialogs.
+    {1405, "Text files (*.txt)|*.txt|All Files (*.*)|*.*",
+     "Текстови файлове (*.txt)|*.txt|Всички файлове (*.*)|*.*"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -99,9 +99,9 @@ private slots:
         // five reasons a serial port cannot be opened, the 34 causes and step names of
         // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
         // cannot be saved to, the 21 texts about the lines of a settings file that are not
-        // applied, korvel-cli's three about the firmware key, and the five reasons a firmware
-        // key file cannot be used.
-        QCOMPARE(ids.size(), std::size_t(298));
+        // applied, korvel-cli's three about the firmware key, the five reasons a firmware key
+        // file cannot be used, and the filter of the settings and script file dialogs.
+        QCOMPARE(ids.size(), std::size_t(299));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -2,6 +2,7 @@
 // a line edit) follow the language switch of the real window, as the tool's own texts do.
 
 #include "common/WindowControls.h"
+#include "firmware/ScriptTransfer.h"
 #include "protocol/OperatorDialogs.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
@@ -85,12 +86,15 @@ void TestWindowLanguage::qtTextsFollowTheSwitch_data() {
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("filter"); // the tool's own text in Qt's dialog
     QTest::newRow("Bulgarian") << QList<int>{0} << QStringList{"Да", "Не"} << "Отказ"
                                << "Име на файла:"
-                               << "Копиране";
+                               << "Копиране"
+                               << "Текстови файлове (*.txt)";
     QTest::newRow("English again") << QList<int>{0, 1} << QStringList{"Yes", "No"} << "Cancel"
                                    << "File name:"
-                                   << "Copy";
+                                   << "Copy"
+                                   << "Text files (*.txt)";
 }
 
 void TestWindowLanguage::qtTextsFollowTheSwitch() {
@@ -99,6 +103,7 @@ void TestWindowLanguage::qtTextsFollowTheSwitch() {
     QFETCH(QString, cancel);
     QFETCH(QString, fileName);
     QFETCH(QString, copy);
+    QFETCH(QString, filter);
     TKVServMainF w; // with its own dialogs: real message boxes and file dialogs
     for (int item : items)
         Ctl<QComboBox>(w, "LanguageCBox")->setCurrentIndex(item);
@@ -115,12 +120,17 @@ void TestWindowLanguage::qtTextsFollowTheSwitch() {
 
     QStringList fileButtons;
     QStringList fileLabels;
+    QStringList filters;
     OnNextModal([&](QWidget* modal) {
         fileButtons = ButtonTexts(modal);
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            filters = dialog->nameFilters();
         for (const QLabel* label : modal->findChildren<QLabel*>())
             fileLabels.append(Plain(label->text()));
     });
-    w.Dialogs().OpenFile(LoadText(113), QStringLiteral("Text files (*.txt)|*.txt"));
+    w.ScriptOps().LoadBtnClick(); // "Load script from file"
+    QVERIFY2(!filters.isEmpty() && filters.first() == filter,
+             qPrintable(filters.join(QLatin1Char('|'))));
     QVERIFY2(fileButtons.contains(cancel), qPrintable(fileButtons.join(QLatin1Char('|'))));
     QVERIFY2(fileLabels.contains(fileName), qPrintable(fileLabels.join(QLatin1Char('|'))));
 
