@@ -6,6 +6,7 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/OperatorDialogs.h"
+#include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
 #include "ui/MainWindow.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -89,6 +91,11 @@ bool Shoot(PtyPort& pty, int languageItem, const QString& suffix, QStringList& p
     SilentDialogs dialogs;
     auto w = std::make_unique<TKVServMainF>();
     w->SetDialogs(&dialogs);
+    // A fixed clock, a second per line: taking the pictures again changes no picture.
+    auto tick = std::make_shared<int>(0);
+    w->Session().Log().Now = [tick] {
+        return QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0)).addSecs((*tick)++);
+    };
     w->show();
     Settle();
     Control<QCheckBox>(*w, "AutoCommCB")->click();
