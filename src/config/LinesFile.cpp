@@ -258,3 +258,7 @@ void ReportWriteError(OperatorDialogs* dialogs, const QString& path, const QStri
     if (dialogs)
         dialogs->Error(LoadText(kCannotSave).arg(QDir::toNativeSeparators(path), reason));
 }
+
+QString TextFileFilter() {
+    return LoadText(1405);
+}

@@ -9,9 +9,9 @@
 
 class OperatorDialogs;
 
-// The open and save dialogs' filter; ".txt" is added to a name typed without extension.
-inline const QString kTextFileFilter =
-    QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
+// The open and save dialogs' filter "Text files (*.txt)|*.txt|All Files (*.*)|*.*" in the
+// interface language; ".txt" is added to a name typed without extension.
+QString TextFileFilter();
 inline const QString kTextFileSuffix = QStringLiteral(".txt");
 
 // A settings file of a device with every number row is about 20 KB; a file past this size is

@@ -13,7 +13,7 @@ bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
                       OperatorDialogs* dialogs, QString* savedPath) {
     if (!dialogs)
         return false;
-    const QString path = dialogs->SaveFile(QString(), kTextFileFilter, kTextFileSuffix);
+    const QString path = dialogs->SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
     if (path.isEmpty())
         return false;
     if (!WriteSettingsFile(path, settings, numbers, dialogs))

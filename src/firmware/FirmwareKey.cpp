@@ -1,5 +1,7 @@
 #include "firmware/FirmwareKey.h"
 
+#include "resources/StringTable.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -130,22 +132,22 @@ FirmwareKeySource ReadFirmwareKeyFile(const QString& path) {
     source.From = FirmwareKeySource::Origin::Malformed;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        source.Problem = QStringLiteral("the file cannot be read");
+        source.Why = FirmwareKeySource::Fault::Unreadable;
         return source;
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        source.Problem = QStringLiteral("the file is not a valid ini file");
+        source.Why = FirmwareKeySource::Fault::NotIni;
         return source;
     }
     ini.beginGroup(kSection);
     FirmwareKey key;
     if (!ReadByteValue(ini.value(kBaseKey), 0, 255, &key.Base)) {
-        source.Problem = QStringLiteral("[Firmware] Base must be a whole number from 0 to 255");
+        source.Why = FirmwareKeySource::Fault::Base;
         return source;
     }
     if (!ReadByteValue(ini.value(kPeriodKey), 1, 255, &key.Period)) {
-        source.Problem = QStringLiteral("[Firmware] Period must be a whole number from 1 to 255");
+        source.Why = FirmwareKeySource::Fault::Period;
         return source;
     }
     const QVariant stored = ini.value(kStoredKey);
@@ -161,13 +163,31 @@ FirmwareKeySource ReadFirmwareKeyFile(const QString& path) {
     }
     if (!hexOk) {
         // Says what is wrong without repeating the value.
-        source.Problem =
-            QStringLiteral("[Firmware] StoredPassword must be 60 hexadecimal digits (30 bytes)");
+        source.Why = FirmwareKeySource::Fault::StoredPassword;
         return source;
     }
     source.Key = key;
     source.From = FirmwareKeySource::Origin::File;
     return source;
+}
+
+QString FirmwareKeySource::Problem() const {
+    // Looked up when shown: the operator may have switched the language since the file was read.
+    switch (Why) {
+    case Fault::None:
+        break;
+    case Fault::Unreadable:
+        return LoadText(1400);
+    case Fault::NotIni:
+        return LoadText(1401);
+    case Fault::Base:
+        return LoadText(1402);
+    case Fault::Period:
+        return LoadText(1403);
+    case Fault::StoredPassword:
+        return LoadText(1404);
+    }
+    return {};
 }
 
 FirmwareKeySource LoadFirmwareKey() {

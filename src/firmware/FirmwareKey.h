@@ -49,15 +49,27 @@ struct FirmwareKeySource {
     enum class Origin {
         BuiltIn,   // no key file found
         File,      // read from Path
-        Malformed, // Path exists but cannot be used; Problem says why
+        Malformed, // Path exists but cannot be used; Why says why
+    };
+    // What is wrong with a malformed file.
+    enum class Fault {
+        None,
+        Unreadable,
+        NotIni,
+        Base,
+        Period,
+        StoredPassword,
     };
 
     FirmwareKey Key;
     Origin From = Origin::BuiltIn;
     QString Path;
-    QString Problem; // never contains the password
+    Fault Why = Fault::None;
 
     bool Usable() const { return From != Origin::Malformed; }
+    // Why the file cannot be used, in the interface language at the moment of the call; empty
+    // for a usable key. Never contains the password.
+    QString Problem() const;
 };
 
 QString FirmwareKeyFileName(); // "korvel-firmware.ini"

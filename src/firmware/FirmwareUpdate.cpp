@@ -209,7 +209,7 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     ChunkRequestId = 0;
     if (!m_key.Usable())
         return refuse(LoadText(kKeyFileUnusable) + m_key.Path + QStringLiteral(" (") +
-                      m_key.Problem + QLatin1Char(')'));
+                      m_key.Problem() + QLatin1Char(')'));
     if (bytes.size() > kMaxFirmwareImageSize)
         return refuse(LoadText(kErrorInFile));
     const DeviceIdentity& id = m_ctx.Identity;

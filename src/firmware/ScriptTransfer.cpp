@@ -50,7 +50,7 @@ bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
 bool ScriptTransfer::LoadBtnClick() {
     if (!m_dialogs || m_exchange.InProgress())
         return false;
-    const QString path = m_dialogs->OpenFile(QString(), kTextFileFilter);
+    const QString path = m_dialogs->OpenFile(QString(), TextFileFilter());
     if (path.isEmpty())
         return false;
     return LoadScriptFile(path);
@@ -59,7 +59,7 @@ bool ScriptTransfer::LoadBtnClick() {
 bool ScriptTransfer::SaveScriptBtnClick() {
     if (!m_dialogs)
         return false;
-    const QString path = m_dialogs->SaveFile(QString(), kTextFileFilter, kTextFileSuffix);
+    const QString path = m_dialogs->SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
     if (path.isEmpty())
         return false;
     return SaveScriptFile(path);

@@ -429,6 +429,7 @@ constexpr Entry kEntries[] = {
     {1251, "Firmware key: %1", "FW ключ: %1"},
     {1252, "Firmware key: built-in key", "FW ключ: вграденият ключ"},
     // Settings backups before a factory reset or an update that loses the settings.
+    // Why a firmware key file cannot be used (it never shows the password).
     {1350, "settings backup", "резервно копие на настройките"},
     {1351, "the folder %1 cannot be made", "папката %1 не може да бъде създадена"},
     {1352, "Settings backed up to %1", "Настройките са запазени в %1"},
@@ -455,6 +456,17 @@ constexpr Entry kEntries[] = {
      "Тестовият образ е записан: %1 (версия %2, %3 байта)."},
     {1362, "Not a firmware version such as 2.15: %1", "Не е версия на фърмуер като 2.15: %1"},
     {1363, "Not a size in bytes: %1", "Не е размер в байтове: %1"},
+    {1400, "the file cannot be read", "файлът не може да бъде прочетен"},
+    {1401, "the file is not a valid ini file", "файлът не е валиден ini файл"},
+    {1402, "[Firmware] Base must be a whole number from 0 to 255",
+     "[Firmware] Base трябва да е цяло число от 0 до 255"},
+    {1403, "[Firmware] Period must be a whole number from 1 to 255",
+     "[Firmware] Period трябва да е цяло число от 1 до 255"},
+    {1404, "[Firmware] StoredPassword must be 60 hexadecimal digits (30 bytes)",
+     "[Firmware] StoredPassword трябва да е 60 шестнадесетични цифри (30 байта)"},
+    // The filter of the settings and script file dialogs.
+    {1405, "Text files (*.txt)|*.txt|All Files (*.*)|*.*",
+     "Текстови файлове (*.txt)|*.txt|Всички файлове (*.*)|*.*"},
     {1450, "Values: start-up defaults, not read from a unit",
      "Стойности: началните, не са прочетени от устройство"},
     {1451, "Values: read from this unit (serial number %1)",

@@ -9,6 +9,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
+#include "ui/QtOwnTexts.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -20,6 +21,9 @@
 void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     // Item 0 is Bulgarian; item 1, and no item at all, English.
     SetUiLanguage(m_top->LanguageIndex() == 0 ? LangBulgarian : LangEnglish);
+    // Message boxes, file dialogs and edit menus follow too; without the system's Qt
+    // translation they stay English.
+    ApplyQtOwnTexts(UiLanguage());
 
     m_top->Relabel(m_session->Connection().PortName);
     Tabset->setTabText(Tabset->indexOf(m_setup), LoadText(1));

@@ -25,6 +25,7 @@
 #include "ui/TopArea.h"
 #include "ui/TrafficDocking.h"
 #include "ui/TransferView.h"
+#include "ui/WheelGuard.h"
 #include "ui/WidgetDialogs.h"
 #include "ui/WidgetNaming.h"
 #include "ui/WindowFit.h"
@@ -33,6 +34,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLocale>
 #include <QShortcut>
 #include <QStatusBar>
@@ -114,6 +116,34 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     FormCreate();
     // The settings values are the store: the controls show them from the start.
     m_deviceConfig->ShowAllValues();
+    if (!stored.geometry.isValid())
+        FitStartSize();
+}
+
+void TKVServMainF::FitStartSize() {
+    // First start: room for the numbers grid's rows and columns in the language chosen, within
+    // the screen the window opens on.
+    // Hints of the texts and columns as they are now: the language and the grid's columns
+    // changed them after the layouts last looked.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    if (QLayout* main = layout())
+        main->invalidate();
+    const QSize wanted = sizeHint().expandedTo(minimumSize());
+    const QRect area = ScreenAreaOf(frameGeometry());
+    if (!area.isValid()) {
+        resize(wanted);
+        return;
+    }
+    const StoredGeometry at{area.left(), area.top(), wanted.width(), wanted.height()};
+    resize(FitStoredGeometry(at, {area}, minimumSize()).size());
+    // Laid out now: the first showing sizes the window from its main panel's width.
+    if (QLayout* main = layout()) {
+        main->invalidate();
+        main->activate();
+    }
 }
 
 void TKVServMainF::BindDeviceConfig() {
@@ -175,6 +205,7 @@ void TKVServMainF::BuildLayout() {
 
     for (QWidget* w : findChildren<QWidget*>())
         w->setToolTipDuration(kHintPauseMs);
+    WheelOnlyWhenFocused(*MainP);
     m_rules = std::make_unique<TEnablingRules>(*this);
 
     connect(Tabset, &QTabWidget::currentChanged, this, [this] { TabsetChange(); });

@@ -133,6 +133,7 @@ private:
     void FormCreate();
     void FormShow();
     void ApplyStoredPanelWidth();
+    void FitStartSize();
     void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
     void WireStatusBar();      // StatusWiring.cpp

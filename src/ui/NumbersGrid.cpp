@@ -3,24 +3,79 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/NumbersMT.h"
 #include "resources/StringTable.h"
+#include "ui/GridColumnFit.h"
 
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
 constexpr quint16 kReadCaption = 600;
 constexpr quint16 kUploadCaption = 601;
 
+// The widths the grid was designed with; a column only ever grows from these.
+struct DesignedWidth {
+    int column;
+    int width;
+};
+constexpr DesignedWidth kDesignedWidths[] = {
+    {NumbersMT::ColName, 70},          {NumbersMT::ColNumber, 130},
+    {NumbersMT::ColIncomingCall, 150}, {NumbersMT::ColActionIn1, 95},
+    {NumbersMT::ColActionIn2, 95},     {NumbersMT::ColSmsOut1, 105},
+    {NumbersMT::ColSmsOut2, 105},      {NumbersMT::ColReadButton, 30},
+    {NumbersMT::ColUploadButton, 30}};
+
+int WidestItem(const QAbstractItemModel* lookup, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (int r = 0; lookup && r < lookup->rowCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(lookup->index(r, 1).data().toString()));
+    return widest;
+}
+
 } // namespace
+
+QSize TNumbersTableView::sizeHint() const {
+    // Every visible column, the row header when shown, the vertical scroll bar and the frame.
+    const int frame = 2 * frameWidth();
+    int width = frame + horizontalHeader()->length();
+    if (!verticalHeader()->isHidden())
+        width += verticalHeader()->width();
+    width += verticalScrollBar()->sizeHint().width();
+    const QHeaderView* header = horizontalHeader();
+    const int height = frame + std::max(header->minimumHeight(), header->sizeHint().height()) +
+                       ShownRows * verticalHeader()->defaultSectionSize();
+    return QSize(width, height);
+}
+
+QVariant TNumbersGridColours::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const auto fitted = m_headers.constFind(section);
+        if (fitted != m_headers.constEnd())
+            return *fitted;
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
+void TNumbersGridColours::SetHeaderText(int section, const QString& text) {
+    if (m_headers.value(section) == text && m_headers.contains(section))
+        return;
+    m_headers.insert(section, text);
+    emit headerDataChanged(Qt::Horizontal, section, section);
+}
 
 QVariant TNumbersGridColours::data(const QModelIndex& index, int role) const {
     if (role == Qt::BackgroundRole) {
@@ -117,9 +172,11 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
                                          AuthorizedNumbers& numbers,
                                          QAbstractItemModel* incomingCallLookup,
                                          QAbstractItemModel* actionLookup, QObject* parent)
-    : QObject(parent), m_grid(grid), m_read(new TNumbersButtonDelegate(kReadCaption, this)),
+    : QObject(parent), m_grid(grid), m_table(table), m_colours(new TNumbersGridColours(this)),
+      m_incomingLookup(incomingCallLookup), m_actionLookup(actionLookup),
+      m_read(new TNumbersButtonDelegate(kReadCaption, this)),
       m_upload(new TNumbersButtonDelegate(kUploadCaption, this)) {
-    auto* colours = new TNumbersGridColours(this);
+    auto* colours = m_colours;
     colours->setSourceModel(&table);
     grid->setModel(colours);
     grid->setColumnHidden(NumbersMT::ColID, true);
@@ -132,16 +189,17 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
     grid->horizontalHeader()->setSectionsMovable(false);
     grid->setWordWrap(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    const struct {
-        int column;
-        int width;
-    } widths[] = {{NumbersMT::ColName, 70},          {NumbersMT::ColNumber, 130},
-                  {NumbersMT::ColIncomingCall, 150}, {NumbersMT::ColActionIn1, 95},
-                  {NumbersMT::ColActionIn2, 95},     {NumbersMT::ColSmsOut1, 105},
-                  {NumbersMT::ColSmsOut2, 105},      {NumbersMT::ColReadButton, 30},
-                  {NumbersMT::ColUploadButton, 30}};
-    for (const auto& w : widths)
-        grid->setColumnWidth(w.column, w.width);
+    FitColumns();
+    // New texts (a language switch, a grid rebuilt for another version) or another font.
+    connect(&table, &QAbstractItemModel::headerDataChanged, this, [this] { FitColumns(); });
+    connect(&table, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+    for (QAbstractItemModel* lookup : {incomingCallLookup, actionLookup}) {
+        if (!lookup)
+            continue;
+        connect(lookup, &QAbstractItemModel::dataChanged, this, [this] { FitColumns(); });
+        connect(lookup, &QAbstractItemModel::rowsInserted, this, [this] { FitColumns(); });
+    }
+    grid->installEventFilter(this);
     grid->setItemDelegateForColumn(NumbersMT::ColNumber, new TNumbersNumberDelegate(this));
     auto* incoming = new TNumbersLookupDelegate(incomingCallLookup, this);
     auto* actions = new TNumbersLookupDelegate(actionLookup, this);
@@ -173,4 +231,56 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
         if (view)
             view->setCurrentIndex(colours->index(row, NumbersMT::ColNumber));
     });
+}
+
+void TNumbersGridBinding::FitColumns() {
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    QHeaderView* header = m_grid->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics headerMetrics(bold);
+    const QFontMetrics cellMetrics(m_grid->font());
+    const int margins = HeaderTextMargins(*header);
+    // A cell's text sits between the item's margins; the drop-down of a list adds its arrow.
+    const int cellMargins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const int arrow = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    for (const DesignedWidth& designed : kDesignedWidths) {
+        const QString text =
+            m_table.headerData(designed.column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString shown = WrapHeaderText(text, headerMetrics, designed.width - margins);
+        m_colours->SetHeaderText(designed.column, shown);
+        int width = std::max(designed.width, WidestLine(shown, headerMetrics) + margins);
+        const QAbstractItemModel* lookup = designed.column == NumbersMT::ColIncomingCall
+                                               ? m_incomingLookup
+                                           : designed.column == NumbersMT::ColActionIn1 ||
+                                                   designed.column == NumbersMT::ColActionIn2
+                                               ? m_actionLookup
+                                               : nullptr;
+        if (lookup)
+            width = std::max(width, WidestItem(lookup, cellMetrics) + cellMargins + arrow);
+        if (designed.column == NumbersMT::ColName)
+            width = std::max(width, cellMetrics.horizontalAdvance(
+                                        m_table.index(0, NumbersMT::ColName).data().toString()) +
+                                        cellMargins);
+        m_grid->setColumnWidth(designed.column, width);
+    }
+    // Two-line headers need a taller header row.
+    int lines = 1;
+    for (const DesignedWidth& designed : kDesignedWidths)
+        lines = std::max<int>(lines, int(m_colours->headerData(designed.column, Qt::Horizontal)
+                                             .toString()
+                                             .count(QLatin1Char('\n'))) +
+                                         1);
+    header->setMinimumHeight(lines * headerMetrics.lineSpacing() + margins + 4);
+    m_grid->updateGeometry();
+    m_fitting = false;
+}
+
+bool TNumbersGridBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::FontChange)
+        FitColumns();
+    return QObject::eventFilter(watched, event);
 }

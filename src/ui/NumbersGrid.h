@@ -3,22 +3,40 @@
 // lists that store the code, check boxes, the per-row Read and Upload buttons, and the row the
 // core asks to make current.
 
+#include <QHash>
 #include <QIdentityProxyModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <functional>
 
 class AuthorizedNumbers;
 class NumbersMT;
 class QAbstractItemModel;
-class QTableView;
 
-// Turns the table's background colours into the brush the view paints.
+// The grid: it asks for room to show ShownRows rows and every column without scrolling.
+class TNumbersTableView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    static constexpr int ShownRows = 12;
+    QSize sizeHint() const override;
+};
+
+// Turns the table's background colours into the brush the view paints, and shows the header
+// texts as the grid fitted them to their columns.
 class TNumbersGridColours : public QIdentityProxyModel {
     Q_OBJECT
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // The text shown for a column's header; the table's own text until set.
+    void SetHeaderText(int section, const QString& text);
+
+private:
+    QHash<int, QString> m_headers;
 };
 
 // A drop-down list of a lookup table (column 0 the code ID, column 1 the text MODE); the
@@ -82,8 +100,20 @@ public:
     std::function<void(int id)> ReadRow;
     std::function<void(int id)> UploadRow;
 
+    // Widens columns and wraps header texts so that no header or list text is cut, in the
+    // current language and font. Runs by itself when the texts or the font change.
+    void FitColumns();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTableView* m_grid;
+    NumbersMT& m_table;
+    TNumbersGridColours* m_colours;
+    QAbstractItemModel* m_incomingLookup;
+    QAbstractItemModel* m_actionLookup;
     TNumbersButtonDelegate* m_read;
     TNumbersButtonDelegate* m_upload;
+    bool m_fitting = false;
 };

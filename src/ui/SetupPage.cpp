@@ -6,6 +6,7 @@
 #include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
 #include "ui/ModeLists.h"
+#include "ui/NumbersGrid.h"
 #include "ui/SmallButtons.h"
 #include "ui/SpinFormat.h"
 #include "ui/WidgetNaming.h"
@@ -81,10 +82,14 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
 
+    // The single settings scroll by themselves above the numbers grid; the grid is no part of
+    // that scrolling area, so a wheel over either moves only what is under the pointer.
     SetupScroll = MakeNamed<QScrollArea>("SetupScroll");
     SetupScroll->setWidgetResizable(true);
     SetupScroll->setFrameShape(QFrame::NoFrame);
     SetupScroll->setWidget(BuildContent());
+    // Never taller than its groups: the room left goes to the grid.
+    SetupScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* bar = new QHBoxLayout;
     ReadSetupBtn = MakeNamed<QPushButton>("ReadSetupBtn");
@@ -96,8 +101,10 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     bar->addWidget(ReadSetupBtn);
     bar->addWidget(UploadSetupBtn);
 
-    page->addWidget(SetupScroll, 1);
+    page->addWidget(SetupScroll);
+    page->addWidget(PhoneNumberGB, 1);
     page->addLayout(bar);
+    FitSettingsArea();
 
     IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
     ActionInsMT = MakeLookupTable("ActionInsMT", this);
@@ -120,9 +127,18 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     ShowVersionFeatures(VersionFeatures{});
 }
 
+QSize TSetupPage::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    // The extra parameters are three setting rows, as SettingsGB below them is.
+    if (ExtraParamsGB->isHidden())
+        hint.rheight() += SettingsGB->sizeHint().height();
+    return hint;
+}
+
 QWidget* TSetupPage::BuildContent() {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    auto* columns = new QGridLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
 
     ExtraParamsGB = MakeNamed<QGroupBox>("ExtraParamsGB");
     auto* extra = new QGridLayout(ExtraParamsGB);
@@ -175,7 +191,7 @@ QWidget* TSetupPage::BuildContent() {
 
     PhoneNumberGB = MakeNamed<QGroupBox>("PhoneNumberGB");
     auto* numbers = new QVBoxLayout(PhoneNumberGB);
-    NumbersGrid = MakeNamed<QTableView>("NumbersGrid");
+    NumbersGrid = MakeNamed<TNumbersTableView>("NumbersGrid");
     NumbersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     NumbersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     NumbersGrid->setSortingEnabled(false);
@@ -221,12 +237,14 @@ QWidget* TSetupPage::BuildContent() {
     device->addWidget(SIMEdit, 3, 1);
     device->setColumnStretch(1, 1);
 
-    // The device's identity first: it is what a technician checks on opening the page, and
-    // at the default height the groups below it need scrolling.
-    column->addWidget(DeviceNameGB);
-    column->addWidget(ExtraParamsGB);
-    column->addWidget(SettingsGB);
-    column->addWidget(PhoneNumberGB, 1);
+    // Side by side, so that the grid below keeps the height: the device's identity first, as
+    // it is what a technician checks on opening the page.
+    columns->addWidget(DeviceNameGB, 0, 0, 2, 1, Qt::AlignTop);
+    columns->addWidget(ExtraParamsGB, 0, 1, Qt::AlignTop);
+    columns->addWidget(SettingsGB, 1, 1, Qt::AlignTop);
+    columns->setColumnStretch(0, 1);
+    columns->setColumnStretch(1, 1);
+    columns->setRowStretch(2, 1);
     return content;
 }
 
@@ -313,6 +331,7 @@ void TSetupPage::Relabel(bool unauthorizedSmsDisable) {
     Hint(AutomaticReportSE, 613);
     ApplyDisplayFormat(PowerSupplyFilterSE, LoadText(153));
     Hint(PowerSupplyFilterSE, 624);
+    FitSettingsArea(); // the groups are as wide as their texts in this language
 }
 
 void TSetupPage::ShowDevInfoCaption(const QString& text) {
@@ -339,6 +358,16 @@ void TSetupPage::ShowVersionFeatures(const VersionFeatures& f) {
              AcknowledgeSMSLbl, AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn})
         w->setVisible(f.AcknowledgeSms);
     AcknowledgeSMSLbl->setText(LoadText(f.UnauthorizedSmsDisable ? 44 : 43));
+    FitSettingsArea();
+}
+
+void TSetupPage::FitSettingsArea() {
+    // The scrolling area grows to its groups' height and no further.
+    QWidget* content = SetupScroll->widget();
+    if (QLayout* layout = content->layout())
+        layout->invalidate();
+    SetupScroll->setMaximumHeight(content->sizeHint().height() + 2 * SetupScroll->frameWidth());
+    SetupScroll->updateGeometry();
 }
 
 void TSetupPage::ScrollToTop() {

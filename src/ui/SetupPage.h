@@ -25,6 +25,10 @@ class TSetupPage : public QWidget {
 public:
     explicit TSetupPage(QWidget* parent = nullptr);
 
+    // With room for the groups a unit's firmware may still show: the window's first size
+    // leaves space for them above the grid's rows.
+    QSize sizeHint() const override;
+
     // Bind points of the settings values model.
     QVariant Value(Setting setting) const;
     void SetValue(Setting setting, const QVariant& value); // announces no edit
@@ -72,6 +76,7 @@ private:
     };
     Row RowOf(Setting setting) const;
     QWidget* BuildContent();
+    void FitSettingsArea();
 
     QScrollArea* SetupScroll = nullptr;
     QGroupBox* ExtraParamsGB = nullptr;

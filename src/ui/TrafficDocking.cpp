@@ -126,25 +126,38 @@ void TTrafficDocking::OnTopLevelChanged(bool floating) {
 void TTrafficDocking::FitWindow(int panelWidth) {
     if (m_window.isMaximized() || m_window.isFullScreen()) {
         if (m_docked && m_shown)
-            m_window.resizeDocks({&m_view},
-                                 {DockedAreaWidth() - m_window.style()->pixelMetric(
-                                                          QStyle::PM_DockWidgetSeparatorExtent)},
-                                 Qt::Horizontal);
+            m_window.resizeDocks(
+                {&m_view},
+                {std::max(DockedAreaWidth() -
+                              m_window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent),
+                          m_view.minimumSizeHint().width())},
+                Qt::Horizontal);
         return;
     }
     const int separator = m_window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    const int mainWidth = std::max(panelWidth, m_mainPanel.minimumWidth());
+    int mainWidth = std::max(panelWidth, m_mainPanel.minimumWidth());
     if (!(m_docked && m_shown)) {
         m_window.resize(mainWidth, m_window.height());
         return;
     }
     // The main panel keeps its width; the dock is added beside it, and the grown window stays
-    // on its screen (the dock narrows when the screen is too narrow for both).
-    int area = DockedAreaWidth();
+    // on its screen. When the screen is too narrow for both, the dock narrows first, down to
+    // the width at which its messages can still be read; then the pages give way, down to what
+    // they need, and the view keeps that width.
+    const int readable = m_view.minimumSizeHint().width() + separator;
+    int area = std::max(DockedAreaWidth(), readable);
     const QRect screen = ScreenAreaOf(m_window.frameGeometry());
     const int frameExtra = m_window.frameGeometry().width() - m_window.width();
-    if (screen.isValid())
-        area = std::max(std::min(area, screen.width() - frameExtra - mainWidth), 50);
+    if (screen.isValid()) {
+        const int room = screen.width() - frameExtra;
+        const int mainLeast =
+            std::max(m_mainPanel.minimumWidth(), m_mainPanel.minimumSizeHint().width());
+        if (mainWidth + area > room)
+            area = std::max(readable, room - mainWidth);
+        if (mainWidth + area > room)
+            mainWidth = std::max(mainLeast, room - area);
+        area = std::max(std::min(area, room - mainWidth), readable);
+    }
     m_window.resize(mainWidth + area, m_window.height());
     m_window.resizeDocks({&m_view}, {area - separator}, Qt::Horizontal);
     if (screen.isValid()) {

@@ -6,21 +6,56 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
+
+// A line with a time stamp: prefix, blank, "dd.MM.yyyy", blank and "HH:mm:ss" unless it is
+// midnight, tab, text.
+const QRegularExpression& StampedLine() {
+    static const QRegularExpression stamped(
+        QStringLiteral("^(%1|%2|%3|) (\\d\\d\\.\\d\\d\\.\\d{4})(?: (\\d\\d:\\d\\d:\\d\\d))?\t")
+            .arg(QRegularExpression::escape(TrafficPrefix::Sent()),
+                 QRegularExpression::escape(TrafficPrefix::Received()),
+                 QRegularExpression::escape(TrafficPrefix::Note())));
+    return stamped;
+}
+
+// The line as the view shows it: the date taken out of the time column (kept as the block's
+// Julian day, for the hint), the time of day left. Other lines as they are, with no day.
+QString CompactLine(const QString& line, int* day) {
+    *day = -1;
+    if (line.indexOf(QLatin1Char('\t')) < 0)
+        return line;
+    const QRegularExpressionMatch m = StampedLine().match(line);
+    if (!m.hasMatch())
+        return line;
+    const QDate date = QDate::fromString(m.captured(2), QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        return line;
+    *day = int(date.toJulianDay());
+    const QString time = m.hasCaptured(3) ? m.captured(3) : QStringLiteral("00:00:00");
+    return m.captured(1) + QLatin1Char(' ') + time + QLatin1Char('\t') + line.mid(m.capturedEnd(0));
+}
+
 bool IsCtrlD(const QKeyEvent* key) {
     // Character code 4: Ctrl+D, with or without Shift.
     const auto mods = key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier;
@@ -82,6 +117,10 @@ void TTransferViewM::BuildControls() {
     font.setFixedPitch(true);
     font.setPixelSize(15);
     TransferView->setFont(font);
+    // The message of every stamped line starts at the same place, right after the time.
+    TransferView->setTabStopDistance(MessageColumn());
+    // Docked or floating, the view keeps the width at which its messages can be read.
+    TransferView->setMinimumWidth(MinimumTextWidth());
     // Window-text colour on window colour: an edit's own text and base colours.
     TransferView->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(TransferView, 1);
@@ -192,18 +231,24 @@ void TTransferViewM::FlushSome(int maxLines) {
     for (int i = 0; i < count; ++i)
         size += m_pending.at(i).size() + 1;
     batch.reserve(size);
+    std::vector<int> days(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
         if (m_shownLines + i > 0)
             batch += QChar::ParagraphSeparator;
-        batch += m_pending.at(i);
+        batch += CompactLine(m_pending.at(i), &days[size_t(i)]);
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + count);
 
     // One edit per batch: inserting at the end through a cursor of our own leaves the
     // operator's selection and scroll position alone.
-    QTextCursor cursor(TransferView->document());
+    QTextDocument* doc = TransferView->document();
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
+    // Each new line keeps its date for the hint.
+    QTextBlock block = doc->lastBlock();
+    for (int i = count - 1; i >= 0 && block.isValid(); --i, block = block.previous())
+        block.setUserState(days[size_t(i)]);
     m_shownLines += count;
     TrimToCap();
 
@@ -211,6 +256,27 @@ void TTransferViewM::FlushSome(int maxLines) {
         bar->setValue(bar->maximum());
     else
         bar->setValue(keptValue);
+}
+
+int TTransferViewM::MessageColumn() const {
+    // The longest prefix, a blank, the time of day and a blank's room before the message.
+    const QFontMetrics metrics(TransferView->font());
+    return metrics.horizontalAdvance(TrafficPrefix::Sent() + QStringLiteral(" 00:00:00 "));
+}
+
+int TTransferViewM::MinimumTextWidth() const {
+    const QFontMetrics metrics(TransferView->font());
+    const int margins =
+        2 * (TransferView->frameWidth() + int(TransferView->document()->documentMargin()) + 1);
+    return margins + MessageColumn() + MessageChars * metrics.horizontalAdvance(QLatin1Char('0')) +
+           TransferView->verticalScrollBar()->sizeHint().width();
+}
+
+QString TTransferViewM::DateAt(const QPoint& viewportPoint) const {
+    const int day = TransferView->cursorForPosition(viewportPoint).block().userState();
+    if (day < 0)
+        return {};
+    return QDate::fromJulianDay(day).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 void TTransferViewM::ClearMIClick() {
@@ -380,6 +446,18 @@ bool TTransferViewM::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
         if (HandleKey(static_cast<QKeyEvent*>(event)))
             return true;
+        break;
+    case QEvent::ToolTip:
+        // The hint over a line tells its date; the time column shows only the time of day.
+        if (watched == TransferView->viewport()) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString date = DateAt(help->pos());
+            if (date.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), date, TransferView->viewport());
+            return true;
+        }
         break;
     case QEvent::MouseButtonDblClick:
     case QEvent::NonClientAreaMouseButtonDblClick:

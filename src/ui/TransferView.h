@@ -33,6 +33,7 @@ public:
     ~TTransferViewM() override;
 
     // Appends the line as the last line, shown or hidden; beyond MaxLines the oldest line goes,
+    // a line with a time stamp shows the time of day only (its date is in the line's hint),
     // and a line longer than MaxLineLength is shown cut, with its full length noted. Lines are
     // queued and shown in batches on the next event-loop turns so that a flood of lines keeps the
     // window responsive.
@@ -82,6 +83,15 @@ public:
     int DockedWidth() const { return m_dockedWidth; }
     void SetDockedWidth(int width); // kept within MinDockedWidth .. MaxDockedWidth
     static constexpr int DefaultDockedWidth = 560;
+    // Where a line's message starts: after the prefix and the time of day (a tab stop).
+    int MessageColumn() const;
+    // The narrowest the text view gets, docked or floating: the time column and MessageChars
+    // characters of the message.
+    int MinimumTextWidth() const;
+    static constexpr int MessageChars = 24;
+    // The date of the line shown at a point of the text's viewport, as "dd.MM.yyyy"; empty for
+    // a line without a time stamp.
+    QString DateAt(const QPoint& viewportPoint) const;
     static constexpr int MinDockedWidth = 120;
     static constexpr int MaxDockedWidth = 4000;
 

@@ -49,12 +49,15 @@ bool TWidgetDialogs::AskOkCancel(const QString& text) {
 }
 
 QString TWidgetDialogs::OpenFile(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(m_parent, title, QString(), ToQtFilter(filter));
+    return QFileDialog::getOpenFileName(m_parent, title, QString(), ToQtFilter(filter), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString TWidgetDialogs::SaveFile(const QString& title, const QString& filter,
                                  const QString& defaultSuffix) {
     QFileDialog dialog(m_parent, title, QString(), ToQtFilter(filter));
+    // Qt's own dialog: a desktop's native one speaks the desktop's language, not the tool's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QString suffix = defaultSuffix;

@@ -451,8 +451,15 @@ private slots:
             QCOMPARE(source.Key.Stored[0], quint8(0x00));
             QCOMPARE(source.Key.Stored[29], quint8(0xDD));
         } else {
-            QVERIFY(!source.Problem.isEmpty());
-            QVERIFY(!source.Problem.contains(QStringLiteral("00112233"), Qt::CaseInsensitive));
+            const QString english = source.Problem();
+            QVERIFY(!english.isEmpty());
+            QVERIFY(!english.contains(QStringLiteral("00112233"), Qt::CaseInsensitive));
+            // Told in the language of the moment it is shown, not of the moment it was read.
+            SetUiLanguage(LangBulgarian);
+            const QString bulgarian = source.Problem();
+            SetUiLanguage(LangEnglish);
+            QVERIFY(!bulgarian.isEmpty());
+            QVERIFY(bulgarian != english);
         }
     }
 

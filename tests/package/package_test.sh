@@ -58,6 +58,9 @@ echo "Depends: $depends"
 for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libhidapi-hidraw0 libzip4 libc6; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -q '\bqt6-translations-l10n\b' <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n"
 dpkg-deb -e "$deb" "$tmp/control"
 for script in postinst postrm; do
     [ -x "$tmp/control/$script" ] || fail "no executable $script"

@@ -99,11 +99,12 @@ private slots:
         // five reasons a serial port cannot be opened, the 34 causes and step names of
         // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
         // cannot be saved to, the 21 texts about the lines of a settings file that are not
-        // applied, korvel-cli's three about the firmware key, the four of settings backups,
-        // korvel-cli's --json help and transfer rate, korvel-mkfw's eight about new key
-        // files and test images, and the window's 33 about where values came from, the
-        // status bar, failed operations and backups.
-        QCOMPARE(ids.size(), std::size_t(339));
+        // applied, korvel-cli's three about the firmware key, the five reasons a firmware key
+        // file cannot be used, the filter of the settings and script file dialogs, the four of
+        // settings backups, korvel-cli's --json help and transfer rate, korvel-mkfw's eight
+        // about new key files and test images, and the window's 33 about where values came
+        // from, the status bar, failed operations and backups.
+        QCOMPARE(ids.size(), std::size_t(345));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -25,6 +25,8 @@ private slots:
     void cleanup();
     void linesInOrder_data();
     void linesInOrder();
+    void timeColumnShowsTheTimeOfDay_data();
+    void timeColumnShowsTheTimeOfDay();
     void followsEndOnlyWhenAtEnd();
     void clearEmptiesViewNotCaptureFile();
     void captureItemSwitchesLog();
@@ -226,11 +228,11 @@ void TestTrafficView::floatingAndDockingIsNoHide() {
     int calls = 0;
     view->OnViewHidden = [&] { ++calls; };
     view->OnDockModeChanged = [&](bool) { ++calls; };
-    view->SetFloatingGeometry(QRect(40, 30, 300, 400));
+    view->SetFloatingGeometry(QRect(40, 30, 420, 400)); // wider than the view's least width
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     view->setFloating(true);
-    QCOMPARE(view->geometry(), QRect(40, 30, 300, 400));
+    QCOMPARE(view->geometry(), QRect(40, 30, 420, 400));
     view->setFloating(false);
     QTest::qWait(20);
     QCOMPARE(calls, 0);
@@ -367,4 +369,53 @@ void TestTrafficView::longLineShownCutCaptureKeepsIt() {
 }
 
 QTEST_MAIN(TestTrafficView)
+void TestTrafficView::timeColumnShowsTheTimeOfDay_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("noTimeStamp");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("date");
+    const QString sent = TrafficPrefix::Sent();
+    QTest::newRow("sent") << sent << false << QTime(9, 41, 7) << sent + " 09:41:07\tX"
+                          << "13.12.2026";
+    QTest::newRow("received") << TrafficPrefix::Received() << false << QTime(23, 59, 59)
+                              << TrafficPrefix::Received() + " 23:59:59\tX"
+                              << "13.12.2026";
+    // At midnight the log writes the date alone; the column still shows a time.
+    QTest::newRow("midnight") << TrafficPrefix::Note() << false << QTime(0, 0)
+                              << TrafficPrefix::Note() + " 00:00:00\tX"
+                              << "13.12.2026";
+    QTest::newRow("no prefix") << QString() << false << QTime(12, 0, 1) << " 12:00:01\tX"
+                               << "13.12.2026";
+    // Lines without a time stamp are shown as logged and have no date.
+    QTest::newRow("debug text") << TrafficPrefix::Debug() << true << QTime(9, 0)
+                                << TrafficPrefix::Debug() + "  X" << QString();
+}
+
+void TestTrafficView::timeColumnShowsTheTimeOfDay() {
+    QFETCH(QString, prefix);
+    QFETCH(bool, noTimeStamp);
+    QFETCH(QTime, time);
+    QFETCH(QString, shown);
+    QFETCH(QString, date);
+    TrafficLog log;
+    log.Now = [time] { return QDateTime(QDate(2026, 12, 13), time); };
+    TTransferViewM view(log);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    log.LogTraffic(QStringLiteral("X"), prefix, noTimeStamp);
+    view.FlushPending();
+    const QTextBlock line = view.TransferView->document()->firstBlock();
+    QCOMPARE(line.text(), shown);
+    const QRect at = view.TransferView->cursorRect(QTextCursor(line));
+    QCOMPARE(view.DateAt(at.center()), date);
+    // The message starts at its column, after the time, on every stamped line.
+    if (!date.isEmpty()) {
+        QTextCursor message(line);
+        message.setPosition(line.position() + int(shown.indexOf(QLatin1Char('\t'))) + 1);
+        QVERIFY(view.TransferView->cursorRect(message).left() >= view.MessageColumn());
+    }
+}
+
 #include "tst_traffic_view.moc"

@@ -123,7 +123,7 @@ int CliRunner::RunCommand() {
         const FirmwareKeySource key = ReadFirmwareKeyFile(m_options.KeyPath);
         if (!key.Usable()) {
             m_dialogs.Error(LoadText(CliText::KeyFileUnusable) + key.Path + QStringLiteral(" (") +
-                            key.Problem + QLatin1Char(')'));
+                            key.Problem() + QLatin1Char(')'));
             return CliExit::Usage;
         }
     }

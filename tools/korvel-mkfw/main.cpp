@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                                          ? ReadFirmwareKeyFile(parser.value(QStringLiteral("key")))
                                          : LoadFirmwareKey();
     if (!source.Usable())
-        return Fail(LoadText(MkfwText::BadKeyFile).arg(source.Path, source.Problem));
+        return Fail(LoadText(MkfwText::BadKeyFile).arg(source.Path, source.Problem()));
 
     QFile in(args.at(0));
     if (!in.open(QIODevice::ReadOnly))

@@ -31,7 +31,7 @@ bool ReadFirmwareOptions(const QCommandLineParser& parser, SimFirmware* firmware
                                       ? ReadFirmwareKeyFile(parser.value(QStringLiteral("key")))
                                       : LoadFirmwareKey();
     if (!key.Usable()) {
-        *error = QStringLiteral("key file %1: %2").arg(key.Path, key.Problem);
+        *error = QStringLiteral("key file %1: %2").arg(key.Path, key.Problem());
         return false;
     }
     firmware->Key = key.Key;
