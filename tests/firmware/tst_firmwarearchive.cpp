@@ -574,7 +574,7 @@ private slots:
         QCOMPARE(QFileInfo(key).permissions() & 0x7077,
                  QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         const FirmwareKeySource made = ReadFirmwareKeyFile(key);
-        QVERIFY2(made.Usable(), qPrintable(made.Problem));
+        QVERIFY2(made.Usable(), qPrintable(made.Problem()));
         const QByteArray password = made.Key.Password();
         QCOMPARE(password.size(), 30);
         for (char c : password)
