@@ -100,7 +100,7 @@ private slots:
         // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
         // cannot be saved to, the 21 texts about the lines of a settings file that are not
         // applied, and korvel-cli's three about the firmware key.
-        QCOMPARE(ids.size(), std::size_t(293));
+        QCOMPARE(ids.size(), std::size_t(318));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
