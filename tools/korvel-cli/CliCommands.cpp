@@ -19,6 +19,10 @@ const OptionHelp kOptions[] = {
     {"--capture FILE", CliText::CaptureOption},
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--key FILE", CliText::KeyOption},
+    {"--watch", CliText::WatchOption},
+    {"--interval S", CliText::IntervalOption},
+    {"--csv", CliText::CsvOption},
+    {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
 };

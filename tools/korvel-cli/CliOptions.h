@@ -12,6 +12,10 @@ struct CliOptions {
     bool SkipUnsupported = false;          // --skip-unsupported
     QString KeyPath;                       // --key FILE (firmware)
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
+    bool Json = false;                     // --json
+    bool Watch = false;                    // --watch (status)
+    int IntervalSeconds = 0;               // --interval S (status --watch); 0: not given
+    bool Csv = false;                      // --csv (status --watch)
     bool Help = false;
     bool Version = false;
     QString Command;
@@ -21,3 +25,7 @@ struct CliOptions {
 // Reads the arguments after the program name. On bad usage returns false with the message in
 // error (texts in the language --lang asked for, when it could be read).
 bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QString* error);
+
+// Options that only some commands take (--watch, --interval, --csv with status; --csv and
+// --json apart): checked once the command is known, before anything is opened.
+bool CheckCommandOptions(const CliOptions& options, QString* error);

@@ -67,5 +67,12 @@ constexpr quint16 NotHeldCount = 1240;
 constexpr quint16 KeyOption = 1250;
 constexpr quint16 KeyFromFile = 1251;
 constexpr quint16 KeyBuiltIn = 1252;
+constexpr quint16 WatchOption = 1318;
+constexpr quint16 IntervalOption = 1319;
+constexpr quint16 CsvOption = 1320;
+constexpr quint16 JsonOption = 1321;
+constexpr quint16 BadInterval = 1322;
+constexpr quint16 OnlyWithWatch = 1323;
+constexpr quint16 CsvOrJson = 1324;
 constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
 } // namespace CliText

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
             err, LoadText(CliText::WrongArguments).arg(options.Command, CliCommandUsage(*command)));
     }
 
+    if (!CheckCommandOptions(options, &error))
+        return UsageError(err, error);
+
     // Questions are asked only where someone can answer them.
     QTextStream in(stdin);
     const bool interactive = isatty(STDIN_FILENO) == 1;
