@@ -15,3 +15,9 @@ using PlotStretch = std::vector<PlotPoint>;
 
 std::vector<PlotStretch> DecimateForPlot(const MonitorRing<MonitorSample>& series, qint64 fromMs,
                                          qint64 toMs, int columns);
+
+// Min, max and last of the range from what DecimateForPlot kept (every column keeps its
+// extremes, so they are exact) and the series' last value up to toMs: no second pass over
+// the day's readings.
+MonitorStats PlotStats(const std::vector<PlotStretch>& stretches,
+                       const MonitorRing<MonitorSample>& series, qint64 toMs);

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -37,6 +38,19 @@ public:
         --m_size;
     }
     void Clear() { m_head = m_size = 0; }
+
+    // Calls f(first, count) for the records from index `from` on, oldest first, in the (at
+    // most two) straight runs the ring holds them in, until f returns false.
+    template <class F> void ForEachRun(std::size_t from, F&& f) const {
+        const std::size_t capacity = m_items.size();
+        for (std::size_t i = from; i < m_size;) {
+            const std::size_t start = (m_head + i) % capacity;
+            const std::size_t run = std::min(m_size - i, capacity - start);
+            if (!f(m_items.data() + start, run))
+                return;
+            i += run;
+        }
+    }
 
     // Index of the first record with Ms >= ms (Size() when there is none).
     std::size_t LowerBound(qint64 ms) const {

@@ -161,7 +161,11 @@ QLineSeries* TMonitorPage::SeriesAt(MonitorSeries which, std::size_t index) {
     auto& lines = m_lines[std::size_t(which)];
     while (lines.size() <= index) {
         auto* line = new QLineSeries;
-        line->setPen(QPen(kSeriesColors[int(which)], 1.5));
+        // A one-pixel cosmetic pen takes the painter's fast path: a day of points stays
+        // within a frame's time.
+        QPen pen(kSeriesColors[int(which)], 1);
+        pen.setCosmetic(true);
+        line->setPen(pen);
         m_chart->addSeries(line);
         line->attachAxis(TimeAxis);
         line->attachAxis(which == MonitorSeries::Signal ? SignalAxis : VoltAxis);
@@ -201,15 +205,26 @@ void TMonitorPage::Redraw() {
         return;
     const int plotWidth = int(m_chart->plotArea().width());
     const int columns = plotWidth > 10 ? plotWidth : kFallbackColumns;
-    for (int s = 0; s < 3; ++s)
-        ShowSeries(MonitorSeries(s), fromMs, toMs, columns);
+    std::array<MonitorStats, 3> stats;
+    for (int s = 0; s < 3; ++s) {
+        const MonitorSeries which = MonitorSeries(s);
+        const std::vector<PlotStretch> stretches =
+            DecimateForPlot(m_history->Series(which), fromMs, toMs, columns);
+        ShowSeries(which, stretches);
+        stats[std::size_t(s)] = PlotStats(stretches, m_history->Series(which), toMs);
+    }
+    // The volt axis fits the higher of the two voltages, in whole volts.
+    double top = 5;
+    for (MonitorSeries v : {MonitorSeries::Supply, MonitorSeries::Battery}) {
+        if (stats[std::size_t(v)].Any)
+            top = qMax(top, std::ceil(stats[std::size_t(v)].Max + 0.5));
+    }
+    VoltAxis->setRange(0, top);
     ShowLamps();
-    ShowFigures(fromMs);
+    ShowFigures(stats);
 }
 
-void TMonitorPage::ShowSeries(MonitorSeries which, qint64 fromMs, qint64 toMs, int columns) {
-    const std::vector<PlotStretch> stretches =
-        DecimateForPlot(m_history->Series(which), fromMs, toMs, columns);
+void TMonitorPage::ShowSeries(MonitorSeries which, const std::vector<PlotStretch>& stretches) {
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         QList<QPointF> points;
         points.reserve(qsizetype(stretches[i].size()));
@@ -221,16 +236,6 @@ void TMonitorPage::ShowSeries(MonitorSeries which, qint64 fromMs, qint64 toMs, i
     for (std::size_t i = stretches.size(); i < lines.size(); ++i) {
         if (lines[i]->count() > 0)
             lines[i]->clear();
-    }
-    if (which == MonitorSeries::Battery) {
-        // The volt axis fits the higher of the two voltages, in whole volts.
-        double top = 5;
-        for (MonitorSeries v : {MonitorSeries::Supply, MonitorSeries::Battery}) {
-            const MonitorStats stats = m_history->Stats(v, fromMs);
-            if (stats.Any)
-                top = qMax(top, std::ceil(stats.Max + 0.5));
-        }
-        VoltAxis->setRange(0, top);
     }
 }
 
@@ -247,9 +252,9 @@ void TMonitorPage::ShowLamps() {
     }
 }
 
-void TMonitorPage::ShowFigures(qint64 fromMs) {
+void TMonitorPage::ShowFigures(const std::array<MonitorStats, 3>& all) {
     for (int s = 0; s < 3; ++s) {
-        const MonitorStats stats = m_history->Stats(MonitorSeries(s), fromMs);
+        const MonitorStats& stats = all[std::size_t(s)];
         const double values[] = {stats.Min, stats.Max, stats.Last};
         for (int c = 0; c < 3; ++c) {
             QString text = QStringLiteral("-");

@@ -5,6 +5,7 @@
 // CSV. It shows what the status monitor holds and forwards the clicks; it decides nothing.
 
 #include "session/MonitorHistory.h"
+#include "session/MonitorPlotData.h"
 
 #include <QWidget>
 
@@ -51,10 +52,10 @@ signals:
 
 private:
     void Redraw();
-    void ShowSeries(MonitorSeries which, qint64 fromMs, qint64 toMs, int columns);
+    void ShowSeries(MonitorSeries which, const std::vector<PlotStretch>& stretches);
     QLineSeries* SeriesAt(MonitorSeries which, std::size_t index);
     void ShowLamps();
-    void ShowFigures(qint64 fromMs);
+    void ShowFigures(const std::array<MonitorStats, 3>& stats);
 
     QChartView* MonitorChartV = nullptr;
     QChart* m_chart = nullptr;

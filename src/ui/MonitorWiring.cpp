@@ -39,8 +39,9 @@ void TKVServMainF::WireMonitor() {
 }
 
 void TKVServMainF::ShowMonitor() {
-    // Drawing a page nobody sees would only cost time.
-    if (Tabset->currentWidget() != m_monitor)
+    // Drawing a page nobody sees would only cost time; nor is there one once the session has
+    // gone (the window is closing).
+    if (!m_session || Tabset->currentWidget() != m_monitor)
         return;
     StatusMonitor& monitor = m_session->Monitor();
     m_monitor->ShowHistory(monitor.History(), monitor.NowMs());

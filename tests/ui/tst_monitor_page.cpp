@@ -250,23 +250,12 @@ void TestMonitorPage::windowFollowsTheDevice() {
     QVERIFY(w.LastOutcomeText().startsWith(LoadText(1303)));
 
     // The language switch relabels the page.
-    const auto grab = [&w](const char* name) {
-        const QByteArray folder = qgetenv("KORVEL_MONITOR_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        w.show();
-        QTest::qWait(50);
-        QVERIFY(
-            w.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name)));
-    };
-    grab("monitor-en.png");
     w.ChooseLanguage(0);
     QCOMPARE(start->text(), TextIn(LangBulgarian, 1301));
     auto* tabs = Ctl<QTabWidget>(w, "Tabset");
     QCOMPARE(tabs->tabText(tabs->indexOf(&w.MonitorPage())), TextIn(LangBulgarian, 1300));
     QCOMPARE(Ctl<QPushButton>(w, "MonitorExportBtn")->text(), TextIn(LangBulgarian, 1303));
     QCOMPARE(Ctl<QComboBox>(w, "MonitorRangeCBox")->itemText(2), TextIn(LangBulgarian, 1306));
-    grab("monitor-bg.png");
     w.ChooseLanguage(1);
     QCOMPARE(start->text(), TextIn(LangEnglish, 1301));
 }
