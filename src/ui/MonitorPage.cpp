@@ -60,6 +60,8 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
     auto* bar = new QHBoxLayout;
     MonitorStartBtn = MakeNamed<QPushButton>("MonitorStartBtn");
     MonitorRangeCBox = MakeNamed<QComboBox>("MonitorRangeCBox");
+    // Its texts change with the language: the box follows them.
+    MonitorRangeCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (std::size_t i = 0; i < std::size(kRangeTexts); ++i)
         MonitorRangeCBox->addItem(QString());
     MonitorIntervalLbl = MakeNamed<QLabel>("MonitorIntervalLbl");
@@ -87,8 +89,8 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
     SignalAxis->setLabelFormat(QStringLiteral("%d"));
     VoltAxis = new QValueAxis;
     VoltAxis->setObjectName(QStringLiteral("VoltAxis"));
-    VoltAxis->setRange(0, 15);
-    VoltAxis->setLabelFormat(QStringLiteral("%.1f"));
+    VoltAxis->setRange(0, 16);
+    VoltAxis->setLabelFormat(QStringLiteral("%d"));
     m_chart->addAxis(TimeAxis, Qt::AlignBottom);
     m_chart->addAxis(SignalAxis, Qt::AlignLeft);
     m_chart->addAxis(VoltAxis, Qt::AlignRight);
@@ -204,7 +206,8 @@ void TMonitorPage::Redraw() {
     if (!m_history)
         return;
     const int plotWidth = int(m_chart->plotArea().width());
-    const int columns = plotWidth > 10 ? plotWidth : kFallbackColumns;
+    // A minimum and a maximum per two pixels: never more points than the plot is wide.
+    const int columns = (plotWidth > 10 ? plotWidth : kFallbackColumns) / 2;
     std::array<MonitorStats, 3> stats;
     for (int s = 0; s < 3; ++s) {
         const MonitorSeries which = MonitorSeries(s);
@@ -213,11 +216,12 @@ void TMonitorPage::Redraw() {
         ShowSeries(which, stretches);
         stats[std::size_t(s)] = PlotStats(stretches, m_history->Series(which), toMs);
     }
-    // The volt axis fits the higher of the two voltages, in whole volts.
-    double top = 5;
+    // The volt axis fits the higher of the two voltages, in steps of 4 V so its four
+    // intervals stay whole volts.
+    double top = 8;
     for (MonitorSeries v : {MonitorSeries::Supply, MonitorSeries::Battery}) {
         if (stats[std::size_t(v)].Any)
-            top = qMax(top, std::ceil(stats[std::size_t(v)].Max + 0.5));
+            top = qMax(top, 4 * std::ceil((stats[std::size_t(v)].Max + 0.5) / 4));
     }
     VoltAxis->setRange(0, top);
     ShowLamps();

@@ -139,8 +139,9 @@ void TestMonitorPage::ranges() {
             for (const QPointF& p : line->points())
                 QVERIFY(p.x() >= double(kNow - spanMs) && p.x() <= double(kNow));
         }
-        // Never more than a minimum and a maximum per pixel column (1000 at most here).
-        QVERIFY2(points <= 2 * 1000, qPrintable(QString::number(points)));
+        // Never more points than the plot is wide: less than the page's 1000 pixels, though a
+        // day holds 86,400 readings.
+        QVERIFY2(points <= 1000, qPrintable(QString::number(points)));
         QVERIFY(points > 0);
     }
     // The stretches of the signal meet neither inside the gap.
