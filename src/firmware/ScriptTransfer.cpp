@@ -93,11 +93,12 @@ bool ScriptTransfer::SaveScriptFile(const QString& path) {
 }
 
 Outcome ScriptTransfer::ScriptUploadBtnClick() {
-    // One operation at a time (this transfer included), and never inside another's wait.
-    if (m_exchange.InProgress())
+    // One operation at a time (this transfer included), and never inside another's wait. A
+    // status reading in the background is waited for by the gate; anything else refuses.
+    if (m_exchange.InProgress() && !m_gate.BackgroundRunning())
         return Outcome::Failure(Outcome::Cause::Busy, QString());
     OperationScope busy(m_gate);
-    if (!busy.Entered())
+    if (!busy.Entered() || m_exchange.InProgress())
         return Outcome::Failure(Outcome::Cause::Busy, QString());
     // The lines as they were when the operator pressed the button; edits made while the
     // device is answering do not change what this transfer sends.

@@ -22,7 +22,14 @@ qint16 CommandOf(const QString& frame) {
 }
 } // namespace
 
-Exchange::Exchange(TrafficLog& log, QObject* parent) : QObject(parent), m_log(log) {}
+Exchange::Exchange(TrafficLog& log, QObject* parent) : QObject(parent), m_log(log) {
+    // A background exchange moves on whenever the timer stops: acknowledgement, awaited
+    // reply, time-out or a changed link.
+    connect(&m_timeoutT, &StopTimer::stopped, this, [this] {
+        if (m_background)
+            BackgroundStep();
+    });
+}
 
 quint16 Exchange::TakeSeqNo() {
     return m_seqNo++;
@@ -169,4 +176,61 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
     m_lastAwaited = spec.Awaited;
     m_lastAttempts = attemptsAllowed;
     return Finish(m_ackOk ? ExchangeResult::Done : result);
+}
+
+bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
+    if (m_inProgress || !m_connected || frame.isEmpty())
+        return false;
+    m_inProgress = true;
+    m_background = true;
+    m_backgroundReplyPhase = false;
+    m_backgroundAwaited = awaited;
+    m_backgroundEpoch = m_linkEpoch;
+    m_ackOk = false;
+    m_ackSeqNo = 0;
+    m_awaitedCmd = 0;
+    const bool written = WriteToLink(ToCp1251(frame + QStringLiteral("\r\n")));
+    m_log.LogTraffic(frame, TrafficPrefix::Sent());
+    m_timeoutT.start();
+    if (!written)
+        m_timeoutT.stop(); // ends it as lost, through the same step
+    return true;
+}
+
+void Exchange::BackgroundStep() {
+    if (!m_connected || m_linkEpoch != m_backgroundEpoch) {
+        FinishBackground(ExchangeResult::LinkLost);
+        return;
+    }
+    if (!m_backgroundReplyPhase) {
+        if (!m_ackOk) {
+            LogNote(kDeviceNotResponding);
+            LogNote(kMissingResponseForMsgId, QString::number(quint16(m_seqNo - 1)));
+            FinishBackground(ExchangeResult::NoAcknowledgement);
+            return;
+        }
+        if (m_backgroundAwaited == 0 || m_lastCmd == m_backgroundAwaited) {
+            FinishBackground(ExchangeResult::Done);
+            return;
+        }
+        m_backgroundReplyPhase = true;
+        m_awaitedCmd = m_backgroundAwaited;
+        m_timeoutT.start();
+        return;
+    }
+    if (m_lastCmd == m_backgroundAwaited) {
+        FinishBackground(ExchangeResult::Done);
+        return;
+    }
+    LogNote(kMissingResponseCmd, QString::number(m_backgroundAwaited));
+    FinishBackground(ExchangeResult::ReplyMissing);
+}
+
+void Exchange::FinishBackground(ExchangeResult result) {
+    m_background = false;
+    m_inProgress = false;
+    m_awaitedCmd = 0;
+    if (result != ExchangeResult::Done)
+        m_ackOk = false;
+    emit BackgroundFinished(result);
 }

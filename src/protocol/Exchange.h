@@ -88,18 +88,31 @@ public:
     void LinkChanged();
     quint32 LinkEpoch() const { return m_linkEpoch; }
 
+    // A request of one attempt whose answer is awaited without a nested wait: it returns at
+    // once, and BackgroundFinished tells how it ended. False, with nothing sent, while another
+    // exchange runs or nothing is connected. It counts as in progress (so nothing else is sent
+    // meanwhile) but moves no busy indicator.
+    bool StartBackground(const QString& frame, qint16 awaited);
+    bool BackgroundInFlight() const { return m_background; }
+    // The longest a background exchange takes: its acknowledgement, then its reply.
+    int BackgroundBoundMs() const { return 2 * TimeoutMs() + 200; }
+
 signals:
     // A request starts or stops waiting for its answer (the USB link polls faster meanwhile,
     // the window shows its busy indicator).
     void WaitingChanged(bool waiting);
     // LinkChanged was called: whatever waits on the link (not only a request) may end now.
     void LinkEpochChanged();
+    // A background exchange ended.
+    void BackgroundFinished(ExchangeResult result);
 
 private:
     bool WriteToLink(const QByteArray& bytes);
     bool Wait(quint32 epoch);
     void LogNote(quint16 textId, const QString& suffix = QString());
     ExchangeResult Finish(ExchangeResult result);
+    void BackgroundStep();
+    void FinishBackground(ExchangeResult result);
 
     TrafficLog& m_log;
     Link* m_link = nullptr;
@@ -117,4 +130,8 @@ private:
     qint16 m_lastRequest = 0;
     qint16 m_lastAwaited = 0;
     int m_lastAttempts = 0;
+    bool m_background = false;
+    bool m_backgroundReplyPhase = false;
+    qint16 m_backgroundAwaited = 0;
+    quint32 m_backgroundEpoch = 0;
 };

@@ -16,6 +16,7 @@
 #include "protocol/OperationGate.h"
 #include "protocol/SequenceStore.h"
 #include "protocol/TrafficLog.h"
+#include "session/StatusMonitor.h"
 #include "transport/ConnectionManager.h"
 #include "transport/HIDComm.h"
 #include "transport/SerialLink.h"
@@ -42,7 +43,8 @@ DeviceSession::DeviceSession(QObject* parent)
       m_script(std::make_unique<ScriptDocument>()),
       m_scripts(std::make_unique<ScriptTransfer>(*m_script, *m_exchange, *m_dispatcher, *m_gate)),
       m_firmware(std::make_unique<FirmwareUpdate>(FirmwareUpdateContext{
-          *m_exchange, *m_dispatcher, *m_identity, *m_connection, *m_usb, *m_log, *m_gate})) {
+          *m_exchange, *m_dispatcher, *m_identity, *m_connection, *m_usb, *m_log, *m_gate})),
+      m_monitor(std::make_unique<StatusMonitor>(*m_exchange, *m_gate, *m_status, *m_identity)) {
     Wire();
 }
 
@@ -52,6 +54,7 @@ DeviceSession::~DeviceSession() {
     SetDialogs(nullptr);
     m_firmware->EndWithoutBox();
     m_scripts->CancelUpload();
+    m_monitor->Shutdown();
     // Timers and the port stop before the parts they call into go away.
     m_connection->ConnectionT.stop();
     m_usb->USBCommReadT.stop();
@@ -155,7 +158,9 @@ void DeviceSession::Wire() {
 
     // The busy indicator follows the waits and the search.
     const auto activity = [this] {
-        const bool active = m_exchange->InProgress() || m_connection->Searching();
+        // A background reading is no wait of the operator's.
+        const bool active = (m_exchange->InProgress() && !m_exchange->BackgroundInFlight()) ||
+                            m_connection->Searching();
         if (active == m_active)
             return;
         m_active = active;
@@ -177,6 +182,13 @@ void DeviceSession::Wire() {
             });
 
     connect(m_gate.get(), &OperationGate::BusyChanged, this, &DeviceSession::BusyChanged);
+    // The monitor reads between operations and while a device is connected.
+    connect(m_gate.get(), &OperationGate::BusyChanged, m_monitor.get(),
+            [this](bool busy) { m_monitor->OperationChanged(busy); });
+    connect(m_connection.get(), &ConnectionManager::ConnectionOpened, m_monitor.get(),
+            [this] { m_monitor->LinkUp(); });
+    connect(m_connection.get(), &ConnectionManager::ConnectionClosed, m_monitor.get(),
+            [this] { m_monitor->LinkDown(); });
     connect(m_serial.get(), &SerialLink::ConnectedChanged, this, &DeviceSession::SerialOpenChanged);
     // Values that came from a reply came from the unit connected now; a file's lines pass
     // the same handlers and are marked as the file's right after.

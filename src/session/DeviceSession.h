@@ -32,6 +32,7 @@ class SerialLink;
 class SettingsCatalogue;
 class SettingsOrigin;
 class SettingsValues;
+class StatusMonitor;
 class TrafficLog;
 class UsbLink;
 
@@ -83,6 +84,8 @@ public:
     ScriptDocument& Script() { return *m_script; }
     ScriptTransfer& Scripts() { return *m_scripts; }
     FirmwareUpdate& Firmware() { return *m_firmware; }
+    // The live monitor: status readings in the background while no operation runs.
+    StatusMonitor& Monitor() { return *m_monitor; }
 
     // Told after the numbers table was emptied or rebuilt; empty hooks do nothing.
     std::function<void()> EmptyNumbersTable;
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<ScriptDocument> m_script;
     std::unique_ptr<ScriptTransfer> m_scripts;
     std::unique_ptr<FirmwareUpdate> m_firmware;
+    std::unique_ptr<StatusMonitor> m_monitor;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
     int m_connections = 0; // handshakes so far: tells connections apart for SettingsOrigin

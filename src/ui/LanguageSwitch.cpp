@@ -10,6 +10,7 @@
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/QtOwnTexts.h"
+#include "ui/MonitorPage.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -30,10 +31,12 @@ void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     Tabset->setTabText(Tabset->indexOf(m_inOut), LoadText(2));
     Tabset->setTabText(Tabset->indexOf(m_script), LoadText(3));
     Tabset->setTabText(Tabset->indexOf(m_firmware), LoadText(4));
+    Tabset->setTabText(Tabset->indexOf(m_monitor), LoadText(1300));
     m_setup->Relabel(m_session->Identity().SupportsUnauthorizedSmsDisable());
     m_inOut->Relabel();
     m_script->Relabel();
     m_firmware->Relabel();
+    m_monitor->Relabel();
     m_config->Relabel();
     if (RelabelNumbersGrid)
         RelabelNumbersGrid();

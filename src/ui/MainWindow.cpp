@@ -19,6 +19,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/PaintPacer.h"
+#include "ui/MonitorPage.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -103,6 +104,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     connect(m_session.get(), &DeviceSession::UpdateModeRequested, this,
             [this](bool on) { SetUpdateMode(on); });
     WireFirmwareUpdate();
+    WireMonitor();
     m_top->SelectPortIndex(-1);
     BindDeviceConfig();
     WireStatusBar();
@@ -190,6 +192,7 @@ void TKVServMainF::BuildLayout() {
     m_inOut = new TInOutPage;
     m_script = new TScriptPage;
     m_firmware = new TFirmwarePage;
+    m_monitor = new TMonitorPage;
     m_config = new TConfigBar;
 
     Tabset = MakeNamed<QTabWidget>("Tabset");
@@ -197,6 +200,7 @@ void TKVServMainF::BuildLayout() {
     Tabset->addTab(m_inOut, QString());
     Tabset->addTab(m_script, QString());
     Tabset->addTab(m_firmware, QString());
+    Tabset->addTab(m_monitor, QString());
 
     column->addWidget(m_top);
     column->addWidget(Tabset, 1);

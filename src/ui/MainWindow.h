@@ -27,6 +27,7 @@ class TDeviceConfigBinding;
 class TEnablingRules;
 class TFirmwarePage;
 class TInOutPage;
+class TMonitorPage;
 class TScriptPage;
 class TSetupPage;
 class TStatusBarView;
@@ -70,6 +71,7 @@ public:
     TInOutPage& InOutPage() { return *m_inOut; }
     TScriptPage& ScriptPage() { return *m_script; }
     TFirmwarePage& FirmwarePage() { return *m_firmware; }
+    TMonitorPage& MonitorPage() { return *m_monitor; }
     TConfigBar& ConfigBar() { return *m_config; }
     TTransferViewM& TrafficView() { return *m_view; }
     TTrafficDocking& Docking() { return *m_docking; }
@@ -138,6 +140,8 @@ private:
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
     void WireStatusBar();      // StatusWiring.cpp
     void ShowValuesOrigin();
+    void WireMonitor();        // MonitorWiring.cpp
+    void ShowMonitor();
 
     void OnBusyChanged(bool busy, bool held);
 
@@ -152,6 +156,7 @@ private:
     TInOutPage* m_inOut = nullptr;
     TScriptPage* m_script = nullptr;
     TFirmwarePage* m_firmware = nullptr;
+    TMonitorPage* m_monitor = nullptr;
     TConfigBar* m_config = nullptr;
     TTransferViewM* m_view = nullptr;
     TTrafficDocking* m_docking = nullptr;

@@ -8,7 +8,8 @@ namespace {
 // Options that take a value, as "--name VALUE" or "--name=VALUE".
 bool TakesValue(const QString& name) {
     return name == QLatin1String("--port") || name == QLatin1String("--lang") ||
-           name == QLatin1String("--capture") || name == QLatin1String("--key");
+           name == QLatin1String("--capture") || name == QLatin1String("--key") ||
+           name == QLatin1String("--interval");
 }
 
 bool ReadLanguage(const QString& value, int* language) {
@@ -89,6 +90,13 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
                 options->CapturePath = value;
+            } else if (name == QLatin1String("--interval")) {
+                bool ok = false;
+                const int seconds = value.trimmed().toInt(&ok);
+                if (!ok || seconds < 1 || seconds > 60)
+                    fail(LoadText(CliText::BadInterval).arg(value));
+                else
+                    options->IntervalSeconds = seconds;
             } else if (name == QLatin1String("--key")) {
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
@@ -108,6 +116,10 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Json = true;
         } else if (name == QLatin1String("--no-backup")) {
             options->NoBackup = true;
+        } else if (name == QLatin1String("--watch")) {
+            options->Watch = true;
+        } else if (name == QLatin1String("--csv")) {
+            options->Csv = true;
         } else if (name == QLatin1String("--skip-unsupported")) {
             options->SkipUnsupported = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
@@ -120,6 +132,26 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
     }
     if (!firstError.isEmpty()) {
         *error = firstError;
+        return false;
+    }
+    return true;
+}
+
+bool CheckCommandOptions(const CliOptions& options, QString* error) {
+    const bool watching = options.Watch && options.Command == QLatin1String("status");
+    const char* onlyWithWatch = nullptr;
+    if (options.Watch && !watching)
+        onlyWithWatch = "--watch";
+    else if (options.IntervalSeconds != 0 && !watching)
+        onlyWithWatch = "--interval";
+    else if (options.Csv && !watching)
+        onlyWithWatch = "--csv";
+    if (onlyWithWatch) {
+        *error = LoadText(CliText::OnlyWithWatch).arg(QLatin1String(onlyWithWatch));
+        return false;
+    }
+    if (options.Csv && options.Json) {
+        *error = LoadText(CliText::CsvOrJson);
         return false;
     }
     return true;

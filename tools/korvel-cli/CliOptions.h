@@ -14,6 +14,9 @@ struct CliOptions {
     bool NoBackup = false;                 // --no-backup (factory-reset, firmware)
     bool Json = false;                     // --json: one JSON object on standard output
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
+    bool Watch = false;                    // --watch (status)
+    int IntervalSeconds = 0;               // --interval S (status --watch); 0: not given
+    bool Csv = false;                      // --csv (status --watch)
     bool Help = false;
     bool Version = false;
     QString Command;
@@ -23,3 +26,7 @@ struct CliOptions {
 // Reads the arguments after the program name. On bad usage returns false with the message in
 // error (texts in the language --lang asked for, when it could be read).
 bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QString* error);
+
+// Options that only some commands take (--watch, --interval, --csv with status; --csv and
+// --json apart): checked once the command is known, before anything is opened.
+bool CheckCommandOptions(const CliOptions& options, QString* error);

@@ -305,6 +305,8 @@ void CliRunner::PrintStatus(int output) {
 }
 
 int CliRunner::Status() {
+    if (m_options.Watch)
+        return Watch();
     const Outcome read = ReadStatus();
     if (!read.Ok())
         return Finish(read);

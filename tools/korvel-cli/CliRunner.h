@@ -72,6 +72,8 @@ private:
     // The status request as "Read status" sends it.
     Outcome ReadStatus();
     void PrintStatus(int output = 0); // 0: everything, 1/2: that output's line only
+    // status --watch (WatchCommand.cpp): readings until a signal ends it or the device is lost.
+    int Watch();
     // Shows an operation's progress while it runs (on a terminal).
     void FollowProgress(const QString& label);
     void StopFollowingProgress();

@@ -70,7 +70,13 @@ constexpr quint16 KeyBuiltIn = 1252;
 constexpr quint16 BackupSaved = 1352;
 constexpr quint16 NoBackupOption = 1353;
 constexpr quint16 BackupStep = 1350;
-constexpr quint16 KeyFileUnusable = 363;
 constexpr quint16 UpdateCanceled = 317; // "FW Update is canceled."
-constexpr quint16 JsonOption = 1354;    // "The firmware key file cannot be used: "
+constexpr quint16 JsonOption = 1354;
+constexpr quint16 WatchOption = 1318;
+constexpr quint16 IntervalOption = 1319;
+constexpr quint16 CsvOption = 1320;
+constexpr quint16 BadInterval = 1322;
+constexpr quint16 OnlyWithWatch = 1323;
+constexpr quint16 CsvOrJson = 1324;
+constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
 } // namespace CliText

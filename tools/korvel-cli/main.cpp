@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
             options);
     }
 
+    if (!CheckCommandOptions(options, &error))
+        return UsageError(err, error);
+
     // Questions are asked only where someone can answer them.
     QTextStream in(stdin);
     const bool interactive = isatty(STDIN_FILENO) == 1;

@@ -84,6 +84,13 @@ void DeclareSimOptions(QCommandLineParser& parser) {
         {QStringLiteral("link"),
          QStringLiteral("Also make a symbolic link to the pseudo-terminal, e.g. /tmp/korvel0."),
          QStringLiteral("path")},
+        {QStringLiteral("status-script"),
+         QStringLiteral(
+             "Change the status on a schedule. Each line of FILE: '<seconds> in1=0 in2=1 "
+             "out1=1 out2=0 signal=55 supply=12.3 battery=4.1' (any of the keys; 1 = input "
+             "active / output on); the values hold until a later line. Seconds count from the "
+             "start and may have decimals; '#' starts a comment."),
+         QStringLiteral("file")},
         {QStringLiteral("verbose"), QStringLiteral("Print every received line on standard error.")},
     });
 }
@@ -161,5 +168,6 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
         *t.Target = value;
     }
     options->LinkPath = parser.value(QStringLiteral("link"));
+    options->StatusScriptPath = parser.value(QStringLiteral("status-script"));
     return true;
 }

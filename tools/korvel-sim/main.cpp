@@ -5,6 +5,7 @@
 #include "SimConsole.h"
 #include "SimFirmwareOptions.h"
 #include "SimOptions.h"
+#include "SimStatusScript.h"
 #include "resources/RuntimeFolder.h"
 
 #include <QCommandLineParser>
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    SimStatusScript statusScript;
+    if (!options.StatusScriptPath.isEmpty() &&
+        !statusScript.Load(options.StatusScriptPath, &error)) {
+        Print(stderr, QStringLiteral("korvel-sim: ") + error);
+        return 2;
+    }
+
     PtyPort port;
     if (!port.Open(&error)) {
         Print(stderr, QStringLiteral("korvel-sim: cannot open a pseudo-terminal: ") + error);
@@ -136,6 +144,7 @@ int main(int argc, char** argv) {
     SimConsole console(simulator, port);
     StartConsole(app, console);
     simulator.Start();
+    statusScript.Start(&simulator.State());
     const int rc = app.exec();
     QObject::disconnect(&port, &PtyPort::Closed, &app, nullptr);
     port.Close();
