@@ -143,7 +143,11 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 }
 
 bool TDeviceConfigBinding::CanRun() const {
-    return (!MayRun || MayRun()) && !m_session.Busy() && !m_session.Link().InProgress();
+    // The live monitor's reading in flight is no reason to ignore a click: the operation
+    // waits for it at the gate.
+    const Exchange& link = m_session.Link();
+    return (!MayRun || MayRun()) && !m_session.Busy() &&
+           (!link.InProgress() || link.BackgroundInFlight());
 }
 
 void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome()>& action) {

@@ -212,7 +212,14 @@ void TestCliWatch::refusedBeforeThePortOpens() {
     const CliResult r = rig.Run(arguments);
     QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(r.Err));
     QVERIFY2(r.Err.contains(names), qPrintable(r.Err));
-    QVERIFY(r.Out.isEmpty());
+    if (arguments.contains(QStringLiteral("--json"))) {
+        // With --json the refusal is also the one object on standard output.
+        const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("ok")), QJsonValue(false));
+        QCOMPARE(o.value(QStringLiteral("cause")).toString(), QStringLiteral("usage"));
+    } else {
+        QVERIFY(r.Out.isEmpty());
+    }
     QVERIFY(rig.Commands.isEmpty()); // the port was never opened
 }
 

@@ -68,7 +68,8 @@ void CliRunner::OnTrafficLine(const QString& line) {
 
 int CliRunner::Run() {
     const int result = RunCommand();
-    if (m_options.Json)
+    // A watch's standard output is its readings, one a line; only a failure adds its object.
+    if (m_options.Json && !(m_options.Watch && result == CliExit::Ok))
         WriteJson(result);
     return result;
 }

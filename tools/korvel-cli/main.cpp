@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
 
     if (!CheckCommandOptions(options, &error))
-        return UsageError(err, error);
+        return UsageError(err, error, options);
 
     // Questions are asked only where someone can answer them.
     QTextStream in(stdin);
