@@ -46,6 +46,10 @@ public:
     void MarkNumbersFile(const QString& path);
     QString DescribeNumbers() const;
 
+    // Read from the unit connected now (a file does not count).
+    bool ReadFromThisUnit(Setting s) const { return FromCurrentUnit(SourceOf(s)); }
+    bool NumbersReadFromThisUnit() const { return FromCurrentUnit(m_numbers); }
+
     // Read from the unit connected now, or loaded from a file: an upload needs no question.
     bool Confirmed(Setting s) const;
     // The settings of the list whose values need the question before an upload.

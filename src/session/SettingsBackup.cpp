@@ -3,7 +3,9 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/LinesFile.h"
+#include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
+#include "config/SettingsOrigin.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/OperationGate.h"
 #include "resources/StringTable.h"
@@ -110,4 +112,16 @@ Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
     if (savedPath)
         *savedPath = path;
     return Outcome::Done();
+}
+
+bool BackupNeedsRead(DeviceSession& session) {
+    const SettingsOrigin& origin = session.Origin();
+    if (!origin.NumbersReadFromThisUnit())
+        return true;
+    for (int i = 0; i < SettingCount; ++i) {
+        const Setting s = Setting(i);
+        if (session.Settings().Offered(s) && !origin.ReadFromThisUnit(s))
+            return true;
+    }
+    return false;
 }

@@ -24,3 +24,7 @@ QString SettingsBackupFileName(const QString& serialNumber, const QDateTime& whe
 // backups folder; savedPath receives its path. A failure is told by the outcome; then nothing
 // was written.
 Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath = nullptr);
+
+// True when a backup must read the unit first: some setting it holds, or the numbers, were not
+// read from the unit connected now.
+bool BackupNeedsRead(DeviceSession& session);

@@ -108,11 +108,8 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&configBar, &TConfigBar::RestartClicked, this,
             [this, o] { Run(LoadText(108), [o] { return o->Restart(); }); });
     connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this, o] {
-        if (!CanRun())
-            return;
-        if (BeforeFactoryReset && !BeforeFactoryReset())
-            return;
-        Run(LoadText(109), [o] { return o->FactoryReset(); });
+        Run(LoadText(109),
+            [this, o] { return FactoryResetStep ? FactoryResetStep() : o->FactoryReset(); });
     });
 
     connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });

@@ -39,9 +39,9 @@ public:
     // Asked before an upload of values that were neither read from this unit nor loaded from a
     // file (what: the operation in the operator's words); false sends nothing. Empty: sends.
     std::function<bool(const QString& question)> ConfirmUpload;
-    // Asked before factory settings: false stops them (a backup was wanted and failed).
-    // Empty: go on.
-    std::function<bool()> BeforeFactoryReset;
+    // "Factory settings" as the window runs it (with its backup offer); empty: the
+    // operation alone.
+    std::function<Outcome()> FactoryResetStep;
 
 signals:
     // An operation the operator started here starts, and has ended.

@@ -18,8 +18,8 @@
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
-#include "ui/PaintPacer.h"
 #include "ui/MonitorPage.h"
+#include "ui/PaintPacer.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -108,6 +108,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     m_top->SelectPortIndex(-1);
     BindDeviceConfig();
     WireStatusBar();
+    WireBackupOffer();
     m_paintPacer = std::make_unique<TPaintPacer>(*this);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);

@@ -139,8 +139,12 @@ private:
     void WireScript();         // ScriptWiring.cpp
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
     void WireStatusBar();      // StatusWiring.cpp
+    void WireBackupOffer();    // BackupOffer.cpp
+    // Offers a backup before `before` loses the settings; a wanted backup that failed is the
+    // outcome that stops it.
+    Outcome OfferBackup(const QString& before);
     void ShowValuesOrigin();
-    void WireMonitor();        // MonitorWiring.cpp
+    void WireMonitor(); // MonitorWiring.cpp
     void ShowMonitor();
 
     void OnBusyChanged(bool busy, bool held);

@@ -116,6 +116,8 @@ void TStatusBarView::ShowProgress(int done, int total) {
 }
 
 void TStatusBarView::EndOperation(const Outcome& outcome) {
+    // A note made while the operation ran (where its backup went) stays beside its outcome.
+    m_noteOfOperation = m_last == Last::Note && !m_operation.isEmpty() ? m_eventText : QString();
     m_lastOperation = m_operation;
     m_operation.clear();
     m_operationLbl->hide();
@@ -153,7 +155,11 @@ void TStatusBarView::Relabel() {
         break;
     case Last::Outcome:
         if (m_outcome.Ok())
-            ShowOutcomeText(LoadText(kDone).arg(m_lastOperation), false);
+            ShowOutcomeText(LoadText(kDone).arg(m_lastOperation) +
+                                (m_noteOfOperation.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("; ") + m_noteOfOperation),
+                            false);
         else if (m_outcome.Why == Outcome::Cause::Declined ||
                  m_outcome.Why == Outcome::Cause::Stopped)
             ShowOutcomeText(QString(), false);

@@ -54,5 +54,6 @@ private:
     Outcome m_outcome;
     QString m_lastOperation;
     QString m_eventText;
+    QString m_noteOfOperation;
     bool m_eventFailure = false;
 };

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -225,6 +226,59 @@ private slots:
         QCOMPARE(b.Kinds("yesno").size(), 1);
         QCOMPARE(b.sim.State().Settings.value(100), QStringList{QStringLiteral("Garazh  sever")});
         QCOMPARE(name->text(), QStringLiteral("Garazh  sever"));
+    }
+
+    // Factory settings offer a backup first; one that was wanted and failed stops the reset.
+    void backupBeforeFactorySettings_data() {
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<bool>("folderUsable");
+        QTest::newRow("declined") << false << true;
+        QTest::newRow("saved") << true << true;
+        QTest::newRow("failed") << true << false;
+    }
+    void backupBeforeFactorySettings() {
+        QFETCH(bool, wanted);
+        QFETCH(bool, folderUsable);
+        const QString data = m_dir->filePath(QStringLiteral("data"));
+        if (!folderUsable) {
+            QFile blocker(data); // a file where the folder would be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        Bench b;
+        QVERIFY(b.Open());
+        b.dialogs.WhileShown = [&b, wanted](const ScriptedDialogs::Shown& box) {
+            b.dialogs.Answer = !box.text.startsWith(LoadText(1474).left(20)) || wanted;
+        };
+        b.Click("FactorySettingsBtn");
+        qunsetenv("XDG_DATA_HOME");
+        const bool reset =
+            std::any_of(b.received.cbegin(), b.received.cend(),
+                        [](const QString& l) { return l.startsWith(QStringLiteral("$$62,")); });
+        QCOMPARE(reset, !wanted || folderUsable);
+        const QStringList saved =
+            QDir(data + QStringLiteral("/korvel-service/backups")).entryList(QDir::Files);
+        QCOMPARE(saved.size(), wanted && folderUsable ? 1 : 0);
+        if (wanted && folderUsable) {
+            // Read from the unit first (the values shown were start-up defaults), then saved.
+            QVERIFY(saved.at(0).startsWith(b.sim.State().SerialNumber + QLatin1Char('_')));
+            const auto first = [&b](const char* prefix) {
+                for (qsizetype i = 0; i < b.received.size(); ++i)
+                    if (b.received.at(i).startsWith(QLatin1String(prefix)))
+                        return i;
+                return qsizetype(-1);
+            };
+            const qsizetype nameRead = first("$$101,");
+            const qsizetype resetSent = first("$$62,");
+            QVERIFY(nameRead >= 0 && nameRead < resetSent);
+            // The status bar says the reset was done and where the backup went.
+            const QString said = b.w->StatusView().OutcomeText();
+            QVERIFY2(said.startsWith(LoadText(1467).arg(LoadText(109))) &&
+                         said.contains(saved.at(0)),
+                     qPrintable(said));
+        }
+        if (wanted && !folderUsable)
+            QCOMPARE(b.Kinds("error").size(), 1);
     }
 
     void savedFileOnTheStatusBar() {
