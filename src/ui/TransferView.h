@@ -117,8 +117,9 @@ public:
 
     // Longest batch shown per event-loop turn.
     int MaxLinesPerFlush = 2000;
-    // Lines arriving within this time are shown together (one edit, one relayout).
-    static constexpr int FlushIntervalMs = 16;
+    // Lines arriving within this time are shown together (one edit, one relayout): at a pace
+    // the eye follows a scrolling log, without a relayout for every exchange of a long read.
+    static constexpr int FlushIntervalMs = 50;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
