@@ -1,20 +1,24 @@
 // korvel-shots OUT_DIR: starts the real window offscreen on a 1366 x 768 screen against the
 // simulated unit on a pseudo-terminal, reads the unit, shows the docked traffic view and saves
 // every page the window has, in English and Bulgarian, as OUT_DIR/<page>-<en|bg>.png. The
-// page's name is its English tab caption in lower case, words joined by "-".
+// page's name is its English tab caption in lower case, words joined by "-". The "Monitor"
+// page is taken after a few minutes of readings (MonitorScene).
 
+#include "MonitorScene.h"
+#include "ShotClock.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/OperatorDialogs.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
+#include "session/StatusMonitor.h"
 #include "ui/MainWindow.h"
+#include "ui/MonitorPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -78,8 +82,8 @@ QString PageName(const QString& englishCaption) {
 }
 
 // One run of the window in one language: connected, read, every page saved.
-bool Shoot(PtyPort& pty, int languageItem, const QString& suffix, QStringList& pageNames,
-           const QDir& out) {
+bool Shoot(PtyPort& pty, DeviceState& unit, int languageItem, const QString& suffix,
+           QStringList& pageNames, const QDir& out) {
     // The first start of that language: its size, as a technician first sees it.
     QDir().mkpath(SettingsFolderPath());
     QFile::remove(MainSettingsFilePath());
@@ -91,11 +95,9 @@ bool Shoot(PtyPort& pty, int languageItem, const QString& suffix, QStringList& p
     SilentDialogs dialogs;
     auto w = std::make_unique<TKVServMainF>();
     w->SetDialogs(&dialogs);
-    // A fixed clock, a second per line: taking the pictures again changes no picture.
-    auto tick = std::make_shared<int>(0);
-    w->Session().Log().Now = [tick] {
-        return QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0)).addSecs((*tick)++);
-    };
+    auto clock = std::make_shared<ShotClock>();
+    w->Session().Log().Now = [clock] { return clock->Line(); };
+    w->Session().Monitor().NowMs = [clock] { return clock->NowMs(); };
     w->show();
     Settle();
     Control<QCheckBox>(*w, "AutoCommCB")->click();
@@ -120,6 +122,9 @@ bool Shoot(PtyPort& pty, int languageItem, const QString& suffix, QStringList& p
     Settle();
     bool ok = true;
     for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i) == &w->MonitorPage() &&
+            !PlayMonitorScene(w->Session().Monitor(), unit, *clock))
+            ok = false;
         tabs->setCurrentIndex(i);
         Settle();
         if (pageNames.size() <= i)
@@ -177,8 +182,8 @@ int main(int argc, char** argv) {
     pty.Attach(&sim);
 
     QStringList pageNames; // from the English captions, used for both languages
-    bool ok = Shoot(pty, 1, QStringLiteral("en"), pageNames, out);
-    ok = Shoot(pty, 0, QStringLiteral("bg"), pageNames, out) && ok;
+    bool ok = Shoot(pty, unit, 1, QStringLiteral("en"), pageNames, out);
+    ok = Shoot(pty, unit, 0, QStringLiteral("bg"), pageNames, out) && ok;
     SetSettingsBaseFolderOverride(QString());
     return ok ? 0 : 1;
 }
