@@ -13,10 +13,16 @@ void TLed::SetLit(bool lit) {
     update();
 }
 
+void TLed::SetColours(const QColor& lit, const QColor& unlit) {
+    m_litColour = lit;
+    m_unlitColour = unlit;
+    update();
+}
+
 void TLed::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_lit ? QColor(0, 230, 0) : QColor(0, 90, 0);
+    QColor fill = m_lit ? m_litColour : m_unlitColour;
     if (!isEnabled())
         fill = m_lit ? QColor(150, 200, 150) : QColor(150, 150, 150);
     p.setPen(QColor(40, 40, 40));

@@ -1,6 +1,8 @@
 #pragma once
-// A round lamp: bright green while lit, dark when not, greyed while disabled.
+// A round lamp: bright green while lit, dark when not, greyed while disabled; or in colours of
+// its own (the state panels' red for active, lime otherwise).
 
+#include <QColor>
 #include <QWidget>
 
 class TLed : public QWidget {
@@ -10,6 +12,7 @@ public:
 
     bool IsLit() const { return m_lit; }
     void SetLit(bool lit);
+    void SetColours(const QColor& lit, const QColor& unlit);
 
     QSize sizeHint() const override { return {16, 16}; }
 
@@ -18,4 +21,6 @@ protected:
 
 private:
     bool m_lit = false;
+    QColor m_litColour{0, 230, 0};
+    QColor m_unlitColour{0, 90, 0};
 };

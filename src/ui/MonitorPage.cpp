@@ -3,6 +3,7 @@
 #include "resources/StringTable.h"
 #include "session/MonitorPlotData.h"
 #include "ui/Led.h"
+#include "ui/StatusPanel.h"
 #include "ui/WidgetNaming.h"
 
 #include <QChart>
@@ -109,6 +110,8 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
                                   "MonOut2ChangedLbl"};
     for (int i = 0; i < 4; ++i) {
         m_leds[i] = MakeNamed<TLed>(ledNames[i]);
+        // The colours of the In/Out page's state panels: red while active or on.
+        m_leds[i]->SetColours(PanelColour::Active(), PanelColour::Inactive());
         m_ledNames[i] = new QLabel;
         m_changed[i] = MakeNamed<QLabel>(changedNames[i]);
         lamps->addWidget(m_leds[i], i, 0);
