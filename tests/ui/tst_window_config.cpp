@@ -3,6 +3,7 @@
 // in both languages, and a window closed while an operation waits.
 
 #include "common/ScriptedDialogs.h"
+#include "common/WindowBench.h"
 #include "common/WindowControls.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsValues.h"
@@ -33,40 +34,7 @@
 
 namespace {
 
-struct Bench {
-    DeviceSimulator sim;
-    PtyPort pty;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TKVServMainF> w;
-    QStringList received;
-
-    Bench() {
-        if (!pty.Open())
-            qFatal("pseudo-terminal");
-        pty.Attach(&sim);
-        QObject::connect(&sim, &DeviceSimulator::LineReceived,
-                         [this](const QString& l) { received.append(l); });
-    }
-    bool Open() {
-        w = std::make_unique<TKVServMainF>();
-        w->SetDialogs(&dialogs);
-        Ctl<QCheckBox>(*w, "AutoCommCB")->click();
-        Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
-        Ctl<QPushButton>(*w, "OpenBtn")->click();
-        w->Session().Link().SetTimeoutMs(300);
-        received.clear();
-        return w->Session().IsConnected();
-    }
-    template <class T> T* C(const char* name) { return Ctl<T>(*w, name); }
-    void Click(const char* button) { C<QPushButton>(button)->click(); }
-    QStringList Infos() const {
-        QStringList out;
-        for (const auto& b : dialogs.Boxes)
-            if (b.kind == QLatin1String("information"))
-                out.append(b.text);
-        return out;
-    }
-};
+using Bench = WindowBench;
 
 void SelectItem(QComboBox* box, int code) {
     const int index = box->findData(code);

@@ -5,6 +5,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "common/ScriptedDialogs.h"
+#include "common/WindowBench.h"
 #include "common/WindowControls.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsValues.h"
@@ -35,40 +36,9 @@
 
 namespace {
 
-struct Bench {
-    DeviceSimulator sim;
-    PtyPort pty;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TKVServMainF> w;
-    QStringList received;
-
-    Bench() {
-        if (!pty.Open())
-            qFatal("pseudo-terminal");
-        pty.Attach(&sim);
-        QObject::connect(&sim, &DeviceSimulator::LineReceived,
-                         [this](const QString& l) { received.append(l); });
-        w = std::make_unique<TKVServMainF>();
-        w->SetDialogs(&dialogs);
-        w->Session().Connection().OpenTimeout = 200;
-        Ctl<QCheckBox>(*w, "AutoCommCB")->click();
-    }
-    bool Open() {
-        Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
-        Ctl<QPushButton>(*w, "OpenBtn")->click();
-        w->Session().Link().SetTimeoutMs(300);
-        received.clear();
-        return w->Session().IsConnected();
-    }
-    template <class T> T* C(const char* name) { return Ctl<T>(*w, name); }
-    void Click(const char* button) { C<QPushButton>(button)->click(); }
-    QStringList Kinds(const char* kind) const {
-        QStringList out;
-        for (const auto& b : dialogs.Boxes)
-            if (b.kind == QLatin1String(kind))
-                out.append(b.text);
-        return out;
-    }
+// The window made at once: some cases look at it before anything is opened.
+struct Bench : WindowBench {
+    Bench() { MakeWindow(); }
     // Upload frames of "Device Setup" settings (requests R+2 such as 102, 381).
     int UploadFrames() const {
         int n = 0;
