@@ -180,7 +180,7 @@ void TTransferViewM::AppendLine(const QString& line) {
     if (m_pending.size() > m_maxLines)
         m_pending.erase(m_pending.begin(), m_pending.begin() + (m_pending.size() - m_maxLines));
     if (!m_flushTimer->isActive())
-        m_flushTimer->start(FlushIntervalMs);
+        m_flushTimer->start(m_operationRunning ? BusyFlushIntervalMs : FlushIntervalMs);
 }
 
 void TTransferViewM::FlushPending() {

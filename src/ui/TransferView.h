@@ -118,8 +118,11 @@ public:
     // Longest batch shown per event-loop turn.
     int MaxLinesPerFlush = 2000;
     // Lines arriving within this time are shown together (one edit, one relayout): at a pace
-    // the eye follows a scrolling log, without a relayout for every exchange of a long read.
+    // the eye follows a scrolling log. While an operation streams exchanges the batches are
+    // larger still: each relayout of the view delays the reply that arrives meanwhile.
     static constexpr int FlushIntervalMs = 50;
+    static constexpr int BusyFlushIntervalMs = 250;
+    void SetOperationRunning(bool running) { m_operationRunning = running; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +143,7 @@ private:
     QTimer* m_flushTimer = nullptr;
     QStringList m_pending;
     int m_shownLines = 0;
+    bool m_operationRunning = false;
     bool m_dockKind = true;
     bool m_stayOnTop = false;
     bool m_hasFloatPos = false;
