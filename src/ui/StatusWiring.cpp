@@ -31,18 +31,20 @@ void TKVServMainF::WireStatusBar() {
     m_statusView = std::make_unique<TStatusBarView>(*statusBar());
     DeviceSession& s = *m_session;
 
-    connect(&s, &DeviceSession::Connected, this, [this](const QString& port) {
-        const bool back = m_statusView->Link() == TStatusBarView::LinkState::UsbLost;
-        m_statusView->ShowConnected(port, m_session->Identity().DeviceVersionText,
+    const auto showLink = [this] {
+        m_statusView->ShowConnected(m_session->Connection().PortName,
+                                    m_session->Identity().DeviceVersionText,
                                     m_session->Identity().SerialNumber);
+    };
+    connect(&s, &DeviceSession::Connected, this, [this, showLink](const QString& port) {
+        const bool back = m_statusView->Link() == TStatusBarView::LinkState::UsbLost;
+        showLink();
         if (back)
             m_statusView->ShowEvent(LoadText(kConnectedTo).arg(port), false);
     });
-    connect(&s.Identity(), &DeviceIdentity::SerialNumberChanged, this, [this] {
+    connect(&s.Identity(), &DeviceIdentity::SerialNumberChanged, this, [this, showLink] {
         if (m_statusView->Link() == TStatusBarView::LinkState::Connected)
-            m_statusView->ShowConnected(m_session->Connection().PortName,
-                                        m_session->Identity().DeviceVersionText,
-                                        m_session->Identity().SerialNumber);
+            showLink();
     });
     connect(&s, &DeviceSession::Closed, this, [this] {
         if (m_session->IsSearching())

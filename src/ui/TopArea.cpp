@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,8 +166,12 @@ void TTopArea::OpenBtnClick() {
     case PortChoice::None:
         return;
     }
+    const int attempt = ++m_openAttempt;
+    QPointer<TTopArea> self(this);
     Outcome outcome = m_session->Connect(port);
-    if (outcome.Ok())
+    // The handshake waited: Close (or the window closing) may have ended it meanwhile, which
+    // is the operator's choice and no failure to tell.
+    if (!self || outcome.Ok() || attempt != m_openAttempt)
         return;
     // The operator is told which port and why, and the controls return to closed: a port
     // group left "opened" with nothing connected would invite clicks that do nothing.
@@ -181,6 +186,7 @@ void TTopArea::OpenBtnClick() {
 }
 
 void TTopArea::CloseBtnClick() {
+    ++m_openAttempt;     // an Open still waiting for its handshake is over
     SetClosedControls(); // closes the session itself when nothing is connected
     if (m_session && m_session->IsConnected())
         m_session->Close();

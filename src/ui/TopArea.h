@@ -104,6 +104,7 @@ private:
     QLabel* ConnectionL = nullptr;
     QProgressBar* PrgImg = nullptr;
     bool m_progressShown = false;
+    int m_openAttempt = 0; // Open presses and Close presses so far
     DeviceSession* m_session = nullptr;
     ConnectionView* m_view = nullptr;
 };

@@ -2,8 +2,8 @@
 // connecting, the one busy owner, outcomes that name their step, and request numbers that
 // go on across runs.
 
-#include "common/ScriptedDialogs.h"
 #include "config/DeviceOperations.h"
+#include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
@@ -22,22 +22,9 @@
 
 namespace {
 
-struct Rig {
-    DeviceSimulator sim;
-    PtyPort pty;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
-    QStringList received;
-
-    Rig() {
-        if (!pty.Open())
-            qFatal("no pseudo-terminal");
-        pty.Attach(&sim);
-        QObject::connect(&sim, &DeviceSimulator::LineReceived,
-                         [this](const QString& line) { received.append(line); });
-        session->SetDialogs(&dialogs);
-        session->Connection().OpenTimeout = 500;
-    }
+// The shared rig, opened with the handshake's frames kept.
+struct Rig : SimSession {
+    Rig() { session->Connection().OpenTimeout = 500; }
     PortOption Port() const {
         PortOption port;
         port.What = PortOption::Serial;

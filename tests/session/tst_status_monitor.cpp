@@ -2,8 +2,8 @@
 // that changes on a schedule: readings and events, operations that pause it without a frame
 // of its own in between, and the gap and resumption around a lost link.
 
-#include "common/ScriptedDialogs.h"
 #include "config/DeviceOperations.h"
+#include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/SimStatusScript.h"
@@ -22,19 +22,12 @@
 
 namespace {
 
-struct Rig {
-    DeviceSimulator sim;
-    PtyPort pty;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceSession> session = std::make_unique<DeviceSession>();
+struct Rig : SimSession {
     // The wire as the device saw it: "rx <command>" for every frame it received, "tx
     // <command>" for every frame it sent, in order.
     QStringList wire;
 
     Rig() {
-        if (!pty.Open())
-            qFatal("no pseudo-terminal");
-        pty.Attach(&sim);
         QObject::connect(&sim, &DeviceSimulator::LineReceived, [this](const QString& line) {
             wire.append(QStringLiteral("rx ") + line.mid(2).section(QLatin1Char(','), 0, 0));
         });
@@ -45,7 +38,6 @@ struct Rig {
                                 QString::fromLatin1(line.mid(2).split(',').value(0)));
             }
         });
-        session->SetDialogs(&dialogs);
         session->Connection().OpenTimeout = 500;
         Monitor().SetIntervalMs(40);
     }
