@@ -10,9 +10,9 @@
 #include "firmware/FirmwareUpdate.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
-#include "protocol/OperatorDialogs.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
+#include "ui/OperatorDialogs.h"
 
 #include "FirmwareArchiveWriter.h"
 
@@ -138,13 +138,14 @@ bool Run(int baud, const QString& datPath, const QByteArray& image, const Firmwa
     FirmwareKeySource source;
     source.Key = key;
     update.SetKeySource(source);
-    update.SetDialogs(&dialogs);
 
     toolBytes = 0;
     deviceBytes = 0;
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = update.FWUpdBtnClick();
+    OperationPlan plan = update.Plan(dialogs.OpenFile(QString(), QString()));
+    plan.AnswerAll(true);
+    const Outcome outcome = update.Run(plan);
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (!outcome.Ok())
         std::fprintf(stderr, "update: %s\n", qPrintable(outcome.Text()));

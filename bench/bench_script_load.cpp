@@ -7,9 +7,9 @@
 #include "config/LinesFile.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/SettingsLocation.h"
 #include "ui/MainWindow.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -22,12 +22,12 @@
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/WirePacer.h"
 #include "protocol/Exchange.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "transport/UsbLink.h"
 #include "ui/MainWindow.h"
+#include "ui/OperatorDialogs.h"
 #include "ui/TrafficDocking.h"
 
 #include <QApplication>

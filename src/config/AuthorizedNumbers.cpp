@@ -6,7 +6,7 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
 #include "resources/StringTable.h"
 
 #include <QIODevice>
@@ -79,10 +79,10 @@ bool AuthorizedNumbers::IsValidPhoneNumber(const QString& text) {
 
 void AuthorizedNumbers::ReportInvalid(int id, const QString& number) {
     const QString text = LoadText(kInvalidNumber) + number + QLatin1Char('\'');
-    if (m_dialogs)
-        m_dialogs->Error(text);
+    if (m_notices)
+        m_notices->Tell(NoticeKind::Error, text);
     m_last = Outcome::Failure(Outcome::Cause::Refused, StepName::NumbersRow(id), text);
-    m_last.Told = m_dialogs != nullptr;
+    m_last.Told = m_notices != nullptr;
 }
 
 bool AuthorizedNumbers::Exchanged(bool ok, const QString& step) {
@@ -122,10 +122,11 @@ bool AuthorizedNumbers::ValidateAllNumbers() {
                 : CodesFault(i + 1, row.INCOMING_CALL, row.ACTION_IN1, row.ACTION_IN2);
         if (!codes.isEmpty()) {
             emit m_table.CurrentRowRequested(i);
-            if (m_dialogs)
-                m_dialogs->Error(StepName::NumbersRow(i + 1) + QStringLiteral(": ") + codes);
+            if (m_notices)
+                m_notices->Tell(NoticeKind::Error,
+                                StepName::NumbersRow(i + 1) + QStringLiteral(": ") + codes);
             m_last = Outcome::Failure(Outcome::Cause::Refused, StepName::NumbersRow(i + 1), codes);
-            m_last.Told = m_dialogs != nullptr;
+            m_last.Told = m_notices != nullptr;
             return false;
         }
     }

@@ -11,7 +11,7 @@ class DeviceIdentity;
 class Dispatcher;
 class Exchange;
 class NumbersMT;
-class OperatorDialogs;
+class Notices;
 class QIODevice;
 
 class AuthorizedNumbers : public QObject {
@@ -24,7 +24,7 @@ public:
     AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity, NumbersMT& table,
                       QObject* parent = nullptr);
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
     // 138/140 ... 150/152 and 153/155.
     void RegisterHandlers(Dispatcher& dispatcher);
 
@@ -67,6 +67,6 @@ private:
     NumbersMT& m_table;
     bool Exchanged(bool ok, const QString& step);
 
-    OperatorDialogs* m_dialogs = nullptr;
+    Notices* m_notices = nullptr;
     Outcome m_last;
 };

@@ -5,8 +5,8 @@
 #include "config/NumbersMT.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Exchange.h"
+#include "protocol/Notices.h"
 #include "protocol/OperationGate.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
 #include <QPointer>
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr quint16 kRestartQuestion = 302;
-constexpr quint16 kFactoryQuestion = 322;
 constexpr quint16 kNumbersUploaded = 304;
 constexpr quint16 kNumbersRead = 305;
 constexpr quint16 kSetupUploaded = 307;
@@ -219,6 +217,9 @@ Outcome DeviceOperations::CheckUploads(TabOperation operation) {
         const Outcome checked = m_settings.CheckValue(step.Which);
         if (!checked.Ok())
             return checked;
+        // A text whose Latin form the operator did not take would stop the upload half-way.
+        if (m_settings.LatinNotApproved(step.Which))
+            return Outcome::Failure(Outcome::Cause::Declined, CaptionOf(step.Which));
     }
     return Outcome::Done();
 }
@@ -242,8 +243,8 @@ Outcome DeviceOperations::UploadInOuts() {
 }
 
 void DeviceOperations::Information(quint16 textId) {
-    if (m_dialogs)
-        m_dialogs->Information(LoadText(textId));
+    if (m_notices)
+        m_notices->Tell(NoticeKind::Information, LoadText(textId));
 }
 
 Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, quint16 successText,
@@ -384,8 +385,6 @@ Outcome DeviceOperations::Restart() {
     return BusyAction(
         [this] {
             const QString step = LoadText(kRestartStep);
-            if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kRestartQuestion)))
-                return Outcome::Failure(Outcome::Cause::Declined, step);
             if (!m_exchange.Connected())
                 return Outcome::Failure(Outcome::Cause::NotConnected, step);
             // The device restarts at once and never acknowledges: written once, not waited for.
@@ -401,8 +400,6 @@ Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeRes
     return BusyAction(
         [this, &beforeReset] {
             const QString step = LoadText(kFactoryStep);
-            if (!m_dialogs || !m_dialogs->AskYesNo(LoadText(kFactoryQuestion)))
-                return Outcome::Failure(Outcome::Cause::Declined, step);
             if (beforeReset) {
                 QPointer<DeviceOperations> self(this);
                 const Outcome before = beforeReset();

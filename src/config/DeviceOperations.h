@@ -20,7 +20,7 @@ class DeviceIdentity;
 class DeviceStatus;
 class Exchange;
 class OperationGate;
-class OperatorDialogs;
+class Notices;
 
 struct OperationStep {
     enum Kind {
@@ -49,7 +49,7 @@ public:
                      AuthorizedNumbers& numbers, DeviceStatus& status, OperationGate& gate,
                      QObject* parent = nullptr);
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
 
     // The steps alone (no busy state, no message).
     Outcome ReadDeviceSetup();
@@ -72,10 +72,10 @@ public:
     Outcome ReadNumberRow(int id);
     Outcome UploadNumberRow(int id);
     Outcome SwitchOutput(int output);
-    // Asks first; the device restarts at once and never acknowledges.
+    // The operator has said yes already; the device restarts at once and never acknowledges.
     Outcome Restart();
-    // Asks first; done once the device acknowledges (its notice follows). beforeReset runs
-    // after the Yes and before the reset is sent (a backup); its failure ends the operation.
+    // The operator has said yes already; done once the device acknowledges (its notice
+    // follows). beforeReset runs before the reset is sent (a backup); its failure ends it.
     Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {});
 
     bool Running() const;
@@ -104,7 +104,7 @@ private:
     AuthorizedNumbers& m_numbers;
     DeviceStatus& m_status;
     OperationGate& m_gate;
-    OperatorDialogs* m_dialogs = nullptr;
+    Notices* m_notices = nullptr;
     int m_done = 0;
     int m_total = 0;
 };

@@ -1,7 +1,7 @@
 #include "config/LinesFile.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
 #include "resources/StringTable.h"
 
 #include <QDir>
@@ -249,14 +249,16 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
     return true;
 }
 
-void ReportReadError(OperatorDialogs* dialogs, const QString& path, const QString& reason) {
-    if (dialogs)
-        dialogs->Error(LoadText(kCannotRead).arg(QDir::toNativeSeparators(path), reason));
+void ReportReadError(Notices* notices, const QString& path, const QString& reason) {
+    if (notices)
+        notices->Tell(NoticeKind::Error,
+                      LoadText(kCannotRead).arg(QDir::toNativeSeparators(path), reason));
 }
 
-void ReportWriteError(OperatorDialogs* dialogs, const QString& path, const QString& reason) {
-    if (dialogs)
-        dialogs->Error(LoadText(kCannotSave).arg(QDir::toNativeSeparators(path), reason));
+void ReportWriteError(Notices* notices, const QString& path, const QString& reason) {
+    if (notices)
+        notices->Tell(NoticeKind::Error,
+                      LoadText(kCannotSave).arg(QDir::toNativeSeparators(path), reason));
 }
 
 QString TextFileFilter() {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class OperatorDialogs;
+class Notices;
 
 // The open and save dialogs' filter "Text files (*.txt)|*.txt|All Files (*.*)|*.*" in the
 // interface language; ".txt" is added to a name typed without extension.
@@ -43,5 +43,5 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
 bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason);
 
 // The operator's box for a file that could not be read or written: names the file and reason.
-void ReportReadError(OperatorDialogs* dialogs, const QString& path, const QString& reason);
-void ReportWriteError(OperatorDialogs* dialogs, const QString& path, const QString& reason);
+void ReportReadError(Notices* notices, const QString& path, const QString& reason);
+void ReportWriteError(Notices* notices, const QString& path, const QString& reason);

@@ -7,7 +7,7 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
 #include "resources/StringTable.h"
 
 #include <QIODevice>
@@ -246,16 +246,38 @@ bool SettingsCatalogue::RequestSetting(qint16 reply) {
     return ok;
 }
 
-bool SettingsCatalogue::PrepareLatinText(const QString& typed, QString* prepared) {
+QString SettingsCatalogue::LatinFormOf(const QString& typed) {
     QString text = typed;
     text.replace(QLatin1Char(','), QLatin1Char(' '));
-    const QString converted = FromCp1251(TransliterateToLatin(ToCp1251(text)));
-    if (converted != typed) {
-        QString question = LoadText(kLatinQuestion);
-        question.replace(QStringLiteral("%s"), converted);
-        if (!m_dialogs || !m_dialogs->AskYesNo(question))
-            return false;
-    }
+    return FromCp1251(TransliterateToLatin(ToCp1251(text)));
+}
+
+QString SettingsCatalogue::LatinQuestion(const QString& converted) {
+    QString question = LoadText(kLatinQuestion);
+    question.replace(QStringLiteral("%s"), converted);
+    return question;
+}
+
+void SettingsCatalogue::ApproveLatin(Setting s, const QString& typed) {
+    m_latinApproved.append({s, typed});
+}
+
+void SettingsCatalogue::ClearLatinApprovals() {
+    m_latinApproved.clear();
+}
+
+bool SettingsCatalogue::LatinNotApproved(Setting s) const {
+    const UploadFormat format = SpecOf(s).Format;
+    if (format != UploadFormat::Name && format != UploadFormat::InputText)
+        return false;
+    QString prepared;
+    return !PrepareLatinText(s, m_values.Text(s), &prepared);
+}
+
+bool SettingsCatalogue::PrepareLatinText(Setting s, const QString& typed, QString* prepared) const {
+    const QString converted = LatinFormOf(typed);
+    if (converted != typed && !m_allLatinApproved && !m_latinApproved.contains({s, typed}))
+        return false;
     *prepared = converted;
     return true;
 }
@@ -267,7 +289,7 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
     quint16 seq = 0;
     switch (spec.Format) {
     case UploadFormat::Name: {
-        if (!PrepareLatinText(m_values.Text(s), &fields))
+        if (!PrepareLatinText(s, m_values.Text(s), &fields))
             return QString();
         seq = m_exchange.TakeSeqNo();
         break;
@@ -275,7 +297,7 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
     case UploadFormat::InputText: {
         // The number is spent even when the operator refuses the Latin form.
         seq = m_exchange.TakeSeqNo();
-        if (!PrepareLatinText(m_values.Text(s), &fields))
+        if (!PrepareLatinText(s, m_values.Text(s), &fields))
             return QString();
         break;
     }
@@ -332,13 +354,13 @@ bool SettingsCatalogue::UploadSetting(Setting s) {
 bool SettingsCatalogue::ValidatePowerSupplyNotification() {
     const int value = m_values.Number(Setting::PowerSupplyNotification);
     if (value > 0 && value < kPowerSupplyMinimum) {
-        if (m_dialogs)
-            m_dialogs->Error(LoadText(kPowerSupplyTooShort));
+        if (m_notices)
+            m_notices->Tell(NoticeKind::Error, LoadText(kPowerSupplyTooShort));
         emit FocusRequested(Setting::PowerSupplyNotification);
         m_last =
             Outcome::Failure(Outcome::Cause::Refused, CaptionOf(Setting::PowerSupplyNotification),
                              LoadText(kPowerSupplyTooShort));
-        m_last.Told = m_dialogs != nullptr;
+        m_last.Told = m_notices != nullptr;
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 #include "config/Setting.h"
 #include "protocol/Outcome.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 
 #include <QString>
 
@@ -17,7 +19,7 @@
 class DeviceIdentity;
 class Dispatcher;
 class Exchange;
-class OperatorDialogs;
+class Notices;
 class QIODevice;
 class SettingsValues;
 
@@ -93,7 +95,7 @@ public:
     SettingsCatalogue(Exchange& exchange, DeviceIdentity& identity, SettingsValues& values,
                       QObject* parent = nullptr);
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
     // Rows R and R+2 of every setting.
     void RegisterHandlers(Dispatcher& dispatcher);
 
@@ -114,9 +116,24 @@ public:
     // Sends the upload and waits for its acknowledgement; an empty frame counts as failure.
     bool UploadSetting(Setting s);
 
-    // Text prepared for the device: commas become blanks, the 1251 form is transliterated; when
-    // that differs from the typed text the operator is asked (333). False when refused.
-    bool PrepareLatinText(const QString& typed, QString* prepared);
+    // The form the unit gets of a typed text: commas become blanks, the 1251 form is
+    // transliterated to Latin.
+    static QString LatinFormOf(const QString& typed);
+    // The question (333) about a text whose Latin form differs from what was typed.
+    static QString LatinQuestion(const QString& converted);
+    // The operator's word, given before an operation starts: this setting's typed text may go
+    // in its Latin form. Each settling of a plan replaces the earlier answers.
+    void ApproveLatin(Setting s, const QString& typed);
+    void ClearLatinApprovals();
+    // Every text may go in its Latin form without a word: for listings that send nothing.
+    void SetAllLatinApproved(bool approved) { m_allLatinApproved = approved; }
+    // True when the setting is a text whose Latin form differs from its value and the operator
+    // has not approved it: its upload would be declined.
+    bool LatinNotApproved(Setting s) const;
+
+    // Text prepared for the device (LatinFormOf). A form that differs from the typed text goes
+    // only when approved; false otherwise (nothing is sent or written then).
+    bool PrepareLatinText(Setting s, const QString& typed, QString* prepared) const;
 
     // 'Power supply notification' 1..4 is refused with message 335 (focus to its control).
     bool ValidatePowerSupplyNotification();
@@ -152,7 +169,9 @@ private:
     Exchange& m_exchange;
     DeviceIdentity& m_identity;
     SettingsValues& m_values;
-    OperatorDialogs* m_dialogs = nullptr;
+    Notices* m_notices = nullptr;
     Outcome m_last;
+    QList<QPair<Setting, QString>> m_latinApproved; // (setting, typed text) the operator took
+    bool m_allLatinApproved = false;
     QString m_preparedText; // the fields of the last upload text formatted
 };

@@ -14,7 +14,7 @@ class AuthorizedNumbers;
 class DeviceIdentity;
 class Dispatcher;
 class NumbersMT;
-class OperatorDialogs;
+class Notices;
 class QIODevice;
 class SettingsCatalogue;
 
@@ -65,17 +65,12 @@ QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogu
 // the skipped lines and those the unit cannot hold, each list cut after `most` lines.
 QString SkippedLinesText(const QString& path, const AppliedSettings& applied, int most = 20);
 
-// "Save all to file": asks for the file (cancel ends it), then WriteSettingsFile. savedPath,
-// when given, gets the file written.
-bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                      OperatorDialogs* dialogs, QString* savedPath = nullptr);
-
 // Checks every number and the power supply notification first (a refusal shows its box and
-// no file is touched), then writes the lines of WriteSettingsLines as a whole. When the operator
-// refused the Latin form of a text, nothing is written and no box is shown. A file that cannot
+// no file is touched), then writes the lines of WriteSettingsLines as a whole. When a text's
+// Latin form was not approved, nothing is written and no box is shown. A file that cannot
 // be written is reported and the previous one is left as it was.
 bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                       OperatorDialogs* dialogs);
+                       Notices* notices);
 
 // The fifteen groups of lines in their order, each line taking the next sequence number:
 // device name; rows 1..5; rows 6..500 (as the table has them); call duration, call retries,

@@ -5,26 +5,12 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/LinesFile.h"
 #include "config/SettingsCatalogue.h"
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
 
 #include <QBuffer>
 
-bool SaveSettingsFile(SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                      OperatorDialogs* dialogs, QString* savedPath) {
-    if (!dialogs)
-        return false;
-    const QString path = dialogs->SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
-    if (path.isEmpty())
-        return false;
-    if (!WriteSettingsFile(path, settings, numbers, dialogs))
-        return false;
-    if (savedPath)
-        *savedPath = path;
-    return true;
-}
-
 bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, AuthorizedNumbers& numbers,
-                       OperatorDialogs* dialogs) {
+                       Notices* notices) {
     if (!numbers.ValidateAllNumbers() || !settings.ValidatePowerSupplyNotification())
         return false;
     // Collected first and written as a whole: a failure half-way must not leave a cut file.
@@ -40,7 +26,7 @@ bool WriteSettingsFile(const QString& path, SettingsCatalogue& settings, Authori
     QString reason;
     if (WriteWholeFile(path, bytes, &reason))
         return true;
-    ReportWriteError(dialogs, path, reason);
+    ReportWriteError(notices, path, reason);
     return false;
 }
 

@@ -4,8 +4,8 @@
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/Notices.h"
 #include "protocol/OperationGate.h"
-#include "protocol/OperatorDialogs.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 #include "transport/ConnectionManager.h"
@@ -32,11 +32,14 @@ constexpr quint16 kWrongGeneration = 332;
 constexpr quint16 kDowngrade = 336;
 constexpr quint16 kTooOldForHw = 337;
 constexpr quint16 kNoLoaderOverUsb = 341;
-constexpr quint16 kFirmwareFilter = 360;
 constexpr quint16 kFileUnreadable = 361;
 constexpr quint16 kVersionNotNumber = 362;
 constexpr quint16 kKeyFileUnusable = 363;
-constexpr quint16 kOpenFirmwareTitle = 364;
+constexpr quint16 kBackupOffer = 1474;
+constexpr quint16 kBeforeFirmware = 1477;
+// A file is checked before the unit has told its chunk size: any size does, the transfer
+// cuts the image again for the size in force.
+constexpr int kPlanChunkSize = 1024;
 constexpr quint16 kFileStep = 1117;
 constexpr quint16 kUpdateStep = 1118;
 
@@ -131,12 +134,12 @@ bool FirmwareUpdate::LinkIsUsb() const {
 
 void FirmwareUpdate::ShowError(quint16 textId) {
     if (Boxes())
-        Boxes()->Error(LoadText(textId));
+        Boxes()->Tell(NoticeKind::Error, LoadText(textId));
 }
 
 void FirmwareUpdate::Fail(Outcome::Cause why, const QString& step, const QString& text) {
     if (Boxes())
-        Boxes()->Error(text);
+        Boxes()->Tell(NoticeKind::Error, text);
     if (m_outcome.Ok()) {
         m_outcome = Outcome::Failure(why, step, text);
         m_outcome.Told = Boxes() != nullptr;
@@ -150,7 +153,7 @@ void FirmwareUpdate::EndWithoutBox() {
     Wake();
 }
 
-void FirmwareUpdate::StopUpdBtnClick() {
+void FirmwareUpdate::Stop() {
     // Once the last chunk landed there is nothing left to stop but the wait for the unit.
     if (m_running && m_outcome.Ok() && !m_completed)
         m_outcome = Outcome::Failure(Outcome::Cause::Stopped, LoadText(kUpdateStep));
@@ -176,17 +179,17 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
     // On USB the link must keep being serviced while the box is open.
     if (LinkIsUsb()) {
         if (isError)
-            Boxes()->ErrorNonBlocking(text);
+            Boxes()->Tell(NoticeKind::ErrorNonBlocking, text);
         else
-            Boxes()->InformationNonBlocking(text);
+            Boxes()->Tell(NoticeKind::InformationNonBlocking, text);
     } else if (isError) {
-        Boxes()->Error(text);
+        Boxes()->Tell(NoticeKind::Error, text);
     } else {
-        Boxes()->Information(text);
+        Boxes()->Tell(NoticeKind::Information, text);
     }
 }
 
-bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
+bool FirmwareUpdate::PrepareFirmwareImage(const QString& path, int chunkSize) {
     Image.Clear();
     m_settingsLost = false;
     const QString step = LoadText(kFileStep);
@@ -213,8 +216,9 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
     if (bytes.size() > kMaxFirmwareImageSize)
         return refuse(LoadText(kErrorInFile));
     const DeviceIdentity& id = m_ctx.Identity;
-    FirmwareCheck check =
-        ExamineFirmwareFile(bytes, m_key.Key, {id.FwVersion, id.HwVersion, id.UpdateChunkSize});
+    FirmwareCheck check = ExamineFirmwareFile(
+        bytes, m_key.Key,
+        {id.FwVersion, id.HwVersion, chunkSize < 0 ? id.UpdateChunkSize : chunkSize});
     using Outcome = FirmwareCheck::Outcome;
     switch (check.Result) {
     case Outcome::EmptyFile:
@@ -238,15 +242,58 @@ bool FirmwareUpdate::PrepareFirmwareImage(const QString& path) {
         break;
     }
     m_settingsLost = check.DowngradeWarning;
-    if (check.DowngradeWarning && Boxes())
-        Boxes()->Warning(LoadText(kDowngrade));
     Image = std::move(check.Image);
     return true;
 }
 
-Outcome FirmwareUpdate::FWUpdBtnClick() {
+OperationPlan FirmwareUpdate::Plan(const QString& path) {
+    OperationPlan plan;
+    plan.Step = LoadText(kUpdateStep);
+    plan.Path = path;
+    if (path.isEmpty()) {
+        plan.Refusal = Outcome::Failure(Outcome::Cause::Declined, LoadText(kFileStep));
+        return plan;
+    }
+    // Checked against the unit as the handshake told it; the update checks the file again
+    // against the version reply it starts with. Nothing is told now: the plan carries it.
+    QPointer<Notices> notices = m_notices;
+    m_notices = nullptr;
+    const Outcome saved = m_outcome;
+    m_outcome = Outcome::Done();
+    const bool ready = PrepareFirmwareImage(
+        path, m_ctx.Identity.UpdateChunkSize > 0 ? m_ctx.Identity.UpdateChunkSize : kPlanChunkSize);
+    const Outcome refused = m_outcome;
+    m_outcome = saved;
+    m_notices = notices;
+    if (!ready) {
+        plan.Refusal = refused;
+        Image.Clear();
+        return plan;
+    }
+    if (m_settingsLost)
+        plan.Warnings.push_back(LoadText(kDowngrade));
+    PlanQuestion confirm;
+    confirm.Text = LoadText(kConfirm).replace(QStringLiteral("%0.2f"),
+                                              QString::asprintf("%0.2f", Image.Version));
+    confirm.OkCancel = true;
+    confirm.DefaultYes = true;
+    plan.Questions.push_back(confirm);
+    if (m_settingsLost) {
+        PlanQuestion backup;
+        backup.What = PlanQuestion::Kind::Backup;
+        backup.Text = LoadText(kBackupOffer).arg(LoadText(kBeforeFirmware));
+        backup.Required = false;
+        plan.Questions.push_back(backup);
+    }
+    Image.Clear();
+    return plan;
+}
+
+Outcome FirmwareUpdate::Run(const OperationPlan& plan) {
     const QString step = LoadText(kUpdateStep);
     // One operation at a time, this one included.
+    if (!plan.Approved())
+        return plan.NotApproved();
     OperationScope busy(m_ctx.Gate);
     if (!busy.Entered())
         return Outcome::Failure(Outcome::Cause::Busy, step);
@@ -256,7 +303,7 @@ Outcome FirmwareUpdate::FWUpdBtnClick() {
     bool reachedEnd = false;
     {
         RunningScope running(*this, m_running);
-        reachedEnd = RunSequence();
+        reachedEnd = RunSequence(plan);
         if (!self)
             return Outcome::Failure(Outcome::Cause::Failed, step);
     }
@@ -270,7 +317,7 @@ Outcome FirmwareUpdate::FWUpdBtnClick() {
     return m_outcome;
 }
 
-bool FirmwareUpdate::RunSequence() {
+bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
     QPointer<FirmwareUpdate> self(this);
     Exchange& link = m_ctx.Link;
     DeviceIdentity& id = m_ctx.Identity;
@@ -289,34 +336,23 @@ bool FirmwareUpdate::RunSequence() {
         Fail(Outcome::Cause::Failed, step, LoadText(kUnknownDevice));
         return false;
     }
-    if (!Boxes())
+    // The file as the unit answered now; it must still be what the operator agreed to.
+    if (!PrepareFirmwareImage(plan.Path, id.UpdateChunkSize) || !self)
         return false;
-    const QString path = Boxes()->OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
-    if (!self)
-        return false;
-    if (path.isEmpty()) {
-        m_outcome = Outcome::Failure(Outcome::Cause::Declined, LoadText(kFileStep));
+    if (m_settingsLost && !plan.Has(PlanQuestion::Kind::Backup)) {
+        Fail(Outcome::Cause::Refused, LoadText(kFileStep), LoadText(kDowngrade));
         return false;
     }
-    if (!PrepareFirmwareImage(path) || !self)
-        return false;
-    const QString question = LoadText(kConfirm).replace(QStringLiteral("%0.2f"),
-                                                        QString::asprintf("%0.2f", Image.Version));
-    if (!Boxes())
-        return false;
-    const bool confirmed = Boxes()->AskOkCancel(question);
-    if (!self)
-        return false;
-    if (!confirmed) {
-        m_outcome = Outcome::Failure(Outcome::Cause::Declined, step);
-        return true;
-    }
-    if (m_settingsLost && BeforeSettingsLost) {
+    if (m_settingsLost && plan.Wants(PlanQuestion::Kind::Backup) && BeforeSettingsLost) {
         const Outcome kept = BeforeSettingsLost();
         if (!self)
             return false;
         if (!kept.Ok()) {
             m_outcome = kept;
+            return true;
+        }
+        if (!link.Connected()) {
+            m_outcome = Outcome::Failure(Outcome::Cause::DeviceLost, step);
             return true;
         }
     }

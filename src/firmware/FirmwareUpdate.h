@@ -9,6 +9,8 @@
 
 #include "firmware/FirmwareArchive.h"
 #include "firmware/FirmwareKey.h"
+#include "protocol/Notices.h"
+#include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
 
 #include <QElapsedTimer>
@@ -24,7 +26,7 @@ class Dispatcher;
 class Exchange;
 class FrameFields;
 class OperationGate;
-class OperatorDialogs;
+
 class QEventLoop;
 class TrafficLog;
 class UsbLink;
@@ -55,17 +57,21 @@ public:
     explicit FirmwareUpdate(const FirmwareUpdateContext& context, QObject* parent = nullptr);
     ~FirmwareUpdate() override;
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
 
     // The key in use (read at construction); tests and tools may set another.
     const FirmwareKeySource& KeySource() const { return m_key; }
     void SetKeySource(const FirmwareKeySource& source) { m_key = source; }
 
-    // "UPDATE": the whole sequence. Returns when it has ended (nested waits inside), with
-    // its outcome: done once the last chunk was acknowledged.
-    Outcome FWUpdBtnClick();
+    // What the operator settles before an update from this file: the file checked against the
+    // unit as known now (a refusal), the warning that it clears the settings, the
+    // confirmation, and a backup first when it clears them. Sends nothing.
+    OperationPlan Plan(const QString& path);
+    // "UPDATE" with a settled plan: the whole sequence. Returns when it has ended (nested waits
+    // inside), with its outcome: done once the last chunk was acknowledged.
+    Outcome Run(const OperationPlan& plan);
     // "STOP UPDATE": the transfer ends at its next step; the device is not told.
-    void StopUpdBtnClick();
+    void Stop();
     // Ends the transfer and tells the operator (non-blocking box on the USB link). A failure
     // becomes the sequence's outcome unless an earlier one already did.
     void FinishUpdate(const QString& text, bool isError, const Outcome& failure = Outcome());
@@ -76,8 +82,9 @@ public:
     bool ServeChunkRequest();
     // Restarts a USB device into its loader and waits for it; false after telling why.
     bool EnterBootloaderOverUsb();
-    // Loads, checks and prepares the file into Image; false after telling the operator why.
-    bool PrepareFirmwareImage(const QString& path);
+    // Loads, checks and prepares the file into Image for this chunk size (-1: the unit's);
+    // false after telling the operator why.
+    bool PrepareFirmwareImage(const QString& path, int chunkSize = -1);
 
     bool Running() const { return m_running; }
 
@@ -94,9 +101,9 @@ public:
     // The unit said it has started ("System is started!"); the session tells.
     void UnitStarted();
 
-    // Runs when the prepared file will clear the unit's settings (the downgrade warning), after
-    // the operator confirmed and before anything of the update is sent (a backup); its failure
-    // ends the sequence with that outcome. Empty: nothing runs.
+    // Runs when the prepared file will clear the unit's settings (the downgrade warning) and
+    // the plan wants a backup, before anything of the update is sent; its failure ends the
+    // sequence with that outcome. Empty: nothing runs.
     std::function<Outcome()> BeforeSettingsLost;
 
 signals:
@@ -123,9 +130,9 @@ private:
     // The step's failure, told by a box with this text (when there are boxes).
     void Fail(Outcome::Cause why, const QString& step, const QString& text);
     // The dialogs, or none once the owner has closed (EndWithoutBox).
-    OperatorDialogs* Boxes() const { return m_silent ? nullptr : m_dialogs; }
+    Notices* Boxes() const { return m_silent ? nullptr : m_notices.data(); }
     // True when the sequence ran to its last step (chunk size back to 0).
-    bool RunSequence();
+    bool RunSequence(const OperationPlan& plan);
     // Once the last chunk went out: waits for the unit to start again, asks its version (so
     // the identity shows the new one) and, when the last acknowledgement was lost, decides
     // by that version whether the update landed.
@@ -135,7 +142,7 @@ private:
     bool WaitForUnitBack();
 
     FirmwareUpdateContext m_ctx;
-    OperatorDialogs* m_dialogs = nullptr;
+    QPointer<Notices> m_notices;
     Outcome m_outcome;
     FirmwareKeySource m_key;
     bool m_running = false;

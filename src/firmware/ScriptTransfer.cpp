@@ -6,8 +6,8 @@
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
+#include "protocol/Notices.h"
 #include "protocol/OperationGate.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 
 #include <QPointer>
@@ -47,24 +47,6 @@ bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
     return true;
 }
 
-bool ScriptTransfer::LoadBtnClick() {
-    if (!m_dialogs || m_exchange.InProgress())
-        return false;
-    const QString path = m_dialogs->OpenFile(QString(), TextFileFilter());
-    if (path.isEmpty())
-        return false;
-    return LoadScriptFile(path);
-}
-
-bool ScriptTransfer::SaveScriptBtnClick() {
-    if (!m_dialogs)
-        return false;
-    const QString path = m_dialogs->SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
-    if (path.isEmpty())
-        return false;
-    return SaveScriptFile(path);
-}
-
 bool ScriptTransfer::LoadScriptFile(const QString& path) {
     // Lines applied while a request waits would be taken for the device's answers to it.
     if (m_exchange.InProgress())
@@ -73,14 +55,14 @@ bool ScriptTransfer::LoadScriptFile(const QString& path) {
     QStringList lines;
     QString reason;
     if (!ReadLinesFile(path, &lines, &reason)) {
-        ReportReadError(m_dialogs, path, reason);
+        ReportReadError(m_notices, path, reason);
         return false;
     }
     m_script.SetLines(lines);
     m_applied = ApplySettingsLines(m_dispatcher, lines, m_unit);
     emit SettingsFileApplied(path);
-    if (m_dialogs && !m_applied.AllApplied())
-        m_dialogs->Warning(SkippedLinesText(path, m_applied));
+    if (m_notices && !m_applied.AllApplied())
+        m_notices->Tell(NoticeKind::Warning, SkippedLinesText(path, m_applied));
     return true;
 }
 
@@ -88,11 +70,11 @@ bool ScriptTransfer::SaveScriptFile(const QString& path) {
     QString reason;
     if (WriteLinesFile(path, m_script.Lines(), &reason))
         return true;
-    ReportWriteError(m_dialogs, path, reason);
+    ReportWriteError(m_notices, path, reason);
     return false;
 }
 
-Outcome ScriptTransfer::ScriptUploadBtnClick() {
+Outcome ScriptTransfer::SendScript() {
     // One operation at a time (this transfer included), and never inside another's wait. A
     // status reading in the background is waited for by the gate; anything else refuses.
     if (m_exchange.InProgress() && !m_gate.BackgroundRunning())
@@ -134,9 +116,9 @@ Outcome ScriptTransfer::ScriptUploadBtnClick() {
             outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
     }
 
-    if (m_dialogs && !m_cancelled) {
+    if (m_notices && !m_cancelled) {
         if (outcome.Ok()) {
-            m_dialogs->Information(LoadText(kUploadComplete));
+            m_notices->Tell(NoticeKind::Information, LoadText(kUploadComplete));
         } else {
             // The line itself, so the operator finds it without counting.
             QString text = LoadText(kScriptSendError) + QLatin1Char('\n') + outcome.Text();
@@ -144,7 +126,7 @@ Outcome ScriptTransfer::ScriptUploadBtnClick() {
                 text +=
                     QLatin1Char('\n') +
                     LoadText(kFailedLine).arg(failedLine + 1).arg(ShownLine(lines.at(failedLine)));
-            m_dialogs->Error(text);
+            m_notices->Tell(NoticeKind::Error, text);
             outcome.Told = true;
         }
         if (!alive)

@@ -11,7 +11,7 @@
 class Dispatcher;
 class Exchange;
 class OperationGate;
-class OperatorDialogs;
+class Notices;
 class ScriptDocument;
 
 class ScriptTransfer : public QObject {
@@ -20,24 +20,20 @@ public:
     ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
                    OperationGate& gate, QObject* parent = nullptr);
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
     // The unit loaded files are applied for: what its version cannot hold is left out and the
     // numbers rows a file fills are marked changed.
     void SetSettingsUnit(const SettingsFileUnit& unit) { m_unit = unit; }
 
-    // "Load script from file" and "Read from file": asks for the file, then LoadScriptFile.
-    bool LoadBtnClick();
-    // "Save script to file": asks for the file, then SaveScriptFile.
-    bool SaveScriptBtnClick();
     // "Send script to device": every line in order, stopping at the first one the device
     // does not acknowledge ("Error in sending script."); "Upload complete successfully."
     // when all were acknowledged, also for an empty script. The outcome names the line.
-    Outcome ScriptUploadBtnClick();
+    Outcome SendScript();
 
     // Brings the Script page to the front, replaces the script with the file's lines and
     // applies them to the settings (ApplySettingsLines); the lines it did not apply are told in
     // one box with their reasons. A file that cannot be read is reported and changes nothing.
-    // While a request waits for the device nothing is loaded (LoadBtnClick asks nothing).
+    // While a request waits for the device nothing is loaded.
     bool LoadScriptFile(const QString& path);
     // What the last loaded file did to the settings.
     const AppliedSettings& LastApplied() const { return m_applied; }
@@ -68,7 +64,7 @@ private:
     Exchange& m_exchange;
     Dispatcher& m_dispatcher;
     OperationGate& m_gate;
-    OperatorDialogs* m_dialogs = nullptr;
+    Notices* m_notices = nullptr;
     SettingsFileUnit m_unit;
     AppliedSettings m_applied;
     bool m_sending = false;

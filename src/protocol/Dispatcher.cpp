@@ -3,7 +3,7 @@
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frame.h"
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 
@@ -40,8 +40,8 @@ void Dispatcher::UnregisterHandler(qint16 command) {
 }
 
 void Dispatcher::ShowDeviceError(const QString& text) {
-    if (m_dialogs)
-        m_dialogs->DeviceError(text);
+    if (m_notices)
+        m_notices->Tell(NoticeKind::DeviceError, text);
 }
 
 bool Dispatcher::ParseMessage(const QString& line, bool checkCrc, qint16* commandOut,
@@ -108,7 +108,7 @@ void Dispatcher::ScanNotices(const QString& line) {
     if (line.contains(QStringLiteral("Resetting device to the factory state."))) {
         if (FactoryResetNotice)
             FactoryResetNotice();
-        if (m_dialogs)
-            m_dialogs->Information(LoadText(kFactoryResetDone));
+        if (m_notices)
+            m_notices->Tell(NoticeKind::Information, LoadText(kFactoryResetDone));
     }
 }

@@ -11,7 +11,7 @@
 
 class Exchange;
 class TrafficLog;
-class OperatorDialogs;
+class Notices;
 
 // A field the frame lacks, or one that is not a number: the line then counts as text.
 class FrameFieldError : public std::runtime_error {
@@ -57,7 +57,7 @@ public:
 
     void ShowDeviceError(const QString& text);
 
-    void SetDialogs(OperatorDialogs* dialogs) { m_dialogs = dialogs; }
+    void SetNotices(Notices* notices) { m_notices = notices; }
 
     // Device notices found in plain text lines; empty hooks do nothing.
     std::function<void(const QString& serial)> SerialNumberNotice; // "SN# "
@@ -69,6 +69,6 @@ private:
 
     Exchange& m_exchange;
     TrafficLog& m_log;
-    OperatorDialogs* m_dialogs = nullptr;
+    Notices* m_notices = nullptr;
     std::unordered_map<qint16, Handler> m_handlers;
 };

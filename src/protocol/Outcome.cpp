@@ -154,3 +154,35 @@ QString Connect(const QString& portName) {
 }
 
 } // namespace StepName
+
+QString Outcome::CauseKey(Cause cause) {
+    switch (cause) {
+    case Cause::None:
+        return QString();
+    case Cause::NoAnswer:
+        return QStringLiteral("noAnswer");
+    case Cause::ReplyMissing:
+        return QStringLiteral("replyMissing");
+    case Cause::DeviceLost:
+        return QStringLiteral("deviceLost");
+    case Cause::Busy:
+        return QStringLiteral("busy");
+    case Cause::NotConnected:
+        return QStringLiteral("notConnected");
+    case Cause::CannotOpen:
+        return QStringLiteral("cannotOpen");
+    case Cause::Refused:
+        return QStringLiteral("refused");
+    case Cause::Declined:
+        return QStringLiteral("declined");
+    case Cause::Stopped:
+        return QStringLiteral("stopped");
+    case Cause::DeviceCancelled:
+        return QStringLiteral("deviceCancelled");
+    case Cause::NoNotice:
+        return QStringLiteral("noNotice");
+    case Cause::Failed:
+        return QStringLiteral("failed");
+    }
+    return QStringLiteral("failed");
+}

@@ -55,6 +55,8 @@ struct Outcome {
     QString Text() const;
     // The cause alone, in the current language.
     QString CauseText() const;
+    // The cause as a stable key for scripts ("noAnswer", "deviceLost", ...); empty when done.
+    static QString CauseKey(Cause cause);
 };
 
 Q_DECLARE_METATYPE(Outcome)

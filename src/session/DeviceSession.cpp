@@ -23,8 +23,8 @@
 #include "transport/UsbLink.h"
 
 DeviceSession::DeviceSession(QObject* parent)
-    : QObject(parent), m_log(std::make_unique<TrafficLog>()),
-      m_exchange(std::make_unique<Exchange>(*m_log)),
+    : QObject(parent), m_notices(std::make_unique<Notices>()),
+      m_log(std::make_unique<TrafficLog>()), m_exchange(std::make_unique<Exchange>(*m_log)),
       m_dispatcher(std::make_unique<Dispatcher>(*m_exchange, *m_log)),
       m_identity(std::make_unique<DeviceIdentity>()),
       m_hid(std::make_unique<HIDComm>(HIDComm::KorvelVendorId, HIDComm::KorvelProductId,
@@ -51,7 +51,7 @@ DeviceSession::DeviceSession(QObject* parent)
 DeviceSession::~DeviceSession() {
     // The front end may already be gone; nothing below may reach it.
     m_identity->SetView(nullptr);
-    SetDialogs(nullptr);
+    m_notices->disconnect();
     m_firmware->EndWithoutBox();
     m_scripts->CancelUpload();
     m_monitor->Shutdown();
@@ -62,15 +62,6 @@ DeviceSession::~DeviceSession() {
     SaveSequence();
     // The update leaves the dispatcher before the dispatcher goes.
     m_firmware.reset();
-}
-
-void DeviceSession::SetDialogs(OperatorDialogs* dialogs) {
-    m_dispatcher->SetDialogs(dialogs);
-    m_settings->SetDialogs(dialogs);
-    m_numbers->SetDialogs(dialogs);
-    m_operations->SetDialogs(dialogs);
-    m_scripts->SetDialogs(dialogs);
-    m_firmware->SetDialogs(dialogs);
 }
 
 void DeviceSession::SetIdentityView(IdentityView* view) {
@@ -105,6 +96,10 @@ bool DeviceSession::Active() const {
     return m_active;
 }
 
+bool DeviceSession::RequestWaiting() const {
+    return m_exchange->InProgress();
+}
+
 void DeviceSession::ContinueSequenceNumbers(const QString& recordPath) {
     m_sequenceRecord = recordPath.isEmpty() ? SequenceStore::DefaultPath() : recordPath;
     m_exchange->SetNextSeqNo(SequenceStore(m_sequenceRecord).LoadNext());
@@ -116,6 +111,13 @@ void DeviceSession::SaveSequence() {
 }
 
 void DeviceSession::Wire() {
+    m_dispatcher->SetNotices(m_notices.get());
+    m_settings->SetNotices(m_notices.get());
+    m_numbers->SetNotices(m_notices.get());
+    m_operations->SetNotices(m_notices.get());
+    m_scripts->SetNotices(m_notices.get());
+    m_firmware->SetNotices(m_notices.get());
+    connect(m_notices.get(), &Notices::Notice, this, &DeviceSession::Notice);
     m_identity->RegisterHandlers(*m_dispatcher);
     m_settings->RegisterHandlers(*m_dispatcher);
     m_numbers->RegisterHandlers(*m_dispatcher);

@@ -5,6 +5,9 @@
 // The window and korvel-cli each construct one and drive it; neither reaches past it to
 // build operations of its own.
 
+#include "config/Setting.h"
+#include "protocol/Notices.h"
+#include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
 #include "transport/PortOption.h"
 
@@ -12,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AuthorizedNumbers;
 class ConnectionManager;
@@ -25,7 +29,6 @@ class HIDComm;
 class IdentityView;
 class NumbersMT;
 class OperationGate;
-class OperatorDialogs;
 class ScriptDocument;
 class ScriptTransfer;
 class SerialLink;
@@ -43,8 +46,6 @@ public:
     explicit DeviceSession(QObject* parent = nullptr);
     ~DeviceSession() override;
 
-    // Every message box and file dialog of the session's operations.
-    void SetDialogs(OperatorDialogs* dialogs);
     // What the identified device shows (caption, device info, serial number, SIM, controls).
     void SetIdentityView(IdentityView* view);
 
@@ -58,11 +59,38 @@ public:
     bool Busy() const;
     // True while a request waits for the device or the search runs: the busy indicator.
     bool Active() const;
+    // True while a request waits for the device's answer (a background reading included).
+    bool RequestWaiting() const;
 
     // Request numbers go on from where the last run on this machine left off: the record is
     // read now and written at every close and when the session ends. Empty path: the
     // default record in the user's state folder.
     void ContinueSequenceNumbers(const QString& recordPath = QString());
+
+    // Decide first, then act: what each operation needs from the operator, worked out before
+    // it sends anything. A front end settles the plan, then runs the operation with it; an
+    // operation given a plan that is refused, unsettled or declined sends nothing.
+    // Uploading these settings ("what" names them in the question): values not read from
+    // this unit, and each text whose Latin form differs from what was typed.
+    OperationPlan PlanUpload(const std::vector<Setting>& settings, const QString& what) const;
+    // "Save all to file": each text whose Latin form differs.
+    OperationPlan PlanSaveSettings() const;
+    OperationPlan PlanRestart() const;
+    // The confirmation, then whether to save a backup of the unit's settings first.
+    OperationPlan PlanFactoryReset() const;
+    // A firmware update from this file: see FirmwareUpdate::Plan.
+    OperationPlan PlanFirmware(const QString& path);
+
+    // The operations that need a plan.
+    Outcome UploadTab(bool deviceSetup, const OperationPlan& plan);
+    Outcome UploadSetting(Setting s, const OperationPlan& plan);
+    Outcome Restart(const OperationPlan& plan);
+    // beforeReset runs when the plan wants a backup, before the reset is sent.
+    Outcome FactoryReset(const OperationPlan& plan,
+                         const std::function<Outcome()>& beforeReset = {});
+    Outcome UpdateFirmware(const OperationPlan& plan);
+    // Writes every setting to path as "Save all to file"; false after telling why.
+    bool SaveSettings(const QString& path, const OperationPlan& plan);
 
     TrafficLog& Log() { return *m_log; }
     Exchange& Link() { return *m_exchange; }
@@ -112,11 +140,17 @@ signals:
     void UpdateModeRequested(bool on);
     // The device said it reset itself to its factory state.
     void FactoryResetNoticed();
+    // A message for the operator: a device's error report, an operation's success text, a
+    // file that could not be read, the final box of an update.
+    void Notice(NoticeKind kind, const QString& text);
 
 private:
     void Wire();
     void SaveSequence();
+    // Takes the plan's Latin answers for the texts the operation will send.
+    void TakeLatinAnswers(const OperationPlan& plan);
 
+    std::unique_ptr<Notices> m_notices;
     std::unique_ptr<TrafficLog> m_log;
     std::unique_ptr<Exchange> m_exchange;
     std::unique_ptr<Dispatcher> m_dispatcher;

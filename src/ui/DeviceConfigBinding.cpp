@@ -5,7 +5,6 @@
 #include "config/DeviceStatus.h"
 #include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
-#include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
 #include "protocol/Exchange.h"
 #include "resources/StringTable.h"
@@ -61,9 +60,12 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     };
     const auto upload = [this](Setting s) {
         const QString what = LoadText(601) + QStringLiteral(": ") + CaptionOf(s);
-        if (!UploadConfirmed({s}, CaptionOf(s)))
+        if (!CanRun())
             return;
-        Run(what, [this, s] { return m_session.Operations().UploadSetting(s); });
+        OperationPlan plan = m_session.PlanUpload({s}, CaptionOf(s));
+        if (!Settle(plan))
+            return;
+        Run(what, [this, s, plan] { return m_session.UploadSetting(s, plan); });
     };
     connect(&setup, &TSetupPage::ReadClicked, this, read);
     connect(&setup, &TSetupPage::UploadClicked, this, upload);
@@ -77,14 +79,19 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             LoadText(button) + QStringLiteral(" (") + LoadText(tabName) + QLatin1Char(')');
         const bool upload =
             op == TabOperation::UploadDeviceSetup || op == TabOperation::UploadInOuts;
-        if (upload) {
-            const SettingTab which = op == TabOperation::UploadDeviceSetup ? SettingTab::DeviceSetup
-                                                                           : SettingTab::InOuts;
-            if (!UploadConfirmed(SettingsOnTab(which),
-                                 QStringLiteral("'") + LoadText(tabName) + QLatin1Char('\'')))
-                return;
+        if (!upload) {
+            Run(what, [o, op] { return o->RunTab(op); });
+            return;
         }
-        Run(what, [o, op] { return o->RunTab(op); });
+        if (!CanRun())
+            return;
+        const bool setupTab = op == TabOperation::UploadDeviceSetup;
+        OperationPlan plan = m_session.PlanUpload(
+            SettingsOnTab(setupTab ? SettingTab::DeviceSetup : SettingTab::InOuts),
+            QStringLiteral("'") + LoadText(tabName) + QLatin1Char('\''));
+        if (!Settle(plan))
+            return;
+        Run(what, [this, setupTab, plan] { return m_session.UploadTab(setupTab, plan); });
     };
     connect(&setup, &TSetupPage::ReadPageClicked, this,
             [tab] { tab(TabOperation::ReadDeviceSetup, 106, 1); });
@@ -105,11 +112,21 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&inOut, &TInOutPage::SwitchOutputClicked, this, [this, o](int output) {
         Run(LoadText(output == 1 ? 1124 : 1125), [o, output] { return o->SwitchOutput(output); });
     });
-    connect(&configBar, &TConfigBar::RestartClicked, this,
-            [this, o] { Run(LoadText(108), [o] { return o->Restart(); }); });
-    connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this, o] {
+    // Asked before they start; a No ends them as declined without sending anything.
+    connect(&configBar, &TConfigBar::RestartClicked, this, [this] {
+        if (!CanRun())
+            return;
+        OperationPlan plan = m_session.PlanRestart();
+        Settle(plan);
+        Run(LoadText(108), [this, plan] { return m_session.Restart(plan); });
+    });
+    connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this] {
+        if (!CanRun())
+            return;
+        OperationPlan plan = m_session.PlanFactoryReset();
+        Settle(plan);
         Run(LoadText(109),
-            [this, o] { return FactoryResetStep ? FactoryResetStep() : o->FactoryReset(); });
+            [this, plan] { return m_session.FactoryReset(plan, BackupBeforeReset); });
     });
 
     connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });
@@ -158,18 +175,11 @@ void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome(
         emit OperationEnded(outcome);
 }
 
-bool TDeviceConfigBinding::UploadConfirmed(const std::vector<Setting>& settings,
-                                           const QString& what) {
-    if (!CanRun())
+bool TDeviceConfigBinding::Settle(OperationPlan& plan) {
+    if (!SettlePlan || !SettlePlan(plan))
         return false;
-    const SettingsOrigin& origin = m_session.Origin();
-    std::vector<Setting> asked;
-    for (Setting s : origin.Unconfirmed(settings))
-        if (m_session.Settings().Offered(s))
-            asked.push_back(s);
-    if (asked.empty() || !ConfirmUpload)
-        return true;
-    return ConfirmUpload(origin.UploadQuestion(what));
+    // The boxes ran the event loop: the connection or another operation may have changed.
+    return CanRun();
 }
 
 void TDeviceConfigBinding::ShowAllValues() {

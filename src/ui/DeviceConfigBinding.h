@@ -5,6 +5,7 @@
 // on the In/Out page, the numbers table goes into the grid.
 
 #include "config/Setting.h"
+#include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
 
 #include <QObject>
@@ -36,12 +37,11 @@ public:
     std::function<bool()> MayRun;
     // Steps done of steps to do while an operation runs; (0, 0) when it has ended.
     std::function<void(int done, int total)> ShowProgress;
-    // Asked before an upload of values that were neither read from this unit nor loaded from a
-    // file (what: the operation in the operator's words); false sends nothing. Empty: sends.
-    std::function<bool(const QString& question)> ConfirmUpload;
-    // "Factory settings" as the window runs it (with its backup offer); empty: the
-    // operation alone.
-    std::function<Outcome()> FactoryResetStep;
+    // The window settles an operation's plan (its boxes) before the operation starts; true
+    // when it may run. Empty: nothing that needs the operator's word runs.
+    std::function<bool(OperationPlan& plan)> SettlePlan;
+    // The backup "Factory settings" saves first when its plan wants one; empty: none.
+    std::function<Outcome()> BackupBeforeReset;
 
 signals:
     // An operation the operator started here starts, and has ended.
@@ -54,8 +54,8 @@ private:
     void TakeInOutValue(Setting s);
     bool CanRun() const;
     void Run(const QString& what, const std::function<Outcome()>& action);
-    // The question before uploading the settings; true when none is needed or Yes.
-    bool UploadConfirmed(const std::vector<Setting>& settings, const QString& what);
+    // The plan settled by the window; false when the operation must not run.
+    bool Settle(OperationPlan& plan);
 
     TSetupPage& m_setup;
     TInOutPage& m_inOut;

@@ -64,7 +64,7 @@ void TFirmwarePage::ShowProgress(int done, int total) {
 
 void TFirmwarePage::ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen) {
     // The window runs the sequence on UpdateClicked; its waits keep the window serviced.
-    connect(this, &TFirmwarePage::StopClicked, &update, &FirmwareUpdate::StopUpdBtnClick);
+    connect(this, &TFirmwarePage::StopClicked, &update, &FirmwareUpdate::Stop);
     connect(&update, &FirmwareUpdate::ChunkSent, this,
             [this](qint32 p, qint32 count) { ShowProgress(p, count); });
     connect(&update, &FirmwareUpdate::RunningChanged, this,

@@ -7,19 +7,35 @@
 #include "ui/ConfigBar.h"
 #include "ui/FirmwarePage.h"
 #include "ui/MainWindow.h"
+#include "ui/PlanDialogs.h"
 
 namespace {
 constexpr quint16 kFirmwarePage = 4;
+constexpr quint16 kFirmwareFilter = 360;
+constexpr quint16 kOpenFirmwareTitle = 364;
 } // namespace
+
+void TKVServMainF::FWUpdBtnClick() {
+    if (IsBusy())
+        return;
+    const QString path =
+        Dialogs().OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
+    if (path.isEmpty() || IsBusy())
+        return;
+    OperationPlan plan = m_session->PlanFirmware(path);
+    const bool go = SettleByDialogs(plan, Dialogs());
+    // The boxes ran the event loop: the unit may be gone, or another operation running.
+    if (IsBusy() || (!go && !plan.Refused()))
+        return;
+    StartOperation(LoadText(kFirmwarePage));
+    ShowOutcome(m_session->UpdateFirmware(plan));
+}
 
 void TKVServMainF::WireFirmwareUpdate() {
     const auto linkOpen = [this] { return m_session->IsConnected(); };
     FirmwareUpdate& update = Update();
     m_firmware->ConnectTo(update, linkOpen);
-    connect(m_firmware, &TFirmwarePage::UpdateClicked, this, [this] {
-        StartOperation(LoadText(kFirmwarePage));
-        ShowOutcome(Update().FWUpdBtnClick());
-    });
+    connect(m_firmware, &TFirmwarePage::UpdateClicked, this, &TKVServMainF::FWUpdBtnClick);
     connect(&update, &FirmwareUpdate::RunningChanged, this, [this, linkOpen](bool running) {
         // Back to what the connection allows: without one they stay disabled.
         const bool enable = !running && linkOpen();

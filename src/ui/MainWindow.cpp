@@ -3,6 +3,7 @@
 // traffic view released.
 
 #include "ui/MainWindow.h"
+#include "ui/PlanDialogs.h"
 
 #include "config/NumbersMT.h"
 #include "firmware/FirmwareUpdate.h"
@@ -97,6 +98,9 @@ TKVServMainF::TKVServMainF(QWidget* parent)
 
     WireScript();
     SetDialogs(nullptr);
+    // The core's messages are shown in the window's boxes.
+    connect(m_session.get(), &DeviceSession::Notice, this,
+            [this](NoticeKind kind, const QString& text) { ShowNotice(Dialogs(), kind, text); });
     m_session->SetIdentityView(this);
     m_top->ConnectTo(*m_session, *this);
     connect(m_top, &TTopArea::ConnectFailed, this, &TKVServMainF::ShowOutcome);
@@ -158,8 +162,8 @@ void TKVServMainF::BindDeviceConfig() {
     m_deviceConfig->ShowProgress = [this](int done, int total) {
         ShowOperationProgress(done, total);
     };
-    m_deviceConfig->ConfirmUpload = [this](const QString& question) {
-        return Dialogs().AskYesNo(question);
+    m_deviceConfig->SettlePlan = [this](OperationPlan& plan) {
+        return SettleByDialogs(plan, Dialogs());
     };
     RelabelNumberNames = [this] { m_session->Numbers().RelabelNumberNames(); };
 }
@@ -178,7 +182,6 @@ TKVServMainF::~TKVServMainF() {
     RelabelNumberNames = nullptr;
     m_deviceConfig.reset();
     m_session->SetIdentityView(nullptr);
-    m_session->SetDialogs(nullptr);
     m_session.reset();
 }
 
@@ -288,7 +291,6 @@ void TKVServMainF::FormDestroy() {
 
 void TKVServMainF::SetDialogs(OperatorDialogs* dialogs) {
     m_dialogs = dialogs ? dialogs : m_widgetDialogs.get();
-    m_session->SetDialogs(m_dialogs);
 }
 
 FirmwareUpdate& TKVServMainF::Update() {

@@ -140,9 +140,16 @@ private:
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
     void WireStatusBar();      // StatusWiring.cpp
     void WireBackupOffer();    // BackupOffer.cpp
-    // Offers a backup before `before` loses the settings; a wanted backup that failed is the
-    // outcome that stops it.
-    Outcome OfferBackup(const QString& before);
+    // The backup before a step that loses the settings; a failure is the outcome that stops it.
+    Outcome SaveBackupFirst();
+    // "UPDATE": the file and every answer first, then the update sequence.
+    void FWUpdBtnClick();
+
+public:
+    // "Load script from file" and "Read from file": the file, then the script and settings.
+    void LoadBtnClick();
+
+private:
     void ShowValuesOrigin();
     void WireMonitor(); // MonitorWiring.cpp
     void ShowMonitor();

@@ -2,13 +2,13 @@
 // readings come back to the page. The page is redrawn only while it is in view.
 
 #include "config/LinesFile.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/MonitorExport.h"
 #include "session/StatusMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPage.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QTabWidget>
 

@@ -1,12 +1,14 @@
 // The "Script" page and the configuration bar's file buttons wired to the core operations of
 // scripts and the settings file; the window only forwards the clicks, shows and enables.
 
+#include "config/LinesFile.h"
 #include "config/SettingsFile.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/MainWindow.h"
+#include "ui/PlanDialogs.h"
 #include "ui/ScriptPage.h"
 
 #include "resources/StringTable.h"
@@ -20,6 +22,16 @@ constexpr quint16 kSavedTo = 1471;
 constexpr quint16 kLoadedFrom = 1478;
 } // namespace
 
+void TKVServMainF::LoadBtnClick() {
+    // Lines applied while a request waits would be taken for the device's answers: the file
+    // is not even asked for then. The file is chosen here; the core loads the file it is given.
+    if (m_session->RequestWaiting())
+        return;
+    const QString path = Dialogs().OpenFile(QString(), TextFileFilter());
+    if (!path.isEmpty())
+        ScriptOps().LoadScriptFile(path);
+}
+
 void TKVServMainF::WireScript() {
     ScriptTransfer& scripts = m_session->Scripts();
     m_script->ShowScript(m_session->Script());
@@ -28,23 +40,28 @@ void TKVServMainF::WireScript() {
             [this] { Tabset->setCurrentWidget(m_script); });
     connect(&scripts, &ScriptTransfer::UploadProgress, m_script, &TScriptPage::ShowUploadProgress);
 
-    connect(m_script, &TScriptPage::LoadClicked, this, [this] { ScriptOps().LoadBtnClick(); });
-    connect(m_config, &TConfigBar::ReadFromFileClicked, this,
-            [this] { ScriptOps().LoadBtnClick(); });
+    connect(m_script, &TScriptPage::LoadClicked, this, &TKVServMainF::LoadBtnClick);
+    connect(m_config, &TConfigBar::ReadFromFileClicked, this, &TKVServMainF::LoadBtnClick);
     connect(m_config, &TConfigBar::SaveToFileClicked, this, [this] {
-        QString path;
-        if (SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), m_dialogs, &path))
+        const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
+        if (path.isEmpty())
+            return;
+        OperationPlan plan = m_session->PlanSaveSettings();
+        if (SettleByDialogs(plan, Dialogs()) && m_session->SaveSettings(path, plan))
             ShowNote(LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)));
     });
     connect(&scripts, &ScriptTransfer::SettingsFileApplied, this, [this](const QString& path) {
         ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
     });
-    connect(m_script, &TScriptPage::SaveClicked, this,
-            [this] { ScriptOps().SaveScriptBtnClick(); });
+    connect(m_script, &TScriptPage::SaveClicked, this, [this] {
+        const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
+        if (!path.isEmpty())
+            ScriptOps().SaveScriptFile(path);
+    });
     connect(m_script, &TScriptPage::UploadClicked, this, [this] {
         if (IsBusy())
             return;
         StartOperation(LoadText(kSendScript));
-        ShowOutcome(ScriptOps().ScriptUploadBtnClick());
+        ShowOutcome(ScriptOps().SendScript());
     });
 }

@@ -1,7 +1,6 @@
 #include "ui/TopArea.h"
 
 #include "firmware/DeviceIdentity.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
@@ -10,6 +9,7 @@
 #include "ui/FlagIcons.h"
 #include "ui/LayoutTexts.h"
 #include "ui/Led.h"
+#include "ui/OperatorDialogs.h"
 #include "ui/WidgetNaming.h"
 
 #include <QCheckBox>

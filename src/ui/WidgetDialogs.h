@@ -1,7 +1,7 @@
 #pragma once
 // The operator dialogs answered by real message boxes and file dialogs over the main window.
 
-#include "protocol/OperatorDialogs.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
 #include "firmware/FirmwareFixtures.h"
+#include "protocol/Cp1251.h"
 #include "resources/StringTable.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ private slots:
     void deviceLostMidway();
     void consecutiveRunsNumberOn();
     void uploadOfAPartialFileKeepsTheRest();
+    void latinFormsAreSettledBeforeThePortOpens();
     void readPrintsTheSettingsFile_data();
     void readPrintsTheSettingsFile();
     void badSettingsFile_data();
@@ -1273,3 +1275,39 @@ void TestCli::saveLeavesTheTargetWhenItCannotWrite() {
 
 QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"
+
+// The Latin form of a file's text is the operator's word, given before anything is opened:
+// without --yes and without a terminal the upload ends as declined with the unit untouched
+// (its port not even opened); with --yes the Latin form is written; diff never asks.
+void TestCli::latinFormsAreSettledBeforeThePortOpens() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    QVERIFY(WriteFile(path, ToCp1251(QStringLiteral("$$263,1,Врата\r\n$$381,2,25\r\n"))));
+    const QString question =
+        TextIn(LangEnglish, 333).replace(QStringLiteral("%s"), QStringLiteral("Vrata"));
+    {
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        const CliResult r = rig.Run({QStringLiteral("upload"), path});
+        QVERIFY2(r.Finished && r.ExitCode == 3, qPrintable(Why(r)));
+        QVERIFY2(r.Err.contains(question), qPrintable(r.Err));
+        QTest::qWait(100);
+        QCOMPARE(rig.Commands, QList<int>{});
+    }
+    {
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        const CliResult r = rig.Run({QStringLiteral("--yes"), QStringLiteral("upload"), path});
+        QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+        QCOMPARE(rig.Sim.State().Settings.value(261), QStringList{QStringLiteral("Vrata")});
+        QCOMPARE(rig.Sim.State().Settings.value(379), QStringList{QStringLiteral("25")});
+    }
+    {
+        CliRig rig;
+        QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+        const CliResult r = rig.Run({QStringLiteral("diff"), path});
+        QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+        QVERIFY2(!r.Err.contains(question), qPrintable(r.Err));
+        QVERIFY2(r.Out.contains(QStringLiteral("Vrata")), qPrintable(r.Out));
+    }
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Operator dialogs answered from a script; every box shown is recorded.
 
-#include "protocol/OperatorDialogs.h"
+#include "protocol/Notices.h"
+#include "session/DeviceSession.h"
+#include "ui/OperatorDialogs.h"
+#include "ui/PlanDialogs.h"
 
 #include <QStringList>
 
@@ -36,6 +39,24 @@ public:
     void InformationNonBlocking(const QString& text) override { Record("nonblocking", text); }
     void ErrorNonBlocking(const QString& text) override { Record("nonblocking error", text); }
 
+    // The core's notices of this session (or of a part given Sink()) are recorded as boxes.
+    void Attach(DeviceSession& session) {
+        QObject::connect(
+            &session, &DeviceSession::Notice, &m_sink,
+            [this](NoticeKind kind, const QString& text) { ShowNotice(*this, kind, text); });
+    }
+    Notices* Sink() { return &m_sink; }
+    // Settles a plan as the window does, with these answers.
+    bool Settle(OperationPlan& plan) { return SettleByDialogs(plan, *this); }
+
+    ScriptedDialogs() {
+        QObject::connect(&m_sink, &Notices::Notice, [this](NoticeKind kind, const QString& text) {
+            ShowNotice(*this, kind, text);
+        });
+    }
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
     QList<Shown> Boxes;
     bool Answer = true;
     QString FilePath;
@@ -43,6 +64,7 @@ public:
     std::function<void(const Shown&)> WhileShown;
 
 private:
+    Notices m_sink;
     void Record(const char* kind, const QString& text) {
         Boxes.append({QString::fromLatin1(kind), text});
         if (WhileShown)

@@ -37,7 +37,7 @@ struct SimSession {
         pty.Attach(&sim);
         QObject::connect(&sim, &DeviceSimulator::LineReceived,
                          [this](const QString& line) { received.append(line); });
-        session->SetDialogs(&dialogs);
+        dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
     }
 

@@ -58,7 +58,7 @@ struct Parser {
     QStringList applied; // "command=value" per handled line
 
     Parser() {
-        dispatcher.SetDialogs(&dialogs);
+        dispatcher.SetNotices(dialogs.Sink());
         for (qint16 command : {qint16(375), qint16(381), qint16(384)})
             dispatcher.RegisterHandler(command, [this](const FrameFields& f) {
                 applied.append(QStringLiteral("%1=%2").arg(f.Command()).arg(f.Integer(2)));
@@ -251,14 +251,14 @@ private slots:
         OperationGate gate;
         ScriptedDialogs dialogs;
         ScriptTransfer transfer(doc, exchange, dispatcher, gate);
-        transfer.SetDialogs(&dialogs);
+        transfer.SetNotices(dialogs.Sink());
         dialogs.FilePath = path;
         bool saved = true;
         if (sizeLimit) {
             FileSizeLimit limit(1000);
-            saved = transfer.SaveScriptBtnClick();
+            saved = transfer.SaveScriptFile(path);
         } else {
-            saved = transfer.SaveScriptBtnClick();
+            saved = transfer.SaveScriptFile(path);
         }
         QVERIFY(!saved);
         if (sizeLimit)
@@ -266,9 +266,9 @@ private slots:
         // No half-written temporary file is left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
                  sizeLimit ? QStringList{"old.txt"} : QStringList());
-        QCOMPARE(dialogs.Boxes.size(), 2); // the save dialog, then the error
-        QCOMPARE(dialogs.Boxes.at(1).kind, QStringLiteral("error"));
-        const QString text = dialogs.Boxes.at(1).text;
+        QCOMPARE(dialogs.Boxes.size(), 1); // the error
+        QCOMPARE(dialogs.Boxes.at(0).kind, QStringLiteral("error"));
+        const QString text = dialogs.Boxes.at(0).text;
         QVERIFY2(text.startsWith(QStringLiteral("The file ") + path + " could not be saved.\n"),
                  qPrintable(text));
         QVERIFY2(text.size() >
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(int(got), seq >= 0 ? seq : 4242);
     }
 
-    void loadThroughTheDialog() {
+    void loadAndSaveScriptFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("unit.txt");
         QVERIFY(WriteAll(path, "$$381,40,25 // call time\r\n\r\n$$375,41,3\r\n"));
@@ -390,21 +390,14 @@ private slots:
         ScriptDocument doc;
         doc.SetLines({"old"});
         ScriptTransfer transfer(doc, p.exchange, p.dispatcher, p.gate);
-        transfer.SetDialogs(&p.dialogs);
+        transfer.SetNotices(p.dialogs.Sink());
         QStringList events;
         QObject::connect(&transfer, &ScriptTransfer::ScriptPageWanted,
                          [&] { events.append("page:" + doc.Lines().join('|')); });
         QObject::connect(&doc, &ScriptDocument::LinesChanged, [&] { events.append("lines"); });
 
-        // Cancelled: nothing happens.
-        p.dialogs.FilePath.clear();
-        QVERIFY(!transfer.LoadBtnClick());
-        QCOMPARE(doc.Lines(), QStringList{"old"});
-        QVERIFY(events.isEmpty());
-
         // Unreadable: its error, the script keeps its lines, no setting changes.
-        p.dialogs.FilePath = dir.filePath("missing.txt");
-        QVERIFY(!transfer.LoadBtnClick());
+        QVERIFY(!transfer.LoadScriptFile(dir.filePath("missing.txt")));
         QCOMPARE(doc.Lines(), QStringList{"old"});
         QCOMPARE(p.dialogs.Boxes.last().kind, QStringLiteral("error"));
         QCOMPARE(p.dialogs.Boxes.last().text,
@@ -414,23 +407,17 @@ private slots:
 
         // Read: the page comes to the front, the script is the file, the settings are applied.
         events.clear();
-        p.dialogs.FilePath = path;
         p.dialogs.Boxes.clear();
-        QVERIFY(transfer.LoadBtnClick());
+        QVERIFY(transfer.LoadScriptFile(path));
         QCOMPARE(events, (QStringList{"page:old", "lines"}));
         QCOMPARE(doc.Lines(), (QStringList{"$$381,40,25 // call time", "", "$$375,41,3"}));
         QCOMPARE(p.applied, (QStringList{"381=25", "375=3"}));
-        QCOMPARE(p.dialogs.Boxes.size(), 1); // only the open dialog
-        QCOMPARE(p.dialogs.Boxes.at(0).kind, QStringLiteral("open"));
+        QVERIFY(p.dialogs.Boxes.isEmpty());
 
         // Saved again: the same bytes.
         const QString copy = dir.filePath("copy.txt");
-        p.dialogs.FilePath = copy;
-        QVERIFY(transfer.SaveScriptBtnClick());
+        QVERIFY(transfer.SaveScriptFile(copy));
         QCOMPARE(ReadAll(copy), ReadAll(path));
-        // Cancelled save writes nothing.
-        p.dialogs.FilePath.clear();
-        QVERIFY(!transfer.SaveScriptBtnClick());
     }
 
     // Not connected: the first line fails at once, nothing is written, and the box names the
@@ -440,7 +427,7 @@ private slots:
         ScriptDocument doc;
         doc.SetLines({"$$381,7,25", "$$375,8,3"});
         ScriptTransfer transfer(doc, p.exchange, p.dispatcher, p.gate);
-        transfer.SetDialogs(&p.dialogs);
+        transfer.SetNotices(p.dialogs.Sink());
         QStringList busy;
         QObject::connect(&p.gate, &OperationGate::BusyChanged, [&](bool on, bool held) {
             busy.append(QLatin1String(on ? "busy" : "idle") + QLatin1String(held ? ", held" : ""));
@@ -448,7 +435,7 @@ private slots:
         QSignalSpy progress(&transfer, &ScriptTransfer::UploadProgress);
         // An open link that would take every frame: only the connection's state stops them.
         ScriptedPeer peer(p.exchange, p.dispatcher);
-        const Outcome outcome = transfer.ScriptUploadBtnClick();
+        const Outcome outcome = transfer.SendScript();
         QVERIFY(!outcome.Ok());
         QCOMPARE(outcome.Why, Outcome::Cause::NotConnected);
         QCOMPARE(outcome.Step, QStringLiteral("script line 1"));

@@ -252,8 +252,8 @@ private slots:
         const QString path = QDir(temp.path()).filePath("pipe");
         QVERIFY(::mkfifo(Native(path).constData(), 0600) == 0);
         SimSession s;
-        QVERIFY(
-            !WriteSettingsFile(path, s.session->Settings(), s.session->NumberRows(), &s.dialogs));
+        QVERIFY(!WriteSettingsFile(path, s.session->Settings(), s.session->NumberRows(),
+                                   s.dialogs.Sink()));
         QCOMPARE(s.dialogs.Boxes.size(), 1);
         QCOMPARE(s.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
         QCOMPARE(s.dialogs.Boxes.at(0).text,
@@ -274,8 +274,8 @@ private slots:
             << u"Помпа"_qs << "FLOOD" << false << false << 1 << false;
         QTest::newRow("input text refused")
             << "Pump" << u"Наводнение"_qs << false << true << 1 << false;
-        QTest::newRow("both refused: each still asked")
-            << u"Помпа"_qs << u"Наводнение"_qs << false << true << 2 << false;
+        QTest::newRow("both refused: the first No ends it")
+            << u"Помпа"_qs << u"Наводнение"_qs << false << true << 1 << false;
         QTest::newRow("taken: written") << u"Помпа"_qs << "FLOOD" << true << true << 1 << true;
     }
 
@@ -300,7 +300,9 @@ private slots:
         }
         const Node before = NodeAt(path);
 
-        QCOMPARE(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs), written);
+        OperationPlan plan = d.PlanSaveSettings();
+        s.dialogs.Settle(plan);
+        QCOMPARE(d.SaveSettings(path, plan), written);
         QCOMPARE(s.BoxTexts("yesno").size(), questions);
         QCOMPARE(s.dialogs.Boxes.size(), questions); // no error box after the operator's No
         if (!written) {

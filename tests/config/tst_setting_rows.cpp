@@ -101,6 +101,8 @@ private slots:
                                       << "9 is outside 1, 2";
         QTest::newRow("out 2 period 256") << s(Setting::Out2) << 2 << 256 << ""
                                           << "period 256 is outside 0..255";
+        QTest::newRow("out 1 period -1") << s(Setting::Out1) << 2 << -1 << ""
+                                         << "period -1 is outside 0..255";
         QTest::newRow("restore 2") << s(Setting::In2Restore) << 2 << 0 << ""
                                    << "2 is outside 0, 1";
         QTest::newRow("name of 40") << s(Setting::DeviceName) << 0 << 0 << QString(40, 'N') << "";
@@ -114,6 +116,9 @@ private slots:
                                         << "holds a character a frame cannot carry (*, line end)";
         QTest::newRow("text with line end")
             << s(Setting::In1Text) << 0 << 0 << "Door\nopen"
+            << "holds a character a frame cannot carry (*, line end)";
+        QTest::newRow("text with carriage return")
+            << s(Setting::In2Text) << 0 << 0 << "Door\ropen"
             << "holds a character a frame cannot carry (*, line end)";
         QTest::newRow("text of 21")
             << s(Setting::In2Text) << 0 << 0 << QString(21, 'x') << "longer than 20 characters";

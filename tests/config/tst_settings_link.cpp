@@ -88,10 +88,16 @@ private slots:
             outcome = op.ReadNumberRow(which);
         else if (action == QLatin1String("switch output"))
             outcome = op.SwitchOutput(which);
-        else if (action == QLatin1String("restart"))
-            outcome = op.Restart();
-        else if (action == QLatin1String("factory reset"))
-            outcome = op.FactoryReset();
+        else if (action == QLatin1String("restart")) {
+            OperationPlan plan = d.PlanRestart();
+            QVERIFY(s.dialogs.Settle(plan));
+            outcome = d.Restart(plan);
+        } else if (action == QLatin1String("factory reset")) {
+            OperationPlan plan = d.PlanFactoryReset();
+            plan.Answer(PlanQuestion::Kind::Backup, false);
+            QVERIFY(s.dialogs.Settle(plan));
+            outcome = d.FactoryReset(plan);
+        }
         QVERIFY2(outcome.Ok(), qPrintable(outcome.Text()));
         QTRY_VERIFY(!s.received.isEmpty());
         QCOMPARE(s.received.first(), frame);
@@ -251,7 +257,7 @@ private slots:
             << QStringLiteral("Vrata") << 1;
         QTest::newRow("cyrillic input, no")
             << int(Setting::In2Text) << QStringLiteral("Щора") << false << QStringLiteral("SHTora")
-            << QStringLiteral("") << 1;
+            << QStringLiteral("") << 0;
     }
 
     void latinTexts() {
@@ -270,7 +276,12 @@ private slots:
         const quint16 seqBefore = d.Link().NextSeqNo();
         const int reply = SpecOf(which).Reply;
         const QStringList before = s.sim.State().Settings.value(reply);
-        QCOMPARE(d.Settings().UploadSetting(which), !stored.isEmpty());
+        // Asked before anything is sent; only the Latin question matters here.
+        OperationPlan plan = d.PlanUpload({which}, CaptionOf(which));
+        plan.Answer(PlanQuestion::Kind::NotFromThisUnit, true);
+        s.dialogs.Settle(plan);
+        const Outcome sent = d.UploadSetting(which, plan);
+        QCOMPARE(sent.Ok(), !stored.isEmpty());
         const QStringList questions = s.BoxTexts(QStringLiteral("yesno"));
         if (asked.isEmpty()) {
             QVERIFY(questions.isEmpty());
@@ -280,8 +291,8 @@ private slots:
                                             asked + QLatin1Char('?')});
         }
         if (stored.isEmpty()) {
-            QCOMPARE(d.Settings().LastOutcome().Why, Outcome::Cause::Declined);
-            QCOMPARE(d.Settings().LastOutcome().Step, CaptionOf(which));
+            QCOMPARE(sent.Why, Outcome::Cause::Declined);
+            QCOMPARE(sent.Step, CaptionOf(which));
             QCOMPARE(d.Link().NextSeqNo(), quint16(seqBefore + seqSpent));
             QCOMPARE(s.received.size(), 0);
             QCOMPARE(s.sim.State().Settings.value(reply), before);
@@ -428,8 +439,12 @@ private slots:
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
         s.dialogs.Answer = false;
-        QCOMPARE(d.Operations().Restart().Why, Outcome::Cause::Declined);
-        QCOMPARE(d.Operations().FactoryReset().Why, Outcome::Cause::Declined);
+        OperationPlan restart = d.PlanRestart();
+        QVERIFY(!s.dialogs.Settle(restart));
+        QCOMPARE(d.Restart(restart).Why, Outcome::Cause::Declined);
+        OperationPlan factory = d.PlanFactoryReset();
+        QVERIFY(!s.dialogs.Settle(factory));
+        QCOMPARE(d.FactoryReset(factory).Why, Outcome::Cause::Declined);
         QCOMPARE(s.BoxTexts(QStringLiteral("yesno")),
                  (QStringList{QStringLiteral("Do you want to restart device?"),
                               QStringLiteral("Do you want to Reset to Factory Settings?")}));

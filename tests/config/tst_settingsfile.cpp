@@ -160,7 +160,7 @@ private slots:
         DeviceSession& d = *s.session;
         const int firstSeq = d.Link().NextSeqNo();
         const QString path = m_dir.filePath("all.txt");
-        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), s.dialogs.Sink()));
 
         QString fault;
         const QList<FileLine> lines = ParseFile(ReadAll(path), &fault);
@@ -185,7 +185,7 @@ private slots:
         d.Numbers().StoreNumberRow(7, QStringLiteral("0044123"), 4, 0, 0, 0, 0);
         d.Link().SetNextSeqNo(40);
         const QString path = m_dir.filePath("form.txt");
-        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), s.dialogs.Sink()));
         const QList<QByteArray> lines = ReadAll(path).split('\n');
         QCOMPARE(lines.at(0), QByteArray("$$102,40,Pump house\r"));
         QCOMPARE(lines.at(1), QByteArray("$$140,41,+359888123456,1,2,3,1,0\r"));
@@ -222,19 +222,13 @@ private slots:
         const quint16 seq = d.Link().NextSeqNo();
         const QString path = m_dir.filePath("kept.txt");
         QVERIFY(WriteAll(path, "old\r\n"));
-        s.dialogs.FilePath = path;
-        QVERIFY(!SaveSettingsFile(d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(!d.SaveSettings(path, d.PlanSaveSettings()));
         QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
         QCOMPARE(d.Link().NextSeqNo(), seq);
-        QCOMPARE(s.dialogs.Boxes.size(), 2); // the save dialog, then the check's box
-        QCOMPARE(s.dialogs.Boxes.at(1).kind, QStringLiteral("error"));
-        QVERIFY2(s.dialogs.Boxes.at(1).text.startsWith(box),
-                 qPrintable(s.dialogs.Boxes.at(1).text));
-        // Nothing at all without a file chosen.
-        s.dialogs.Boxes.clear();
-        s.dialogs.FilePath.clear();
-        QVERIFY(!SaveSettingsFile(d.Settings(), d.NumberRows(), &s.dialogs));
-        QCOMPARE(s.dialogs.Boxes.size(), 1);
+        QCOMPARE(s.dialogs.Boxes.size(), 1); // the check's box
+        QCOMPARE(s.dialogs.Boxes.at(0).kind, QStringLiteral("error"));
+        QVERIFY2(s.dialogs.Boxes.at(0).text.startsWith(box),
+                 qPrintable(s.dialogs.Boxes.at(0).text));
     }
 
     void refusedLatinTextIsLeftOut() {
@@ -244,9 +238,8 @@ private slots:
         SetLatinValues(d.Values());
         d.Values().SetText(Setting::DeviceName, u"Помпа"_qs);
         d.Values().SetText(Setting::In2Text, u"Наводнение"_qs);
-        s.dialogs.Answer = false; // "No" to the Latin form
-        // The lines are written without the two texts and tell they are not the whole settings
-        // (a file is then not written at all).
+        // Their Latin forms were never approved: the lines are written without the two texts
+        // and tell they are not the whole settings (a file is then not written at all).
         QByteArray bytes;
         QBuffer out(&bytes);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -260,14 +253,14 @@ private slots:
         expected.removeAll(102);
         expected.removeAll(266);
         QCOMPARE(got, expected);
-        QCOMPARE(s.dialogs.Boxes.size(), 2); // one question per text
+        QVERIFY(s.dialogs.Boxes.isEmpty()); // nothing asks while the lines are written
     }
 
     void unwritableFileIsReported() {
         SimSession s;
         const QString path = m_dir.filePath("no/such/folder/all.txt");
-        QVERIFY(
-            !WriteSettingsFile(path, s.session->Settings(), s.session->NumberRows(), &s.dialogs));
+        QVERIFY(!WriteSettingsFile(path, s.session->Settings(), s.session->NumberRows(),
+                                   s.dialogs.Sink()));
         QCOMPARE(s.dialogs.Boxes.size(), 1);
         QVERIFY(s.dialogs.Boxes.at(0).text.startsWith(
             QStringLiteral("The file %1 could not be saved.\n").arg(path)));
@@ -284,7 +277,7 @@ private slots:
         d.Numbers().StoreNumberRow(500, QStringLiteral("0035988"), 5, 0, 0, 0, 0);
         d.Link().SetNextSeqNo(1000);
         const QString first = m_dir.filePath("first.txt");
-        QVERIFY(WriteSettingsFile(first, d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(WriteSettingsFile(first, d.Settings(), d.NumberRows(), s.dialogs.Sink()));
         const QVector<NumberRow> rows = d.Numbers().Rows();
 
         // Everything changed.
@@ -323,7 +316,7 @@ private slots:
 
         d.Link().SetNextSeqNo(1000);
         const QString second = m_dir.filePath("second.txt");
-        QVERIFY(WriteSettingsFile(second, d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(WriteSettingsFile(second, d.Settings(), d.NumberRows(), s.dialogs.Sink()));
         QCOMPARE(ReadAll(second), ReadAll(first));
         QVERIFY(s.dialogs.Boxes.isEmpty());
     }
@@ -350,7 +343,7 @@ private slots:
         QVERIFY(d.Operations().ReadDeviceSetup().Ok());
         QVERIFY(d.Operations().ReadInOuts().Ok());
         const QString path = m_dir.filePath("unit.txt");
-        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), &s.dialogs));
+        QVERIFY(WriteSettingsFile(path, d.Settings(), d.NumberRows(), s.dialogs.Sink()));
 
         device.RestoreFactorySettings();
         QVERIFY(device.Settings != saved.Settings);
@@ -360,7 +353,7 @@ private slots:
         QVERIFY(transfer.LoadScriptFile(path));
         QCOMPARE(d.Script().Lines().size(), 515);
         s.received.clear();
-        const Outcome sent = transfer.ScriptUploadBtnClick();
+        const Outcome sent = transfer.SendScript();
         QVERIFY2(sent.Ok(), qPrintable(sent.Text()));
         QCOMPARE(s.received.size(), 515); // every line acknowledged at the first attempt
         QCOMPARE(s.dialogs.Boxes.last().text, QStringLiteral("Upload complete successfully."));
@@ -540,7 +533,7 @@ private slots:
             newer.session->Numbers().StoreNumberRow(2, QStringLiteral("+359888111"), 3, 1, 2, 1, 0);
             newer.session->Numbers().StoreNumberRow(9, QStringLiteral("0044777"), 4, 0, 0, 0, 0);
             QVERIFY(WriteSettingsFile(path, newer.session->Settings(), newer.session->NumberRows(),
-                                      &newer.dialogs));
+                                      newer.dialogs.Sink()));
         }
         SimSession s(fw, 220);
         QVERIFY(s.Open());

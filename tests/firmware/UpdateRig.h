@@ -12,6 +12,7 @@
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
 #include "protocol/TrafficLog.h"
+#include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
@@ -42,7 +43,7 @@ struct UpdateRig {
         QObject::connect(&sim, &DeviceSimulator::LineReceived, &sim,
                          [this](const QString& line) { deviceGot << line; });
         session = std::make_unique<DeviceSession>();
-        session->SetDialogs(&dialogs);
+        dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 1000;
         session->Usb().ReopenTimeout = 500;
@@ -63,6 +64,15 @@ struct UpdateRig {
         // The session first: it may still write to the lists below while it closes.
         update = nullptr;
         session.reset();
+    }
+
+    // "UPDATE" as the window runs it: the file from the dialog, the plan settled with the
+    // dialogs' answers, then the sequence.
+    Outcome RunUpdate() {
+        const QString path = dialogs.OpenFile(LoadText(364), LoadText(360));
+        OperationPlan plan = update->Plan(path);
+        dialogs.Settle(plan);
+        return update->Run(plan);
     }
 
     bool OpenSerial() {

@@ -33,7 +33,7 @@ struct Tool {
     ScriptedDialogs dialogs;
 
     explicit Tool(const FirmwareKey& key, int fw = 212, int hw = 220, int chunk = 256) {
-        update.SetDialogs(&dialogs);
+        update.SetNotices(dialogs.Sink());
         FirmwareKeySource source;
         source.Key = key;
         update.SetKeySource(source);
@@ -351,7 +351,11 @@ private slots:
         QVERIFY(WriteFile(path, MakeDat(MakeImage(600, file), TestKey())));
         Tool tool(TestKey(), fw, hw);
         QCOMPARE(tool.update.PrepareFirmwareImage(path), prepared);
-        if (box.isEmpty()) {
+        if (box == QLatin1String("warning")) {
+            // The warning belongs to the plan, shown before the confirmation is asked.
+            QCOMPARE(tool.dialogs.Boxes.size(), 0);
+            QCOMPARE(tool.update.Plan(path).Warnings, std::vector<QString>{text});
+        } else if (box.isEmpty()) {
             QCOMPARE(tool.dialogs.Boxes.size(), 0);
         } else {
             QCOMPARE(tool.dialogs.Boxes.size(), 1);

@@ -75,7 +75,7 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(1000, "2.15"));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QVERIFY2(o.Ok(), qPrintable(o.Text()));
 
         const SimFirmware& fw = rig.sim.Firmware();
@@ -148,7 +148,7 @@ private slots:
         rig.sim.Firmware().RequestRepeatMs = 150;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600)); // 3 chunks of 256
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Ok(), failedStep.isEmpty());
         if (!o.Ok()) {
             QCOMPARE(o.Step, failedStep);
@@ -166,8 +166,11 @@ private slots:
     // for any longer: the update ends with its error, naming the chunk it waited for.
     void unitStopsAsking_data() {
         QTest::addColumn<bool>("silent"); // else: chunk 0 over and over
-        QTest::newRow("silent after chunk 1") << true;
-        QTest::newRow("chunk 0 over and over") << false;
+        QTest::addColumn<int>("attempts");
+        // Silent: the next chunk's own five attempts go unanswered first.
+        QTest::newRow("silent after chunk 1") << true << 5;
+        // Three time-outs without a request it could serve.
+        QTest::newRow("chunk 0 over and over") << false << 3;
     }
     void unitStopsAsking() {
         QFETCH(bool, silent);
@@ -185,9 +188,10 @@ private slots:
         QVERIFY(rig.OpenSerial());
         rig.session->Link().SetTimeoutMs(200);
         rig.Offer(MakeImage(600)); // 3 chunks of 256
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
         QCOMPARE(o.Step, StepName::Chunk(2, 3));
+        QTEST(o.Attempts, "attempts");
         QCOMPARE(rig.LastBox().text, Text(321));
         QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});
         QVERIFY(!rig.update->Running());
@@ -201,7 +205,7 @@ private slots:
         rig.sim.Firmware().CancelAtChunk = 2;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::DeviceCancelled);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error"}));
         QCOMPARE(rig.LastBox().text, Text(317));
@@ -224,9 +228,9 @@ private slots:
         rig.Offer(MakeImage(600));
         QObject::connect(rig.update, &FirmwareUpdate::ChunkSent, rig.update, [&rig](qint32 p) {
             if (p == 1)
-                rig.update->StopUpdBtnClick();
+                rig.update->Stop();
         });
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::Stopped);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
@@ -247,7 +251,7 @@ private slots:
                 rig.session->Close();
             }
         });
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QVERIFY(!o.Ok());
         QVERIFY(!o.Told);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
@@ -268,7 +272,7 @@ private slots:
             if (p == 1)
                 rig.sim.Faults().DisconnectAfterFrames = 1;
         });
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
         QCOMPARE(o.Step, StepName::Chunk(2, 3));
         QCOMPARE(rig.LastBox().kind, QStringLiteral("error"));
@@ -282,11 +286,12 @@ private slots:
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.session->Link().SetTimeoutMs(100);
+        rig.Offer(MakeImage(600));
         rig.sim.Faults().Silent = true;
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
         QCOMPARE(o.Request, qint16(DeviceIdentity::VersionRequest));
-        QCOMPARE(rig.Kinds(), QStringList{"error"});
+        QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error"}));
         QCOMPARE(rig.LastBox().text, Text(316));
         QCOMPARE(rig.running, (QList<bool>{true, false}));
     }
@@ -296,24 +301,30 @@ private slots:
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600));
         rig.dialogs.Answer = false;
-        QCOMPARE(rig.update->FWUpdBtnClick().Why, Outcome::Cause::Declined);
+        const int handshake = int(rig.deviceGot.size());
+        QCOMPARE(rig.RunUpdate().Why, Outcome::Cause::Declined);
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
-        QCOMPARE(rig.sim.Firmware().ChunkCount, 0); // nothing announced
-        QCOMPARE(rig.session->Identity().UpdateChunkSize, 0);
+        // Asked before anything is sent: not even the version request went out.
+        QCOMPARE(rig.deviceGot.size(), handshake);
+        QCOMPARE(rig.sim.Firmware().ChunkCount, 0);
+        QCOMPARE(rig.running, QList<bool>{});
     }
 
     void rejectedFileSendsNothing() {
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
         rig.Offer(MakeImage(600, "2.15", "KORVEL_ROUTER"));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const int handshake = int(rig.deviceGot.size());
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::Refused);
         QCOMPARE(o.Step, QStringLiteral("firmware file"));
         QCOMPARE(o.Detail, Text(313));
         QCOMPARE(rig.Kinds(), (QStringList{"open", "error"}));
         QCOMPARE(rig.LastBox().text, Text(313));
         QCOMPARE(rig.sim.Firmware().ChunkCount, 0);
-        QCOMPARE(rig.running, (QList<bool>{true, false}));
+        // Checked before the update starts: nothing went to the unit.
+        QCOMPARE(rig.deviceGot.size(), handshake);
+        QCOMPARE(rig.running, QList<bool>{});
     }
 
     // The program as a user runs it: korvel-sim on its pseudo-terminal writes what it received.
@@ -331,7 +342,7 @@ private slots:
         rig.session->Connection().OpenTimeout = 2000;
         QVERIFY(rig.ConnectSerial(path));
         rig.Offer(MakeImage(3000, "2.15"));
-        QVERIFY(rig.update->FWUpdBtnClick().Ok());
+        QVERIFY(rig.RunUpdate().Ok());
         QCOMPARE(rig.LastBox().text, Text(311));
         // The device writes the image once it has acknowledged the last chunk.
         QTRY_COMPARE(ReadFile(out), rig.image);
@@ -350,7 +361,7 @@ private slots:
         QSignalSpy mode(rig.update, &FirmwareUpdate::UpdateModeRequested);
         QSignalSpy sessionMode(rig.session.get(), &DeviceSession::UpdateModeRequested);
         rig.Offer(MakeImage(5000, "2.15"));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QVERIFY2(o.Ok(), qPrintable(o.Text()));
         const SimFirmware& fw = rig.sim.Firmware();
         QCOMPARE(fw.LoaderRestarts, 1);
@@ -387,8 +398,8 @@ private slots:
         });
         // Should the loop not notice, this stops it (the outcome then says Stopped) so the test
         // fails instead of hanging.
-        QTimer::singleShot(20000, rig.update, [&rig] { rig.update->StopUpdBtnClick(); });
-        const Outcome o = rig.update->FWUpdBtnClick();
+        QTimer::singleShot(20000, rig.update, [&rig] { rig.update->Stop(); });
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
         QCOMPARE(rig.LastBox().text, Text(321));
         QCOMPARE(rig.CountBoxes(Text(321)), 1);
@@ -422,7 +433,7 @@ private slots:
         QVERIFY(usb ? rig.OpenUsb() : rig.OpenSerial());
         rig.session->Link().SetTimeoutMs(200);
         rig.Offer(MakeImage(usb ? 5000 : 600, "2.15"));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
         QCOMPARE(o.Ok(), landed);
         QCOMPARE(rig.LastBox().text, Text(landed ? 311 : 321));
@@ -447,7 +458,7 @@ private slots:
         rig.sim.State().FwVersion = 212;
         QVERIFY(usb ? rig.OpenUsb() : rig.OpenSerial());
         rig.Offer(MakeImage(2100, "2.15"));
-        QVERIFY(rig.update->FWUpdBtnClick().Ok());
+        QVERIFY(rig.RunUpdate().Ok());
         QCOMPARE(rig.LastBox().text, Text(311));
         // Right when the update returns, not some time later.
         QCOMPARE(rig.session->Identity().FwVersion, 215);
@@ -460,7 +471,7 @@ private slots:
         QVERIFY(rig.OpenUsb());
         QVERIFY(rig.session->Identity().BootloaderMode);
         rig.Offer(MakeImage(2100, "2.15"));
-        QVERIFY(rig.update->FWUpdBtnClick().Ok());
+        QVERIFY(rig.RunUpdate().Ok());
         QCOMPARE(rig.sim.Firmware().LoaderRestarts, 0);
         for (const QString& line : rig.deviceGot)
             QVERIFY(!line.startsWith(QStringLiteral("$$63,")) ||
@@ -475,7 +486,7 @@ private slots:
         rig.update->LoaderWaitMs = 600;
         QVERIFY(rig.OpenUsb());
         rig.Offer(MakeImage(2100, "2.15"));
-        const Outcome o = rig.update->FWUpdBtnClick();
+        const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::Failed);
         QCOMPARE(o.Detail, Text(341));
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error", "nonblocking error"}));

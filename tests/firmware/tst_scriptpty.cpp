@@ -42,7 +42,7 @@ struct Bench {
         if (!pty.Open(&error))
             qFatal("pseudo-terminal: %s", qPrintable(error));
         pty.Attach(&sim);
-        session->SetDialogs(&dialogs);
+        dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 500;
         PortOption port;
@@ -96,7 +96,7 @@ private slots:
         b.AckPlainLines();
         QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
 
-        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        const Outcome o = b.transfer->SendScript();
         QVERIFY2(o.Ok(), qPrintable(o.Text()));
 
         QCOMPARE(b.received, Sent(lines));
@@ -126,7 +126,7 @@ private slots:
         b.script.SetLines({"$$381,20,25", "$$375,21,3", "$$384,22,12"});
         QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
 
-        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        const Outcome o = b.transfer->SendScript();
         QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
         QCOMPARE(o.Step, StepName::ScriptLine(2));
         QCOMPARE(o.Request, qint16(375));
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(b.Connected());
         const int frames = b.sim.ReceivedFrames();
         QSignalSpy progress(b.transfer, &ScriptTransfer::UploadProgress);
-        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
+        QVERIFY(b.transfer->SendScript().Ok());
         QTest::qWait(50);
         QVERIFY(b.received.isEmpty());
         QCOMPARE(b.sim.ReceivedFrames(), frames);
@@ -174,7 +174,7 @@ private slots:
         b.sim.SetHandler(
             375, [&b](DeviceSimulator&, const DeviceSimulator::Request&) { b.pty.Close(); });
         b.script.SetLines({"$$381,30,25", "$$375,31,3", "$$384,32,12"});
-        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        const Outcome o = b.transfer->SendScript();
         QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
         QCOMPARE(o.Step, StepName::ScriptLine(2));
         QVERIFY(!b.session->IsConnected());
@@ -194,7 +194,7 @@ private slots:
                 if (sent == 1)
                     b.transfer->CancelUpload();
             });
-        const Outcome o = b.transfer->ScriptUploadBtnClick();
+        const Outcome o = b.transfer->SendScript();
         QCOMPARE(o.Why, Outcome::Cause::Stopped);
         QCOMPARE(o.Step, StepName::ScriptLine(1));
         QObject::disconnect(cancel);
@@ -204,7 +204,7 @@ private slots:
         // Cancelling when nothing runs leaves the next transfer alone.
         b.transfer->CancelUpload();
         b.script.SetLines({"$$381,53,26"});
-        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
+        QVERIFY(b.transfer->SendScript().Ok());
         QCOMPARE(b.sim.State().Settings.value(379), QStringList{"26"});
     }
 
@@ -223,20 +223,19 @@ private slots:
         b.dialogs.FilePath = path;
         QStringList during;
         b.sim.SetHandler(381, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
-            during << QString::number(b.transfer->LoadScriptFile(path))
-                   << QString::number(b.transfer->LoadBtnClick());
+            during << QString::number(b.transfer->LoadScriptFile(path));
             sim.SendAck(r.SeqNo);
         });
         b.sim.SetHandler(375, [&](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
             OperationGate gate; // its own gate: only the waiting line can refuse it
             ScriptTransfer other(b.script, b.session->Link(), b.session->Dispatch(), gate);
-            const Outcome nested = other.ScriptUploadBtnClick();
+            const Outcome nested = other.SendScript();
             during << QString::number(nested.Ok());
             QCOMPARE(nested.Why, Outcome::Cause::Busy);
             sim.SendAck(r.SeqNo);
         });
-        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
-        QCOMPARE(during, (QStringList{"0", "0", "0"}));
+        QVERIFY(b.transfer->SendScript().Ok());
+        QCOMPARE(during, (QStringList{"0", "0"}));
         QCOMPARE(b.script.Lines(), (QStringList{"$$381,60,25", "$$375,61,3"}));
         QCOMPARE(b.received.size(), 2);
         QCOMPARE(b.dialogs.Boxes.size(), 1); // no open dialog, only the end of the transfer
@@ -253,9 +252,9 @@ private slots:
         Outcome nested;
         QObject::connect(b.transfer, &ScriptTransfer::UploadProgress, [&](int sent, int) {
             if (sent == 1)
-                nested = b.transfer->ScriptUploadBtnClick();
+                nested = b.transfer->SendScript();
         });
-        QVERIFY(b.transfer->ScriptUploadBtnClick().Ok());
+        QVERIFY(b.transfer->SendScript().Ok());
         QCOMPARE(nested.Why, Outcome::Cause::Busy);
         QCOMPARE(b.received.size(), 2);
         QCOMPARE(b.dialogs.Boxes.size(), 1);

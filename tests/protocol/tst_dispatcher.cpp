@@ -74,7 +74,7 @@ void TestDispatcher::init() {
     m_log->AttachView([this](const QString& line) { m_lines.append(line); });
     m_exchange = new Exchange(*m_log);
     m_dispatcher = new Dispatcher(*m_exchange, *m_log);
-    m_dispatcher->SetDialogs(&m_dialogs);
+    m_dispatcher->SetNotices(m_dialogs.Sink());
 }
 
 void TestDispatcher::cleanup() {

@@ -79,10 +79,10 @@ struct Cell {
             return rig.session->Operations().RunTab(TabOperation::UploadInOuts);
         case Op::Script:
             rig.session->Script().SetLines(kScript);
-            return rig.session->Scripts().ScriptUploadBtnClick();
+            return rig.session->Scripts().SendScript();
         case Op::Firmware:
             rig.Offer(MakeImage(1000, "2.15"));
-            return rig.update->FWUpdBtnClick();
+            return rig.RunUpdate();
         }
         return Outcome::Failure(Outcome::Cause::Failed, QString());
     }

@@ -42,7 +42,7 @@ struct UsbRig {
         ConnectFakeHidToSimulator(sim);
         session = std::make_unique<DeviceSession>();
         view.Watch(*session);
-        session->SetDialogs(&dialogs);
+        dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->Connection().OpenTimeout = 300;
         session->Usb().ReopenTimeout = 300;

@@ -54,7 +54,7 @@ struct Session {
 
     Session() {
         view.Watch(*session);
-        session->SetDialogs(&dialogs);
+        dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->RebuildNumbersTable = [this] { ++rebuilt; };
         session->Connection().OpenTimeout = 500;

@@ -118,7 +118,8 @@ private slots:
         };
         Ctl<QPushButton>(*w, "FWUpdBtn")->click();
 
-        QCOMPARE(whileAsked, (Buttons{false, true, false, false}));
+        // Asked before the update starts: nothing runs yet that STOP UPDATE could stop.
+        QCOMPARE(whileAsked, (Buttons{true, false, true, true}));
         QCOMPARE(sim.Firmware().InstalledImage, image);
         QCOMPARE(dialogs.Boxes.last().kind, QStringLiteral("information"));
         QCOMPARE(dialogs.Boxes.last().text, LoadText(311));

@@ -3,10 +3,10 @@
 
 #include "common/WindowControls.h"
 #include "firmware/ScriptTransfer.h"
-#include "protocol/OperatorDialogs.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
 #include "ui/MainWindow.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,7 +128,7 @@ void TestWindowLanguage::qtTextsFollowTheSwitch() {
         for (const QLabel* label : modal->findChildren<QLabel*>())
             fileLabels.append(Plain(label->text()));
     });
-    w.ScriptOps().LoadBtnClick(); // "Load script from file"
+    w.LoadBtnClick(); // "Load script from file"
     QVERIFY2(!filters.isEmpty() && filters.first() == filter,
              qPrintable(filters.join(QLatin1Char('|'))));
     QVERIFY2(fileButtons.contains(cancel), qPrintable(fileButtons.join(QLatin1Char('|'))));

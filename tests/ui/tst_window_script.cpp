@@ -317,7 +317,7 @@ private slots:
         r.Editor()->setPlainText(QStringLiteral("$$381,320,25\n$$375,321,3\n$$384,322,12"));
         r.sim.SetHandler(375,
                          [&](DeviceSimulator&, const DeviceSimulator::Request&) { r.w->close(); });
-        QVERIFY(!r.w->ScriptOps().ScriptUploadBtnClick().Ok());
+        QVERIFY(!r.w->ScriptOps().SendScript().Ok());
         QVERIFY(!r.Connected());
         QCOMPARE(r.received.size(), 2);
         QVERIFY(r.dialogs.Boxes.isEmpty()); // no "Error in sending script." over a closing window

@@ -143,7 +143,7 @@ private slots:
             other.Click("ReadSetupBtn");
             other.Click("ReadInBtn");
             QVERIFY(WriteSettingsFile(file, other.w->Session().Settings(),
-                                      other.w->Session().NumberRows(), &other.dialogs));
+                                      other.w->Session().NumberRows(), other.dialogs.Sink()));
         }
         QVERIFY(b.Open());
         if (source != QLatin1String("defaults") && source != QLatin1String("file"))

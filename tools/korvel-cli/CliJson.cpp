@@ -85,42 +85,10 @@ QJsonArray Numbers(const NumbersMT& numbers) {
     return rows;
 }
 
-QString CauseKey(Outcome::Cause cause) {
-    switch (cause) {
-    case Outcome::Cause::None:
-        return QString();
-    case Outcome::Cause::NoAnswer:
-        return QStringLiteral("noAnswer");
-    case Outcome::Cause::ReplyMissing:
-        return QStringLiteral("replyMissing");
-    case Outcome::Cause::DeviceLost:
-        return QStringLiteral("deviceLost");
-    case Outcome::Cause::Busy:
-        return QStringLiteral("busy");
-    case Outcome::Cause::NotConnected:
-        return QStringLiteral("notConnected");
-    case Outcome::Cause::CannotOpen:
-        return QStringLiteral("cannotOpen");
-    case Outcome::Cause::Refused:
-        return QStringLiteral("refused");
-    case Outcome::Cause::Declined:
-        return QStringLiteral("declined");
-    case Outcome::Cause::Stopped:
-        return QStringLiteral("stopped");
-    case Outcome::Cause::DeviceCancelled:
-        return QStringLiteral("deviceCancelled");
-    case Outcome::Cause::NoNotice:
-        return QStringLiteral("noNotice");
-    case Outcome::Cause::Failed:
-        return QStringLiteral("failed");
-    }
-    return QStringLiteral("failed");
-}
-
 QJsonObject Failure(const Outcome& outcome, const QString& message) {
     QJsonObject out{{QStringLiteral("ok"), false},
                     {QStringLiteral("step"), outcome.Step},
-                    {QStringLiteral("cause"), CauseKey(outcome.Why)},
+                    {QStringLiteral("cause"), Outcome::CauseKey(outcome.Why)},
                     {QStringLiteral("message"), message}};
     if (outcome.Request)
         out.insert(QStringLiteral("request"), outcome.Request);

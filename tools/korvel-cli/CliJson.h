@@ -27,8 +27,6 @@ QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& va
                      bool inOuts);
 // The authorized numbers rows that hold a number: row, number and their action codes.
 QJsonArray Numbers(const NumbersMT& numbers);
-// The cause of a failed outcome as a stable key ("noAnswer", "deviceLost", ...).
-QString CauseKey(Outcome::Cause cause);
 // ok false, with the outcome's step, cause and its request/reply, and the message.
 QJsonObject Failure(const Outcome& outcome, const QString& message);
 // The object as one line.

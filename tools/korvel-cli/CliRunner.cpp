@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "ui/PlanDialogs.h"
 
 #include "CliCommands.h"
 #include "CliExit.h"
@@ -54,6 +55,9 @@ CliRunner::CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts 
       m_dialogs(streams.Err, streams.Answers, options.AssumeYes),
       m_progress(streams.Err, streams.ErrIsTerminal) {
     m_dialogs.SetBeforeMessage([this] { m_progress.End(); });
+    QObject::connect(&m_notices, &Notices::Notice, [this](NoticeKind kind, const QString& text) {
+        ShowNotice(m_dialogs, kind, text);
+    });
 }
 
 CliRunner::~CliRunner() = default;
@@ -113,7 +117,7 @@ int CliRunner::RunCommand() {
         const QString path = m_options.Arguments.value(0);
         QString reason;
         if (!ReadLinesFile(path, &m_fileLines, &reason)) {
-            ReportReadError(&m_dialogs, path, reason);
+            ReportReadError(&m_notices, path, reason);
             return CliExit::Usage;
         }
         if (command->ChecksSettingsFile && !CheckFileFirst())
@@ -133,7 +137,7 @@ int CliRunner::RunCommand() {
         QFile capture(QFileInfo(m_options.CapturePath).absoluteFilePath());
         if (QFileInfo(capture.fileName()).isDir() ||
             !capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            ReportWriteError(&m_dialogs, m_options.CapturePath, capture.errorString());
+            ReportWriteError(&m_notices, m_options.CapturePath, capture.errorString());
             return CliExit::Usage;
         }
     }
@@ -144,7 +148,9 @@ int CliRunner::RunCommand() {
         m_io.Err << m_failureMessage << Qt::endl;
         return CliExit::Failed;
     }
-    m_session->SetDialogs(&m_dialogs);
+    QObject::connect(
+        m_session.get(), &DeviceSession::Notice, m_session.get(),
+        [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
     TrafficLog& log = m_session->Log();
@@ -152,12 +158,15 @@ int CliRunner::RunCommand() {
     if (!m_options.CapturePath.isEmpty()) {
         log.CaptureFilePath = QFileInfo(m_options.CapturePath).absoluteFilePath();
         log.CaptureFailed = [this](const QString& reason) {
-            ReportWriteError(&m_dialogs, m_options.CapturePath, reason);
+            ReportWriteError(&m_notices, m_options.CapturePath, reason);
         };
         log.SetCaptureOn(true);
     }
     int result = CliExit::Failed;
-    if (Connect()) {
+    // Every question is settled before the port opens: a No sends nothing at all.
+    if (!SettleBeforeConnecting())
+        result = CliExit::Declined;
+    else if (Connect()) {
         result = (this->*(command->Run))();
         // A question answered No ends the command whatever it returned.
         if (result != CliExit::Usage && m_dialogs.Declined())
@@ -216,7 +225,9 @@ void CliRunner::Close() {
 }
 
 void CliRunner::Tell(const Outcome& outcome) {
-    if (outcome.Ok() || outcome.Told || outcome.Why == Outcome::Cause::Declined)
+    // A No the operator gave (or that no terminal could give) was told when it was asked.
+    if (outcome.Ok() || outcome.Told ||
+        (outcome.Why == Outcome::Cause::Declined && m_dialogs.Declined()))
         return;
     m_progress.End();
     m_io.Err << outcome.Text() << Qt::endl;
@@ -337,8 +348,33 @@ int CliRunner::Output() {
     return CliExit::Ok;
 }
 
+bool CliRunner::SettleBeforeConnecting() {
+    const QString command = m_options.Command;
+    if (command == QLatin1String("restart"))
+        m_plan = m_session->PlanRestart();
+    else if (command == QLatin1String("factory-reset")) {
+        m_plan = m_session->PlanFactoryReset();
+        m_plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup);
+    } else if (command == QLatin1String("upload"))
+        m_plan = PlanFileTexts();
+    else
+        return true;
+    return Settle(m_plan);
+}
+
+bool CliRunner::Settle(OperationPlan& plan) {
+    // --yes answers every question the operator was not asked by a flag.
+    if (m_options.AssumeYes) {
+        for (PlanQuestion& q : plan.Questions) {
+            if (!q.Answer)
+                q.Answer = true;
+        }
+    }
+    return SettleByDialogs(plan, m_dialogs);
+}
+
 int CliRunner::Restart() {
-    return Finish(m_session->Operations().Restart());
+    return Finish(m_session->Restart(m_plan));
 }
 
 bool CliRunner::WaitForFactoryNotice() {
@@ -380,7 +416,7 @@ int CliRunner::FactoryReset() {
     std::function<Outcome()> backup;
     if (!m_options.NoBackup)
         backup = [this] { return Backup(); };
-    const Outcome reset = m_session->Operations().FactoryReset(backup);
+    const Outcome reset = m_session->FactoryReset(m_plan, backup);
     QObject::disconnect(early);
     if (!reset.Ok())
         return Finish(reset);
@@ -403,10 +439,19 @@ int CliRunner::Firmware() {
                          : LoadText(CliText::KeyFromFile).arg(key.Path))
                  << Qt::endl;
     }
-    m_dialogs.SetChosenFile(m_options.Arguments.at(0));
-    // A file that clears the unit's settings gets them saved first.
-    if (!m_options.NoBackup)
-        update.BeforeSettingsLost = [this] { return Backup(); };
+    // The file, its warning and the confirmation are settled before the update sends anything.
+    OperationPlan plan = m_session->PlanFirmware(m_options.Arguments.at(0));
+    // A file that clears the unit's settings gets them saved first, unless --no-backup.
+    plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup);
+    if (!Settle(plan)) {
+        if (!plan.Refused())
+            return Finish(plan.NotApproved());
+        // A file the checks refused is bad input, like a bad settings file.
+        Outcome refused = plan.Refusal;
+        Finish(refused);
+        return CliExit::Usage;
+    }
+    update.BeforeSettingsLost = [this] { return Backup(); };
     // Ctrl-C and SIGTERM during the transfer stop it as STOP UPDATE does, so the run ends
     // with its word instead of in the middle of a frame.
     std::unique_ptr<StopSignals> stop;
@@ -414,7 +459,7 @@ int CliRunner::Firmware() {
     const QMetaObject::Connection started = QObject::connect(
         &update, &FirmwareUpdate::TransferStarted, &update, [this, &stop, &sending] {
             FirmwareUpdate& running = m_session->Firmware();
-            stop = std::make_unique<StopSignals>([&running](int) { running.StopUpdBtnClick(); });
+            stop = std::make_unique<StopSignals>([&running](int) { running.Stop(); });
             sending.start();
         });
     const QMetaObject::Connection progress = QObject::connect(
@@ -425,7 +470,7 @@ int CliRunner::Firmware() {
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
                             ProgressLine::Rate(sent, sending.elapsed(), size - sent));
         });
-    Outcome outcome = update.FWUpdBtnClick();
+    Outcome outcome = m_session->UpdateFirmware(plan);
     update.BeforeSettingsLost = nullptr;
     QObject::disconnect(started);
     QObject::disconnect(progress);
@@ -455,7 +500,7 @@ int CliRunner::SendScript() {
         &transfer, &ScriptTransfer::UploadProgress, &transfer, [this](int sent, int total) {
             m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
         });
-    const Outcome outcome = transfer.ScriptUploadBtnClick();
+    const Outcome outcome = transfer.SendScript();
     QObject::disconnect(progress);
     m_progress.End();
     return Finish(outcome);

@@ -6,6 +6,8 @@
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
 #include "config/SettingsFile.h"
+#include "protocol/Notices.h"
+#include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
 
 #include <QJsonObject>
@@ -59,6 +61,11 @@ public:
 
 private:
     int RunCommand();
+    // Settles, before any port is opened, what the command will need the operator's word on
+    // (a restart, a factory reset, the Latin form of the file's texts); false when declined.
+    bool SettleBeforeConnecting();
+    // Settles a plan made on the open connection: --yes, flags, the terminal, or declined.
+    bool Settle(OperationPlan& plan);
     // The --json object of the run that ended with this exit code.
     void WriteJson(int exitCode);
     bool Connect();
@@ -79,7 +86,10 @@ private:
     void StopFollowingProgress();
     // Settings file helpers (SettingsCommands.cpp).
     Outcome ReadTabs(bool setup, bool inOuts);
-    QStringList SettingsLines(); // as "Save all to file" would write them now
+    QStringList SettingsLines(); // as "Save all to file" would write them now, texts in Latin
+    // The Latin form of each text the settings file brings, as questions to settle before
+    // the port opens.
+    OperationPlan PlanFileTexts() const;
     // The settings file checked before any port is opened: each line that is not a settings
     // line, not what its setting takes, or holds a value its row refuses is told naming the
     // file and the line, and so is a file without any settings line; false then.
@@ -99,6 +109,8 @@ private:
     CliStreams m_io;
     CliTimeouts m_timeouts;
     TerminalDialogs m_dialogs;
+    Notices m_notices;    // the runner's own messages about files, shown as the session's are
+    OperationPlan m_plan; // settled before connecting
     ProgressLine m_progress;
     std::unique_ptr<DeviceSession> m_session;
     QList<QMetaObject::Connection> m_progressLinks;

@@ -13,6 +13,7 @@
 #include "config/SettingsFile.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
+#include "protocol/Frame.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 
@@ -80,11 +81,40 @@ Outcome CliRunner::ReadTabs(bool setup, bool inOuts) {
 }
 
 QStringList CliRunner::SettingsLines() {
+    // A listing sends nothing: every text shows in the form the unit holds or would get.
+    SettingsCatalogue& settings = m_session->Settings();
+    settings.SetAllLatinApproved(true);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    WriteSettingsLines(buffer, m_session->Settings(), m_session->NumberRows());
+    WriteSettingsLines(buffer, settings, m_session->NumberRows());
+    settings.SetAllLatinApproved(false);
     buffer.close();
     return SplitTextLines(DecodeTextFile(buffer.data()));
+}
+
+OperationPlan CliRunner::PlanFileTexts() const {
+    OperationPlan plan;
+    plan.Step = LoadText(CliText::DeviceSetupTab);
+    for (const QString& line : m_fileLines) {
+        const SettingSpec* spec = FindSettingByCommand(LineCommand(line));
+        if (!spec || spec->Reply + 2 != LineCommand(line) ||
+            (spec->Format != UploadFormat::Name && spec->Format != UploadFormat::InputText))
+            continue;
+        // The text is the line's third field, as the setting's handler takes it.
+        const QStringList fields = SplitFields(TrimControls(line).mid(2));
+        const QString typed = fields.value(2);
+        const QString converted = SettingsCatalogue::LatinFormOf(typed);
+        if (converted == typed)
+            continue;
+        PlanQuestion q;
+        q.What = PlanQuestion::Kind::LatinText;
+        q.Text = SettingsCatalogue::LatinQuestion(converted);
+        q.Subject = int(spec->Which);
+        q.Typed = typed;
+        q.Converted = converted;
+        plan.Questions.push_back(q);
+    }
+    return plan;
 }
 
 bool CliRunner::CheckFileFirst() {
@@ -159,8 +189,10 @@ int CliRunner::Save() {
     const Outcome read = ReadTabs(true, true);
     if (!read.Ok())
         return Finish(read);
-    m_dialogs.SetChosenFile(m_options.Arguments.at(0));
-    if (!SaveSettingsFile(m_session->Settings(), m_session->NumberRows(), &m_dialogs))
+    OperationPlan plan = m_session->PlanSaveSettings();
+    if (!Settle(plan))
+        return Finish(plan.NotApproved());
+    if (!m_session->SaveSettings(m_options.Arguments.at(0), plan))
         return CliExit::Failed;
     m_json.insert(QStringLiteral("file"), m_options.Arguments.at(0));
     return CliExit::Ok;
@@ -187,15 +219,15 @@ int CliRunner::Upload() {
     if (!m_session->NumberRows().ValidateAllNumbers() ||
         !m_session->Settings().ValidatePowerSupplyNotification())
         return CliExit::Usage;
-    DeviceOperations& ops = m_session->Operations();
     FollowProgress(LoadText(CliText::DeviceSetupTab));
-    Outcome upload = ops.RunTab(TabOperation::UploadDeviceSetup);
+    // The file's texts go in the Latin form the operator took before the port opened.
+    Outcome upload = m_session->UploadTab(true, m_plan);
     StopFollowingProgress();
     if (upload.Ok() && !m_session->IsConnected())
         upload = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(CliText::DeviceSetupTab));
     if (upload.Ok()) {
         FollowProgress(LoadText(CliText::InOutTab));
-        upload = ops.RunTab(TabOperation::UploadInOuts);
+        upload = m_session->UploadTab(false, m_plan);
         StopFollowingProgress();
     }
     TellLines(CliText::SkippedNotHeld, applied.NotHeld);

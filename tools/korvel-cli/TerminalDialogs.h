@@ -4,7 +4,7 @@
 // --yes every question is answered Yes/OK; with no terminal to ask and no --yes the answer
 // is No, and the command is reported as declined.
 
-#include "protocol/OperatorDialogs.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QString>
 

@@ -8,13 +8,13 @@
 #include "ShotClock.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
-#include "protocol/OperatorDialogs.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
 #include "session/StatusMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPage.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

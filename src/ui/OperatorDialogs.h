@@ -1,6 +1,7 @@
 #pragma once
-// The operator's side of every message box and file dialog. The window answers with real
-// dialogs; tests and other front ends answer from a script. Core code never opens a dialog.
+// The operator's side of every message box and file dialog of a front end. The window answers
+// with real dialogs; tests answer from a script; korvel-cli on the terminal. The core never
+// calls it: it tells through its notices and asks through the plans that front ends settle.
 
 #include <QString>
 

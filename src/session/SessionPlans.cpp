@@ -1,0 +1,160 @@
+// Decide first, then act: the questions each operation needs settled before it sends its
+// first frame, and the operations that run a settled plan.
+
+#include "config/AuthorizedNumbers.h"
+#include "config/DeviceOperations.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsOrigin.h"
+#include "config/SettingsValues.h"
+#include "firmware/FirmwareUpdate.h"
+#include "resources/StringTable.h"
+#include "session/DeviceSession.h"
+
+namespace {
+
+constexpr quint16 kRestartQuestion = 302;
+constexpr quint16 kFactoryQuestion = 322;
+constexpr quint16 kRestartStep = 108;
+constexpr quint16 kFactoryStep = 109;
+constexpr quint16 kSaveStep = 111;
+constexpr quint16 kUploadStep = 601;
+constexpr quint16 kBackupOffer = 1474;
+constexpr quint16 kBeforeFactory = 1476;
+
+bool IsText(Setting s) {
+    const UploadFormat format = SpecOf(s).Format;
+    return format == UploadFormat::Name || format == UploadFormat::InputText;
+}
+
+// One question per text the unit would get in another form than it stands now.
+void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
+                   const std::vector<Setting>& which, OperationPlan* plan) {
+    for (Setting s : which) {
+        if (!IsText(s) || !settings.Offered(s))
+            continue;
+        const QString typed = values.Text(s);
+        const QString converted = SettingsCatalogue::LatinFormOf(typed);
+        if (converted == typed)
+            continue;
+        PlanQuestion q;
+        q.What = PlanQuestion::Kind::LatinText;
+        q.Text = SettingsCatalogue::LatinQuestion(converted);
+        q.Subject = int(s);
+        q.Typed = typed;
+        q.Converted = converted;
+        plan->Questions.push_back(q);
+    }
+}
+
+PlanQuestion Confirmation(quint16 textId) {
+    PlanQuestion q;
+    q.Text = LoadText(textId);
+    return q;
+}
+
+} // namespace
+
+OperationPlan DeviceSession::PlanUpload(const std::vector<Setting>& settings,
+                                        const QString& what) const {
+    OperationPlan plan;
+    plan.Step = LoadText(kUploadStep);
+    if (settings.size() == 1)
+        plan.Step = CaptionOf(settings.front());
+    std::vector<Setting> offered;
+    for (Setting s : settings) {
+        if (m_settings->Offered(s))
+            offered.push_back(s);
+    }
+    // Only what this unit can hold is sent, so only that needs the operator's word.
+    if (!m_origin->Unconfirmed(offered).empty()) {
+        PlanQuestion q;
+        q.What = PlanQuestion::Kind::NotFromThisUnit;
+        q.Text = m_origin->UploadQuestion(what);
+        plan.Questions.push_back(q);
+    }
+    AskLatinForms(*m_settings, *m_values, offered, &plan);
+    return plan;
+}
+
+OperationPlan DeviceSession::PlanSaveSettings() const {
+    OperationPlan plan;
+    plan.Step = LoadText(kSaveStep);
+    std::vector<Setting> all;
+    for (int i = 0; i < SettingCount; ++i)
+        all.push_back(SettingSpecs()[i].Which);
+    AskLatinForms(*m_settings, *m_values, all, &plan);
+    return plan;
+}
+
+OperationPlan DeviceSession::PlanRestart() const {
+    OperationPlan plan;
+    plan.Step = LoadText(kRestartStep);
+    plan.Questions.push_back(Confirmation(kRestartQuestion));
+    return plan;
+}
+
+OperationPlan DeviceSession::PlanFactoryReset() const {
+    OperationPlan plan;
+    plan.Step = LoadText(kFactoryStep);
+    plan.Questions.push_back(Confirmation(kFactoryQuestion));
+    PlanQuestion backup;
+    backup.What = PlanQuestion::Kind::Backup;
+    backup.Text = LoadText(kBackupOffer).arg(LoadText(kBeforeFactory));
+    backup.Required = false;
+    plan.Questions.push_back(backup);
+    return plan;
+}
+
+OperationPlan DeviceSession::PlanFirmware(const QString& path) {
+    return m_firmware->Plan(path);
+}
+
+void DeviceSession::TakeLatinAnswers(const OperationPlan& plan) {
+    m_settings->ClearLatinApprovals();
+    for (const PlanQuestion& q : plan.Questions) {
+        if (q.What == PlanQuestion::Kind::LatinText && q.Answer && *q.Answer)
+            m_settings->ApproveLatin(Setting(q.Subject), q.Typed);
+    }
+}
+
+Outcome DeviceSession::UploadTab(bool deviceSetup, const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    TakeLatinAnswers(plan);
+    return m_operations->RunTab(deviceSetup ? TabOperation::UploadDeviceSetup
+                                            : TabOperation::UploadInOuts);
+}
+
+Outcome DeviceSession::UploadSetting(Setting s, const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    TakeLatinAnswers(plan);
+    return m_operations->UploadSetting(s);
+}
+
+Outcome DeviceSession::Restart(const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    return m_operations->Restart();
+}
+
+Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
+                                    const std::function<Outcome()>& beforeReset) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    if (!plan.Wants(PlanQuestion::Kind::Backup) || !beforeReset)
+        return m_operations->FactoryReset();
+    return m_operations->FactoryReset(beforeReset);
+}
+
+Outcome DeviceSession::UpdateFirmware(const OperationPlan& plan) {
+    return m_firmware->Run(plan);
+}
+
+bool DeviceSession::SaveSettings(const QString& path, const OperationPlan& plan) {
+    if (!plan.Approved())
+        return false;
+    TakeLatinAnswers(plan);
+    return WriteSettingsFile(path, *m_settings, *m_numbers, m_notices.get());
+}

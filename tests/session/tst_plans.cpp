@@ -1,0 +1,190 @@
+// Decide first, then act: which questions an operation's plan holds for which inputs, and
+// that an operation run with a plan that is not approved sends nothing at all.
+
+#include "config/DeviceOperations.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
+#include "config/SimSession.h"
+#include "resources/StringTable.h"
+
+#include <QTest>
+
+namespace {
+
+using Kind = PlanQuestion::Kind;
+
+QStringList Kinds(const OperationPlan& plan) {
+    QStringList out;
+    for (const PlanQuestion& q : plan.Questions) {
+        switch (q.What) {
+        case Kind::Confirm:
+            out << QStringLiteral("confirm");
+            break;
+        case Kind::LatinText:
+            out << QStringLiteral("latin:") + CaptionOf(Setting(q.Subject)) + QLatin1Char('=') +
+                       q.Converted;
+            break;
+        case Kind::NotFromThisUnit:
+            out << QStringLiteral("not from this unit");
+            break;
+        case Kind::Backup:
+            out << QStringLiteral("backup");
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestPlans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUiLanguage(LangEnglish); }
+
+    // The questions of a whole-tab upload: values not read from this unit, and each text
+    // whose Latin form differs, only for settings the unit's firmware holds.
+    void uploadQuestions_data() {
+        QTest::addColumn<int>("fw");
+        QTest::addColumn<bool>("inOuts"); // else Device Setup
+        QTest::addColumn<bool>("readFirst");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("in1Text");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("read, Latin texts: nothing to ask") << 212 << false << true << "Office"
+                                                           << "Door" << QStringList();
+        QTest::newRow("start-up values") << 212 << false << false << ""
+                                         << "" << QStringList{"not from this unit"};
+        QTest::newRow("Cyrillic name") << 212 << false << true << QStringLiteral("Офис") << "Door"
+                                       << QStringList{"latin:Device Name=Ofis"};
+        QTest::newRow("comma in the name")
+            << 212 << false << true << "Office,North"
+            << "Door" << QStringList{"latin:Device Name=Office North"};
+        QTest::newRow("Cyrillic input text")
+            << 212 << true << true << "Office" << QStringLiteral("Врата")
+            << QStringList{"latin:In 1 name/SMS text=Vrata"};
+        // Input texts need firmware 2.02: an old unit is neither asked about them nor
+        // about their values not being its own.
+        QTest::newRow("old firmware, Cyrillic input text")
+            << 201 << true << true << "Office" << QStringLiteral("Врата") << QStringList();
+    }
+    void uploadQuestions() {
+        QFETCH(int, fw);
+        QFETCH(bool, inOuts);
+        QFETCH(bool, readFirst);
+        QFETCH(QString, name);
+        QFETCH(QString, in1Text);
+        QFETCH(QStringList, questions);
+        SimSession s(fw, 210);
+        s.sim.State().Settings[100] = {QStringLiteral("Office")};
+        s.sim.State().Settings[261] = {QStringLiteral("Door")};
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        const TabOperation read = inOuts ? TabOperation::ReadInOuts : TabOperation::ReadDeviceSetup;
+        if (readFirst)
+            QVERIFY(d.Operations().RunTab(read).Ok());
+        if (!name.isEmpty())
+            d.Values().SetText(Setting::DeviceName, name);
+        if (!in1Text.isEmpty())
+            d.Values().SetText(Setting::In1Text, in1Text);
+        s.received.clear();
+        s.dialogs.Boxes.clear();
+        const OperationPlan plan = d.PlanUpload(
+            SettingsOnTab(inOuts ? SettingTab::InOuts : SettingTab::DeviceSetup), "'tab'");
+        QStringList got = Kinds(plan);
+        // The plan itself asks nothing and sends nothing.
+        QVERIFY(s.received.isEmpty());
+        QVERIFY(s.dialogs.Boxes.isEmpty());
+        QCOMPARE(got, questions);
+    }
+
+    // A No to a required question, or a plan never settled, sends nothing; a Yes to the
+    // Latin form sends it and the value shows what the unit now holds.
+    void latinAnswer_data() {
+        QTest::addColumn<bool>("settle");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true << true;
+        QTest::newRow("no") << true << false;
+        QTest::newRow("not settled") << false << false;
+    }
+    void latinAnswer() {
+        QFETCH(bool, settle);
+        QFETCH(bool, answer);
+        SimSession s;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        QVERIFY(d.Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+        d.Values().SetText(Setting::DeviceName, QStringLiteral("Офис"));
+        s.received.clear();
+        const quint16 seq = d.Link().NextSeqNo();
+        OperationPlan plan = d.PlanUpload(SettingsOnTab(SettingTab::DeviceSetup), "'tab'");
+        s.dialogs.Answer = answer;
+        if (settle)
+            QCOMPARE(s.dialogs.Settle(plan), answer);
+        const Outcome o = d.UploadTab(true, plan);
+        if (answer) {
+            QVERIFY2(o.Ok(), qPrintable(o.Text()));
+            QCOMPARE(s.sim.State().Settings.value(100), QStringList{QStringLiteral("Ofis")});
+            QCOMPARE(d.Values().Text(Setting::DeviceName), QStringLiteral("Ofis"));
+            return;
+        }
+        QCOMPARE(o.Why, Outcome::Cause::Declined);
+        QVERIFY(s.received.isEmpty());
+        QCOMPARE(d.Link().NextSeqNo(), seq);
+        QCOMPARE(d.Values().Text(Setting::DeviceName), QStringLiteral("Офис"));
+    }
+
+    // A text the plan did not ask about (it changed after the plan was made) is refused
+    // before the first frame, not half-way through the tab.
+    void textChangedAfterThePlan() {
+        SimSession s;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        QVERIFY(d.Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+        OperationPlan plan = d.PlanUpload(SettingsOnTab(SettingTab::DeviceSetup), "'tab'");
+        QVERIFY(s.dialogs.Settle(plan));
+        d.Values().SetText(Setting::DeviceName, QStringLiteral("Офис"));
+        s.received.clear();
+        const Outcome o = d.UploadTab(true, plan);
+        QCOMPARE(o.Why, Outcome::Cause::Declined);
+        QCOMPARE(o.Step, CaptionOf(Setting::DeviceName));
+        QVERIFY(s.received.isEmpty());
+    }
+
+    // Restart and factory settings: their question first; the backup is a choice, not a
+    // condition.
+    void confirmations() {
+        SimSession s;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        QCOMPARE(Kinds(d.PlanRestart()), QStringList{"confirm"});
+        QCOMPARE(d.PlanRestart().Questions.front().Text, LoadText(302));
+        const OperationPlan factory = d.PlanFactoryReset();
+        QCOMPARE(Kinds(factory), (QStringList{"confirm", "backup"}));
+        QVERIFY(factory.Questions.front().Required);
+        QVERIFY(!factory.Questions.back().Required);
+
+        OperationPlan noBackup = factory;
+        noBackup.Answer(Kind::Backup, false);
+        noBackup.Answer(Kind::Confirm, true);
+        QVERIFY(noBackup.Approved());
+        QVERIFY(!noBackup.Wants(Kind::Backup));
+        int backups = 0;
+        s.received.clear();
+        QVERIFY(d.FactoryReset(noBackup, [&backups] {
+                     ++backups;
+                     return Outcome::Done();
+                 }).Ok());
+        QCOMPARE(backups, 0);
+        QCOMPARE(s.TakeCommands(), QList<int>{62});
+
+        OperationPlan declined = d.PlanRestart();
+        declined.AnswerAll(false);
+        QCOMPARE(d.Restart(declined).Why, Outcome::Cause::Declined);
+        QVERIFY(s.received.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlans)
+#include "tst_plans.moc"
