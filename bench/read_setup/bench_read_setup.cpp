@@ -17,7 +17,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/WirePacer.h"
@@ -167,7 +167,7 @@ SerialResult RunSerial(int baud, Front front = Front::Core) {
                     result.Frames = frames;
                 },
                 Qt::BlockingQueuedConnection);
-            result.Ok = result.Ok && session.Numbers().rowCount() == 500 &&
+            result.Ok = result.Ok && session.Numbers().Rows().size() == 500 &&
                         session.Numbers().Row(500)->NUMBER == device->Sim.State().Row(500)->Number;
             session.Connection().CloseConnection();
         }
