@@ -199,8 +199,8 @@ void RunUsb() {
         std::printf("USB: %s\n", qPrintable(outcome.Text()));
     std::printf("USB (polled every %d ms, %d ms while a request waits): %s in %.2f s, "
                 "%.1f ms per exchange\n",
-                session.Usb().IdleInterval, session.Usb().WaitingInterval, ok ? "read" : "FAILED",
-                seconds, 1000.0 * seconds / 511);
+                session.Options().UsbPollMs, session.Options().UsbWaitingPollMs,
+                ok ? "read" : "FAILED", seconds, 1000.0 * seconds / 511);
     session.Connection().CloseConnection();
 }
 

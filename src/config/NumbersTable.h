@@ -1,8 +1,8 @@
 #pragma once
 // The authorized numbers as plain rows: rows 1..5 with their full set of actions, rows 6..500
 // (newer devices) with the number and the incoming-call action only. Values arrive from
-// replies and settings-file lines; the operator's edits mark a row changed. The grid shows
-// these rows through a model of its own and follows the signals below.
+// replies and settings-file lines; the operator's edits mark a row changed. The window shows
+// these rows through a table model of its own that follows the signals below.
 
 #include <QObject>
 #include <QString>

@@ -33,8 +33,6 @@ public:
 
     explicit NumbersMT(NumbersTable& table, QObject* parent = nullptr);
 
-    NumbersTable& Table() const { return m_table; }
-
     // Whether the operator may change this cell (the editing rule).
     static bool Editable(int id, int column);
     static bool IsLookupColumn(int column);
