@@ -84,7 +84,9 @@ void RunUsb(bool asBefore) {
     UsbLink& usb = session.Usb();
     if (asBefore) {
         usb.ReportsPerTick = 1;
-        usb.WaitingInterval = UsbLink::DefaultIntervalMs;
+        SessionOptions options = session.Options();
+        options.UsbWaitingPollMs = options.UsbPollMs;
+        session.SetOptions(options);
     }
     if (!session.Connection().OpenUsbLink(QStringLiteral("USB"), 5000, false, false)) {
         std::fprintf(stderr, "USB handshake failed\n");

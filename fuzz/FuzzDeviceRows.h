@@ -6,7 +6,7 @@
 
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
@@ -41,7 +41,7 @@ struct FuzzDeviceRows {
         settings.RegisterHandlers(dispatcher);
         numbers.RegisterHandlers(dispatcher);
         status.RegisterHandlers(dispatcher);
-        table.Rebuild(NumbersMT::ExtendedRows);
+        table.Rebuild(NumbersTable::ExtendedRows);
     }
     TrafficLog log;
     Exchange exchange;
@@ -49,7 +49,7 @@ struct FuzzDeviceRows {
     DeviceIdentity identity;
     SettingsValues values;
     SettingsCatalogue settings;
-    NumbersMT table;
+    NumbersTable table;
     AuthorizedNumbers numbers;
     DeviceStatus status;
     qint64 logged = 0;

@@ -40,7 +40,7 @@ struct UsbRig {
 void Tick(UsbRig& rig) {
     if (!rig.hid.IsOpen())
         rig.hid.Open();
-    rig.usb.USBCommReadTTimer();
+    rig.usb.Poll();
     QCoreApplication::sendPostedEvents();
 }
 

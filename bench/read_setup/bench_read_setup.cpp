@@ -17,7 +17,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/WirePacer.h"
@@ -167,7 +167,7 @@ SerialResult RunSerial(int baud, Front front = Front::Core) {
                     result.Frames = frames;
                 },
                 Qt::BlockingQueuedConnection);
-            result.Ok = result.Ok && session.Numbers().rowCount() == 500 &&
+            result.Ok = result.Ok && session.Numbers().Rows().size() == 500 &&
                         session.Numbers().Row(500)->NUMBER == device->Sim.State().Row(500)->Number;
             session.Connection().CloseConnection();
         }
@@ -199,8 +199,8 @@ void RunUsb() {
         std::printf("USB: %s\n", qPrintable(outcome.Text()));
     std::printf("USB (polled every %d ms, %d ms while a request waits): %s in %.2f s, "
                 "%.1f ms per exchange\n",
-                session.Usb().IdleInterval, session.Usb().WaitingInterval, ok ? "read" : "FAILED",
-                seconds, 1000.0 * seconds / 511);
+                session.Options().UsbPollMs, session.Options().UsbWaitingPollMs,
+                ok ? "read" : "FAILED", seconds, 1000.0 * seconds / 511);
     session.Connection().CloseConnection();
 }
 

@@ -1,6 +1,6 @@
 #include "config/AuthorizedNumbers.h"
 
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Dispatcher.h"
@@ -38,12 +38,12 @@ bool InList(const ValueList& list, int code, QString* range) {
 
 } // namespace
 
-AuthorizedNumbers::AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity, NumbersMT& table,
-                                     QObject* parent)
+AuthorizedNumbers::AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity,
+                                     NumbersTable& table, QObject* parent)
     : QObject(parent), m_exchange(exchange), m_identity(identity), m_table(table) {}
 
 void AuthorizedNumbers::RegisterHandlers(Dispatcher& dispatcher) {
-    for (int id = 1; id <= NumbersMT::MainRows; ++id) {
+    for (int id = 1; id <= NumbersTable::MainRows; ++id) {
         const auto handler = [this, id](const FrameFields& f) {
             const QString number = f.Text(2);
             const int incoming = f.Integer(3);
@@ -63,7 +63,7 @@ void AuthorizedNumbers::RegisterHandlers(Dispatcher& dispatcher) {
         // Only indexes of the extended rows: 0 or less would land on a main row.
         if (index < 1 || index > ExtendedIndexes)
             return;
-        m_table.StoreNumberRow(index + NumbersMT::MainRows, number, incoming, 0, 0, 0, 0);
+        m_table.StoreNumberRow(index + NumbersTable::MainRows, number, incoming, 0, 0, 0, 0);
     };
     dispatcher.RegisterHandler(ExtendedReply, extended);
     dispatcher.RegisterHandler(ExtendedReply + 2, extended);
@@ -97,7 +97,7 @@ QString AuthorizedNumbers::CodesFault(int id, int incoming, int in1, int in2) {
     };
     if (!InList(IncomingCallList(), incoming, &range))
         return fault(kIncomingCallColumn, incoming);
-    if (id > NumbersMT::MainRows)
+    if (id > NumbersTable::MainRows)
         return QString();
     if (!InList(InputActionList(), in1, &range))
         return fault(kActionIn1Column, in1);
@@ -143,7 +143,7 @@ QString AuthorizedNumbers::FormatNumberUpload(int id, UploadTarget target, QIODe
     const auto code = [blank](int v) { return QString::number(blank ? 0 : v); };
     const quint16 seq = m_exchange.TakeSeqNo();
     QString text;
-    if (id <= NumbersMT::MainRows) {
+    if (id <= NumbersTable::MainRows) {
         text = QStringLiteral("$$%1,%2,").arg(MainReply(id) + 2).arg(seq) + row->NUMBER +
                QLatin1Char(',') + code(row->INCOMING_CALL) + QLatin1Char(',') +
                code(row->ACTION_IN1) + QLatin1Char(',') + code(row->ACTION_IN2) + QLatin1Char(',') +
@@ -165,7 +165,7 @@ bool AuthorizedNumbers::RequestNumberRow(int id) {
     const NumberRow* row = m_table.Row(id);
     if (!row)
         return false;
-    if (id <= NumbersMT::MainRows) {
+    if (id <= NumbersTable::MainRows) {
         const qint16 reply = MainReply(id);
         return Exchanged(
             m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply),
@@ -188,7 +188,7 @@ bool AuthorizedNumbers::ReadMainNumbers(bool withVersion) {
         if (!ok)
             return false;
     }
-    for (int id = 1; id <= NumbersMT::MainRows; ++id) {
+    for (int id = 1; id <= NumbersTable::MainRows; ++id) {
         const qint16 reply = MainReply(id);
         const bool ok = Exchanged(
             m_exchange.SendAndWait(m_exchange.BuildMessage(qint16(reply + 1), QString()), reply),
@@ -209,7 +209,7 @@ bool AuthorizedNumbers::ReadAllNumbers(bool withVersion) {
         const bool ok = Exchanged(
             m_exchange.SendAndWait(
                 m_exchange.BuildMessage(ExtendedReply + 1, QString::number(index)), ExtendedReply),
-            StepName::NumbersRow(NumbersMT::MainRows + index));
+            StepName::NumbersRow(NumbersTable::MainRows + index));
         emit StepDone();
         if (!ok)
             return false;
@@ -218,7 +218,7 @@ bool AuthorizedNumbers::ReadAllNumbers(bool withVersion) {
 }
 
 int AuthorizedNumbers::ReadAllSteps(bool withVersion) const {
-    return (withVersion ? 1 : 0) + NumbersMT::MainRows +
+    return (withVersion ? 1 : 0) + NumbersTable::MainRows +
            (m_identity.SupportsExtendedNumbers() ? ExtendedIndexes : 0);
 }
 

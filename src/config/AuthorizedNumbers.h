@@ -10,7 +10,7 @@
 class DeviceIdentity;
 class Dispatcher;
 class Exchange;
-class NumbersMT;
+class NumbersTable;
 class Notices;
 class QIODevice;
 
@@ -21,7 +21,7 @@ public:
     static constexpr qint16 ExtendedReply = 153;
     static constexpr int ExtendedIndexes = 495;
 
-    AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity, NumbersMT& table,
+    AuthorizedNumbers(Exchange& exchange, DeviceIdentity& identity, NumbersTable& table,
                       QObject* parent = nullptr);
 
     void SetNotices(Notices* notices) { m_notices = notices; }
@@ -64,7 +64,7 @@ private:
 
     Exchange& m_exchange;
     DeviceIdentity& m_identity;
-    NumbersMT& m_table;
+    NumbersTable& m_table;
     bool Exchanged(bool ok, const QString& step);
 
     Notices* m_notices = nullptr;

@@ -2,7 +2,7 @@
 
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Exchange.h"
 #include "protocol/Notices.h"
@@ -326,7 +326,7 @@ Outcome DeviceOperations::ReadFirstFive() {
     return BusyAction(
         [this] {
             m_done = 0;
-            m_total = 1 + NumbersMT::MainRows;
+            m_total = 1 + NumbersTable::MainRows;
             emit Progress(0, m_total);
             if (!m_numbers.ReadMainNumbers(true))
                 return m_numbers.LastOutcome();

@@ -18,8 +18,6 @@ public:
     static constexpr qint16 Out1Restore = 396;
     static constexpr qint16 Out2Set = 399;
     static constexpr qint16 Out2Restore = 402;
-    static constexpr quint32 ActiveRgb = 0xFF0000;   // red
-    static constexpr quint32 InactiveRgb = 0x00FF00; // lime
 
     explicit DeviceStatus(Exchange& exchange, QObject* parent = nullptr);
 

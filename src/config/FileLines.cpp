@@ -1,7 +1,7 @@
 #include "config/FileLines.h"
 
 #include "config/AuthorizedNumbers.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Cp1251.h"
@@ -84,10 +84,10 @@ SettingsFileLine ReadMainRow(int id, const QStringList& values) {
 
 SettingsFileLine ReadExtendedRow(const QStringList& values) {
     // Until its index is read the line can only be named as one of the extended rows.
-    const QString rows =
-        LoadText(kNumbersRow)
-            .arg(
-                QStringLiteral("%1..%2").arg(NumbersMT::MainRows + 1).arg(NumbersMT::ExtendedRows));
+    const QString rows = LoadText(kNumbersRow)
+                             .arg(QStringLiteral("%1..%2")
+                                      .arg(NumbersTable::MainRows + 1)
+                                      .arg(NumbersTable::ExtendedRows));
     const QString fault = FieldsFault(rows, values, kExtendedRowFields, 1);
     if (!fault.isEmpty())
         return Refuse(fault);
@@ -100,14 +100,14 @@ SettingsFileLine ReadExtendedRow(const QStringList& values) {
                           .arg(QStringLiteral("1..%1").arg(AuthorizedNumbers::ExtendedIndexes)));
     SettingsFileLine line;
     line.What = SettingsFileLine::NumbersRow;
-    line.Row = NumbersMT::MainRows + index;
+    line.Row = NumbersTable::MainRows + index;
     line.Values = values;
     return line;
 }
 
 // The row 1..5 whose reply or upload this command is; 0 for any other command.
 int MainRowOf(int command) {
-    for (int id = 1; id <= NumbersMT::MainRows; ++id) {
+    for (int id = 1; id <= NumbersTable::MainRows; ++id) {
         const int reply = AuthorizedNumbers::MainReply(id);
         if (command == reply || command == reply + 2)
             return id;

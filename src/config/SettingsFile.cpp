@@ -2,7 +2,7 @@
 
 #include "config/AuthorizedNumbers.h"
 #include "config/FileLines.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
@@ -43,7 +43,7 @@ QString WhyNotHeld(const SettingsFileLine& line, const SettingsCatalogue& settin
         const QString why = settings.WhyNotOffered(line.Which);
         return why.isEmpty() ? why : Named(line) + QStringLiteral(": ") + why;
     }
-    if (line.What == SettingsFileLine::NumbersRow && line.Row > NumbersMT::MainRows &&
+    if (line.What == SettingsFileLine::NumbersRow && line.Row > NumbersTable::MainRows &&
         !identity.SupportsExtendedNumbers())
         return Named(line) + QStringLiteral(": ") +
                LoadText(kNeedsExtendedNumbers)

@@ -13,7 +13,7 @@
 class AuthorizedNumbers;
 class DeviceIdentity;
 class Dispatcher;
-class NumbersMT;
+class NumbersTable;
 class Notices;
 class QIODevice;
 class SettingsCatalogue;
@@ -31,7 +31,7 @@ struct SkippedLine {
 struct SettingsFileUnit {
     const SettingsCatalogue* Settings = nullptr;
     const DeviceIdentity* Identity = nullptr;
-    NumbersMT* Numbers = nullptr;
+    NumbersTable* Numbers = nullptr;
 };
 
 // What applying a settings file did.

@@ -61,7 +61,7 @@ void Exchange::LinkChanged() {
 }
 
 bool Exchange::WriteToLink(const QByteArray& bytes) {
-    return m_link && m_link->IsOpen() && m_link->WriteLine(bytes);
+    return m_link && m_link->IsOpen() && m_link->Write(bytes);
 }
 
 void Exchange::LogNote(quint16 textId, const QString& suffix) {

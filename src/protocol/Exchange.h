@@ -65,7 +65,8 @@ public:
     void AcceptAcknowledgement(quint16 seq);
     void NoteReceivedCommand(qint16 command) { m_lastCmd = command; }
     void StopIfAwaitedArrived();
-    void TimeoutTTimer() { m_timeoutT.stop(); }
+    // Ends the wait under way now, as its time-out would (the tick of TimeoutT).
+    void EndWait() { m_timeoutT.stop(); }
 
     // The connection's state: while false nothing is sent.
     bool Connected() const { return m_connected; }

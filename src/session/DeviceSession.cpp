@@ -3,7 +3,7 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
@@ -35,7 +35,8 @@ DeviceSession::DeviceSession(QObject* parent)
                                                        *m_serial, *m_gate)),
       m_values(std::make_unique<SettingsValues>()),
       m_settings(std::make_unique<SettingsCatalogue>(*m_exchange, *m_identity, *m_values)),
-      m_origin(std::make_unique<SettingsOrigin>()), m_numbersTable(std::make_unique<NumbersMT>()),
+      m_origin(std::make_unique<SettingsOrigin>()),
+      m_numbersTable(std::make_unique<NumbersTable>()),
       m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
       m_status(std::make_unique<DeviceStatus>(*m_exchange)),
       m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
@@ -58,7 +59,7 @@ DeviceSession::~DeviceSession() {
     // Timers and the port stop before the parts they call into go away.
     m_connection->ConnectionT.stop();
     m_usb->USBCommReadT.stop();
-    m_serial->CloseComLink();
+    m_serial->Close();
     SaveSequence();
     // The update leaves the dispatcher before the dispatcher goes.
     m_firmware.reset();
@@ -66,6 +67,34 @@ DeviceSession::~DeviceSession() {
 
 void DeviceSession::SetIdentityView(IdentityView* view) {
     m_identity->SetView(view);
+}
+
+// The defaults of the options are the parts' own.
+static_assert(SessionOptions().ExchangeWaitMs == Exchange::DefaultTimeoutMs);
+static_assert(SessionOptions().OpenTimeoutMs == ConnectionManager::OpenTimeoutMs);
+static_assert(SessionOptions().SearchTimeoutMs == ConnectionManager::SearchTimeoutMs);
+static_assert(SessionOptions().SearchIntervalMs == ConnectionManager::SearchIntervalMs);
+static_assert(SessionOptions().ReopenTimeoutMs == UsbLink::ReopenTimeoutMs);
+static_assert(SessionOptions().UsbPollMs == UsbLink::DefaultIntervalMs);
+static_assert(SessionOptions().UsbWaitingPollMs == UsbLink::WaitingIntervalMs);
+static_assert(SessionOptions().LoaderWaitMs == FirmwareUpdate::DefaultLoaderWaitMs);
+static_assert(SessionOptions().ComeBackWaitMs == FirmwareUpdate::DefaultLoaderWaitMs);
+
+void DeviceSession::SetOptions(const SessionOptions& options) {
+    m_options = options;
+    m_connection->ExchangeTimeout = options.ExchangeWaitMs;
+    // An open connection takes the new wait at once, unless a request is waiting now.
+    if (m_connection->Connected() && !m_exchange->InProgress())
+        m_exchange->SetTimeoutMs(options.ExchangeWaitMs);
+    m_connection->OpenTimeout = options.OpenTimeoutMs;
+    m_connection->SearchTimeout = options.SearchTimeoutMs;
+    m_connection->ConnectionT.setInterval(options.SearchIntervalMs);
+    m_usb->ReopenTimeout = options.ReopenTimeoutMs;
+    m_usb->IdleInterval = options.UsbPollMs;
+    m_usb->WaitingInterval = options.UsbWaitingPollMs;
+    m_usb->SetRequestWaiting(m_exchange->Waiting());
+    m_firmware->LoaderWaitMs = options.LoaderWaitMs;
+    m_firmware->ComeBackWaitMs = options.ComeBackWaitMs;
 }
 
 Outcome DeviceSession::Connect(const PortOption& port) {

@@ -9,6 +9,7 @@
 #include "protocol/Notices.h"
 #include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
+#include "session/SessionOptions.h"
 #include "transport/PortOption.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class Exchange;
 class FirmwareUpdate;
 class HIDComm;
 class IdentityView;
-class NumbersMT;
+class NumbersTable;
 class OperationGate;
 class ScriptDocument;
 class ScriptTransfer;
@@ -48,6 +49,10 @@ public:
 
     // What the identified device shows (caption, device info, serial number, SIM, controls).
     void SetIdentityView(IdentityView* view);
+    // The session's waits. A wait under way keeps the time it started with; a handshake uses
+    // its own time-out and the exchange's wait after it.
+    void SetOptions(const SessionOptions& options);
+    const SessionOptions& Options() const { return m_options; }
 
     // The connection in device terms.
     Outcome Connect(const PortOption& port);
@@ -105,7 +110,7 @@ public:
     SettingsCatalogue& Settings() { return *m_settings; }
     // Where each setting's value came from, and whether that was this unit.
     SettingsOrigin& Origin() { return *m_origin; }
-    NumbersMT& Numbers() { return *m_numbersTable; }
+    NumbersTable& Numbers() { return *m_numbersTable; }
     AuthorizedNumbers& NumberRows() { return *m_numbers; }
     DeviceStatus& Status() { return *m_status; }
     DeviceOperations& Operations() { return *m_operations; }
@@ -163,7 +168,7 @@ private:
     std::unique_ptr<SettingsValues> m_values;
     std::unique_ptr<SettingsCatalogue> m_settings;
     std::unique_ptr<SettingsOrigin> m_origin;
-    std::unique_ptr<NumbersMT> m_numbersTable;
+    std::unique_ptr<NumbersTable> m_numbersTable;
     std::unique_ptr<AuthorizedNumbers> m_numbers;
     std::unique_ptr<DeviceStatus> m_status;
     std::unique_ptr<DeviceOperations> m_operations;
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<ScriptTransfer> m_scripts;
     std::unique_ptr<FirmwareUpdate> m_firmware;
     std::unique_ptr<StatusMonitor> m_monitor;
+    SessionOptions m_options;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
     int m_connections = 0; // handshakes so far: tells connections apart for SettingsOrigin

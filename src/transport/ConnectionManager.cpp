@@ -5,7 +5,6 @@
 #include "protocol/OperationGate.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
-#include "transport/HIDComm.h"
 #include "transport/SerialLink.h"
 #include "transport/UsbLink.h"
 
@@ -31,7 +30,7 @@ ConnectionManager::ConnectionManager(Exchange& exchange, TrafficLog& log, Device
     : QObject(parent), m_exchange(exchange), m_log(log), m_identity(identity), m_usb(usb),
       m_serial(serial), m_gate(gate) {
     ConnectionT.setInterval(SearchIntervalMs);
-    connect(&ConnectionT, &QTimer::timeout, this, &ConnectionManager::ConnectionTTimer);
+    connect(&ConnectionT, &QTimer::timeout, this, &ConnectionManager::SearchRound);
     connect(&m_serial, &Link::Lost, this, &ConnectionManager::OnSerialPortLost);
 }
 
@@ -97,7 +96,7 @@ void ConnectionManager::Search(int deadlineMs, bool firstTickNow) {
     if (firstTickNow)
         QTimer::singleShot(0, this, [this] {
             if (AutoSearchActive && !Connected())
-                ConnectionTTimer();
+                SearchRound();
         });
     else
         ConnectionT.start();
@@ -122,28 +121,20 @@ bool ConnectionManager::OpenUsbLink(const QString& name, int timeoutMs, bool log
         m_usb.USBCommReadT.start();
         return false;
     }
-    switch (m_usb.Hid().Open()) {
-    case HIDComm::OpenResult::Opened:
-        m_usb.USBCommReadT.start();
-        if (logSuccess)
-            LogNote(name + LoadText(kOpenedSuccessfully));
-        m_exchange.SetLink(&m_usb);
-        return ConnectHandshake(name, timeoutMs);
-    case HIDComm::OpenResult::NoDevice: {
-        QString why = LoadText(kNoUsbDevice);
-        if (logMissing) {
-            LogNote(LoadText(kNoUsbDevice));
-            if (m_usb.Hid().DevicePresent()) {
-                LogNote(LoadText(kNoUsbRights));
-                why = LoadText(kNoUsbRights);
-            }
-        }
-        m_openFailure = Outcome::Failure(Outcome::Cause::Failed, StepName::Connect(name), why);
+    const Link::OpenResult result = m_usb.Open(name);
+    if (result == Link::OpenResult::Opened)
+        return UseOpenedLink(m_usb, name, timeoutMs, logSuccess);
+    if (result == Link::OpenResult::AlreadyOpen)
         return false;
+    QString why = LoadText(kNoUsbDevice);
+    if (logMissing) {
+        LogNote(LoadText(kNoUsbDevice));
+        if (result == Link::OpenResult::NoPermission) {
+            LogNote(LoadText(kNoUsbRights));
+            why = LoadText(kNoUsbRights);
+        }
     }
-    case HIDComm::OpenResult::AlreadyOpen:
-        break;
-    }
+    m_openFailure = Outcome::Failure(Outcome::Cause::Failed, StepName::Connect(name), why);
     return false;
 }
 
@@ -154,24 +145,28 @@ bool ConnectionManager::OpenComLink(const QString& name, int timeoutMs) {
 bool ConnectionManager::OpenComLinkFor(const QString& name, int timeoutMs, bool searching) {
     if (!MayOpen())
         return false;
-    if (!m_serial.Open(name)) {
-        if (m_serial.LastOpenFailure() == SerialLink::OpenFailure::NoPermission)
-            LogNote(name + QStringLiteral(": ") + LoadText(kNoSerialRights));
-        if (searching) {
-            // One busy port must not end the search for the device on the others.
-            LogNote(name + QStringLiteral(": ") + LoadText(kPortInaccessible));
-            return false;
-        }
-        m_openFailure = Outcome::Failure(Outcome::Cause::CannotOpen, StepName::Connect(name),
-                                         SerialLink::OpenFailureText(m_serial.LastOpenFailure()));
-        m_identity.HandleSerialNumber(QString());
-        m_identity.HandleSimId(QString());
+    const Link::OpenResult result = m_serial.Open(name);
+    if (result == Link::OpenResult::Opened)
+        return UseOpenedLink(m_serial, name, timeoutMs, true);
+    if (result == Link::OpenResult::NoPermission)
+        LogNote(name + QStringLiteral(": ") + LoadText(kNoSerialRights));
+    if (searching) {
+        // One busy port must not end the search for the device on the others.
+        LogNote(name + QStringLiteral(": ") + LoadText(kPortInaccessible));
         return false;
     }
-    LogNote(name + LoadText(kOpenedSuccessfully));
-    m_serial.ClearBuffers();
-    m_serial.ResetPacketBuffer();
-    m_exchange.SetLink(&m_serial);
+    m_openFailure = Outcome::Failure(Outcome::Cause::CannotOpen, StepName::Connect(name),
+                                     Link::OpenResultText(result));
+    m_identity.HandleSerialNumber(QString());
+    m_identity.HandleSimId(QString());
+    return false;
+}
+
+bool ConnectionManager::UseOpenedLink(Link& link, const QString& name, int timeoutMs,
+                                      bool logSuccess) {
+    if (logSuccess)
+        LogNote(name + LoadText(kOpenedSuccessfully));
+    m_exchange.SetLink(&link);
     return ConnectHandshake(name, timeoutMs);
 }
 
@@ -221,7 +216,7 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
         CloseConnection();
         return false;
     }
-    m_exchange.SetTimeoutMs(Exchange::DefaultTimeoutMs);
+    m_exchange.SetTimeoutMs(ExchangeTimeout);
     SetSearching(false);
     ConnectionT.stop();
     emit ConnectionOpened(PortName);
@@ -236,9 +231,9 @@ void ConnectionManager::CloseConnection() {
     m_exchange.SetConnected(false);
     try {
         if (m_usb.LinkInUse())
-            m_usb.CloseUsbLink();
+            m_usb.Close();
         else
-            m_serial.CloseComLink();
+            m_serial.Close();
         LogNote(PortName + LoadText(kIsClosed));
     } catch (...) {
         // Closing goes on whatever failed.
@@ -269,7 +264,7 @@ bool ConnectionManager::EndSearchIfExpired() {
     return true;
 }
 
-void ConnectionManager::ConnectionTTimer() {
+void ConnectionManager::SearchRound() {
     ConnectionT.stop();
     if (!AutoSearchActive || EndSearchIfExpired())
         return;

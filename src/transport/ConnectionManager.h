@@ -4,6 +4,7 @@
 // (91/90, 95/94, 97/96); only a successful handshake makes the connection usable.
 // The port group's controls and their enabling belong to the window.
 
+#include "protocol/Exchange.h"
 #include "protocol/Outcome.h"
 #include "transport/PortOption.h"
 
@@ -15,7 +16,7 @@
 #include <functional>
 
 class DeviceIdentity;
-class Exchange;
+class Link;
 class OperationGate;
 class SerialLink;
 class TrafficLog;
@@ -55,7 +56,8 @@ public:
     bool OpenComLink(const QString& name, int timeoutMs);
     bool ConnectHandshake(const QString& name, int timeoutMs);
     void CloseConnection();
-    void ConnectionTTimer();
+    // One tick of ConnectionT: tries USB, then every listed serial port, once.
+    void SearchRound();
 
     // While a firmware transfer runs, a lost USB device is not reopened (polling goes on).
     void SetTransferRunning(bool running) { m_transferRunning = running; }
@@ -66,10 +68,11 @@ public:
     bool AutoSearchActive = false;
 
     QTimer ConnectionT; // automatic search tick, 1000 ms
-    // Time-outs, members so tests can shorten them.
-    int OpenTimeout = OpenTimeoutMs;     // Connect
-    int SearchTimeout = SearchTimeoutMs; // each try of the automatic search
-    int CloseYieldRounds = 5;            // CloseConnection lets a waiting send end
+    // Time-outs; the session sets them from its options.
+    int OpenTimeout = OpenTimeoutMs;                  // Connect
+    int ExchangeTimeout = Exchange::DefaultTimeoutMs; // the exchange's wait after a handshake
+    int SearchTimeout = SearchTimeoutMs;              // each try of the automatic search
+    int CloseYieldRounds = 5;                         // CloseConnection lets a waiting send end
     int CloseYieldMs = 20;
 
     // The numbers table follows the connection; empty hooks do nothing.
@@ -94,6 +97,8 @@ private:
     bool EndSearchIfExpired();
     // searching: a port that cannot be opened is noted in the traffic log and skipped.
     bool OpenComLinkFor(const QString& name, int timeoutMs, bool searching);
+    // The link opened: logs it, makes it the exchange's link and runs the handshake.
+    bool UseOpenedLink(Link& link, const QString& name, int timeoutMs, bool logSuccess);
     bool HandshakeSteps();
 
     Exchange& m_exchange;

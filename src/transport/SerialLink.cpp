@@ -2,7 +2,6 @@
 
 #include "protocol/Cp1251.h"
 #include "protocol/Frame.h"
-#include "resources/StringTable.h"
 #include "transport/SerialPortCheck.h"
 
 #include <QSerialPortInfo>
@@ -18,12 +17,6 @@
 namespace {
 
 constexpr qint32 kBaudRate = 115200;
-// Why a port could not be opened, as the operator reads it.
-constexpr quint16 kOpenNotFound = 1000;
-constexpr quint16 kOpenNotSerial = 1001;
-constexpr quint16 kOpenBusy = 1002;
-constexpr quint16 kOpenNoPermission = 1003;
-constexpr quint16 kOpenRefused = 1004;
 
 QStringList EnumeratedPorts() {
     QStringList names;
@@ -46,12 +39,12 @@ SerialLink::SerialLink(QObject* parent) : Link(parent), m_port(this) {
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::OnError);
 }
 
-bool SerialLink::Open(const QString& portName) {
+Link::OpenResult SerialLink::Open(const QString& portName) {
     m_portName = portName;
-    m_lastFailure = OpenFailure::None;
+    m_lastResult = OpenResult::Opened;
     m_lastErrorText.clear();
     if (m_port.isOpen())
-        CloseComLink();
+        Close();
     m_port.setPortName(portName);
     m_port.setBaudRate(kBaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -59,82 +52,56 @@ bool SerialLink::Open(const QString& portName) {
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     const QString path = SerialPortCheck::DevicePath(portName);
-    m_lastFailure =
-        portName.trimmed().isEmpty() ? OpenFailure::NotFound : SerialPortCheck::BeforeOpen(path);
-    if (m_lastFailure != OpenFailure::None) {
-        m_lastErrorText = OpenFailureText(m_lastFailure);
-        return false;
+    m_lastResult =
+        portName.trimmed().isEmpty() ? OpenResult::NotFound : SerialPortCheck::BeforeOpen(path);
+    if (m_lastResult != OpenResult::Opened) {
+        m_lastErrorText = OpenResultText(m_lastResult);
+        return m_lastResult;
     }
     // Qt keeps no driver queues of fixed size here; its own read buffer is unbounded.
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastErrorText = m_port.errorString();
-        m_lastFailure = SerialPortCheck::AfterFailedOpen(path, m_port.error());
+        m_lastResult = SerialPortCheck::AfterFailedOpen(path, m_port.error());
         m_port.clearError();
-        return false;
+        return m_lastResult;
     }
     // Checked before the lines below touch the port, so a refused open leaves it as it was.
     const auto fd = int(m_port.handle());
-    OpenFailure refused = OpenFailure::None;
+    OpenResult refused = OpenResult::Opened;
     if (!SerialPortCheck::IsTerminal(fd))
-        refused = OpenFailure::NotSerial;
+        refused = OpenResult::NotSerial;
     else if (SerialPortCheck::LockExclusive(fd) == SerialPortCheck::Lock::Busy)
-        refused = OpenFailure::Busy;
-    if (refused != OpenFailure::None) {
+        refused = OpenResult::Busy;
+    if (refused != OpenResult::Opened) {
         SerialPortCheck::CloseKeepingExclusive(m_port);
         m_port.clearError();
-        m_lastFailure = refused;
-        m_lastErrorText = OpenFailureText(refused);
-        return false;
+        m_lastResult = refused;
+        m_lastErrorText = OpenResultText(refused);
+        return m_lastResult;
     }
     // DTR and RTS held inactive; a pseudo-terminal has no such lines, which is no fault.
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
     m_port.clearError();
+    // Nothing left from before this open reaches the first request.
+    m_port.clear(QSerialPort::AllDirections);
+    m_collector.Reset();
     ++m_openCount;
     emit ConnectedChanged(true);
-    return true;
+    return OpenResult::Opened;
 }
 
-QString SerialLink::OpenFailureText(OpenFailure failure) {
-    switch (failure) {
-    case OpenFailure::None:
-        return {};
-    case OpenFailure::NotFound:
-        return LoadText(kOpenNotFound);
-    case OpenFailure::NotSerial:
-        return LoadText(kOpenNotSerial);
-    case OpenFailure::Busy:
-        return LoadText(kOpenBusy);
-    case OpenFailure::NoPermission:
-        return LoadText(kOpenNoPermission);
-    case OpenFailure::Other:
-        break;
-    }
-    return LoadText(kOpenRefused);
-}
-
-void SerialLink::ClearBuffers() {
-    if (m_port.isOpen())
-        m_port.clear(QSerialPort::AllDirections);
-}
-
-void SerialLink::Write(const QByteArray& bytes) {
+bool SerialLink::Write(const QByteArray& bytes) {
     if (!m_port.isOpen())
-        return;
+        return false;
     // Handed to the driver now, not at the next event-loop turn: a one-shot send (restart,
     // chunk acknowledgement) may be followed by a close before the loop runs again.
     m_port.write(bytes);
     m_port.flush();
-}
-
-bool SerialLink::WriteLine(const QByteArray& bytes) {
-    if (!m_port.isOpen())
-        return false;
-    Write(bytes);
     return true;
 }
 
-void SerialLink::CloseComLink() {
+void SerialLink::Close() {
     if (!m_port.isOpen())
         return;
     m_port.close();
@@ -212,7 +179,7 @@ void SerialLink::OnError(QSerialPort::SerialPortError error) {
                 return;
             m_lostByHangUp = hungUp;
             m_lossReason = reason;
-            CloseComLink();
+            Close();
             emit Lost(reason);
         },
         Qt::QueuedConnection);

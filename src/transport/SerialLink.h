@@ -17,39 +17,22 @@
 class SerialLink : public Link {
     Q_OBJECT
 public:
-    enum class OpenFailure {
-        None,
-        NotFound,     // no such device
-        NotSerial,    // something else: a folder, a file, a pipe, a device that is no terminal
-        Busy,         // another program (or another link in this one) holds it
-        NoPermission, // the user lacks the rights to the device
-        Other,        // the system refused it for another reason
-    };
-    // A short text for the operator, from the string table; empty for None.
-    static QString OpenFailureText(OpenFailure failure);
-
     explicit SerialLink(QObject* parent = nullptr);
 
     // Names a port (a listed name or a device path) and opens it with the link settings, for
-    // this link alone: a port another link or program holds is refused as Busy.
-    bool Open(const QString& portName);
-    bool Connected() const { return m_port.isOpen(); }
-    OpenFailure LastOpenFailure() const { return m_lastFailure; }
+    // this link alone: a port another link or program holds is refused as Busy. An opened
+    // port starts with empty driver queues and an empty packet collector.
+    OpenResult Open(const QString& portName) override;
+    OpenResult LastOpenResult() const { return m_lastResult; }
     QString LastErrorText() const { return m_lastErrorText; }
     QString PortName() const { return m_portName; }
     // How the last loss showed itself: a hang-up on the descriptor, else the port's error text.
     bool LostByHangUp() const { return m_lostByHangUp; }
     QString LossReason() const { return m_lossReason; }
 
-    void ClearBuffers();
-    void ResetPacketBuffer() { m_collector.Reset(); }
-    void Write(const QByteArray& bytes); // one write per frame
-    void CloseComLink();
-
-    // Link.
     bool IsOpen() const override { return m_port.isOpen(); }
-    bool WriteLine(const QByteArray& bytes) override;
-    void CloseLink() override { CloseComLink(); }
+    bool Write(const QByteArray& bytes) override; // one write per frame
+    void Close() override;
 
     // The system's serial ports, sorted as text ascending ("10" before "2").
     QStringList PortList() const;
@@ -75,7 +58,7 @@ private:
     QSerialPort m_port;
     PacketCollector m_collector;
     QString m_portName = QStringLiteral("COM1");
-    OpenFailure m_lastFailure = OpenFailure::None;
+    OpenResult m_lastResult = OpenResult::Opened;
     QString m_lastErrorText;
     QString m_lossReason;
     bool m_lostByHangUp = false;

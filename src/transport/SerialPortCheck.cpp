@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-using Failure = SerialLink::OpenFailure;
+using Failure = Link::OpenResult;
 
 namespace SerialPortCheck {
 
@@ -44,12 +44,12 @@ Failure BeforeOpen(const QString& devicePath) {
         return Failure::NotSerial;
     if (::access(local.constData(), R_OK | W_OK) != 0)
         return errno == EACCES ? Failure::NoPermission : Failure::Other;
-    return Failure::None;
+    return Failure::Opened;
 }
 
 Failure AfterFailedOpen(const QString& devicePath, QSerialPort::SerialPortError error) {
     const Failure before = BeforeOpen(devicePath); // it may have changed meanwhile
-    if (before != Failure::None)
+    if (before != Failure::Opened)
         return before;
     // With the rights there, a refusal is another user: Qt's lock file or exclusive mode.
     if (error == QSerialPort::PermissionError)
@@ -99,7 +99,7 @@ void CloseKeepingExclusive(QSerialPort& port) {
 #else // not Unix: Qt's own checks are all there is
 
 Failure BeforeOpen(const QString&) {
-    return Failure::None;
+    return Failure::Opened;
 }
 
 Failure AfterFailedOpen(const QString&, QSerialPort::SerialPortError error) {

@@ -2,7 +2,7 @@
 // What the serial link checks around QSerialPort's open: whether the path can be a serial
 // port at all and who may use it, and that one port has one user at a time.
 
-#include "transport/SerialLink.h"
+#include "transport/Link.h"
 
 #include <QSerialPort>
 #include <QString>
@@ -12,12 +12,11 @@ namespace SerialPortCheck {
 // The device path Qt opens for a port name: a path as given, a bare name below /dev.
 QString DevicePath(const QString& portName);
 
-// What the path shows before it is opened: None when it may be tried.
-SerialLink::OpenFailure BeforeOpen(const QString& devicePath);
+// What the path shows before it is opened: Opened when nothing shown stands against it.
+Link::OpenResult BeforeOpen(const QString& devicePath);
 
 // Why QSerialPort failed to open a path that passed BeforeOpen.
-SerialLink::OpenFailure AfterFailedOpen(const QString& devicePath,
-                                        QSerialPort::SerialPortError error);
+Link::OpenResult AfterFailedOpen(const QString& devicePath, QSerialPort::SerialPortError error);
 
 // Whether the open descriptor is a terminal (a character device can be anything).
 bool IsTerminal(int fd);

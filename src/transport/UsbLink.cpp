@@ -6,6 +6,8 @@
 #include "resources/StringTable.h"
 #include "transport/HIDComm.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 constexpr quint16 kUsbMessageTooLong = 339;
 constexpr quint16 kUsbDisconnected = 340;
@@ -14,7 +16,7 @@ constexpr quint16 kUsbDisconnected = 340;
 UsbLink::UsbLink(HIDComm& hid, TrafficLog& log, QObject* parent)
     : Link(parent), m_hid(hid), m_log(log) {
     USBCommReadT.setInterval(DefaultIntervalMs);
-    connect(&USBCommReadT, &QTimer::timeout, this, &UsbLink::USBCommReadTTimer);
+    connect(&USBCommReadT, &QTimer::timeout, this, &UsbLink::Poll);
 }
 
 bool UsbLink::LinkInUse() const {
@@ -25,7 +27,23 @@ bool UsbLink::IsOpen() const {
     return m_hid.IsOpen();
 }
 
-bool UsbLink::WriteLine(const QByteArray& bytes) {
+Link::OpenResult UsbLink::Open(const QString&) {
+    switch (m_hid.Open()) {
+    case HIDComm::OpenResult::Opened:
+        USBCommReadT.start();
+        return OpenResult::Opened;
+    case HIDComm::OpenResult::AlreadyOpen:
+        return OpenResult::AlreadyOpen;
+    case HIDComm::OpenResult::NoDevice:
+        break;
+    }
+    // While a lost device is waited for at every tick, the bus is not searched each time.
+    if (m_reopening)
+        return OpenResult::NotFound;
+    return m_hid.DevicePresent() ? OpenResult::NoPermission : OpenResult::NotFound;
+}
+
+bool UsbLink::Write(const QByteArray& bytes) {
     if (!m_hid.IsOpen())
         return false;
     // A failed report write shows as a read error at the next tick, which reports the loss.
@@ -34,7 +52,7 @@ bool UsbLink::WriteLine(const QByteArray& bytes) {
     return true;
 }
 
-void UsbLink::CloseUsbLink() {
+void UsbLink::Close() {
     USBCommReadT.stop();
     m_hid.Close();
 }
@@ -58,12 +76,16 @@ void UsbLink::DeliverLine() {
         this, [this, line] { emit LineReceived(line); }, Qt::QueuedConnection);
 }
 
-void UsbLink::USBCommReadTTimer() {
+void UsbLink::Poll() {
     if (!m_hid.IsOpen()) {
         if (ExchangeWaiting && ExchangeWaiting())
             return; // tried again at a later tick, once the request has ended
         USBCommReadT.stop();
-        const bool opened = Reopen && Reopen(ReopenTimeout);
+        bool opened = false;
+        {
+            const QScopedValueRollback<bool> reopening(m_reopening, true);
+            opened = Reopen && Reopen(ReopenTimeout);
+        }
         // Close pressed meanwhile, or a failed handshake closed the connection: stop here.
         if (!opened && (!ConnectionWanted || ConnectionWanted()))
             USBCommReadT.start();

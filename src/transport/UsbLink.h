@@ -26,17 +26,20 @@ public:
 
     HIDComm& Hid() { return m_hid; }
 
-    void USBCommReadTTimer();
-    void CloseUsbLink();
+    // One tick of USBCommReadT: takes the waiting reports, or reopens a lost device.
+    void Poll();
     // The USB link is in use while the device is open or being reopened.
     bool LinkInUse() const;
     // Polls at WaitingInterval while a request waits, at IdleInterval otherwise.
     void SetRequestWaiting(bool waiting);
 
-    // Link.
+    // Opens the HID device and starts USBCommReadT. A missing device is NoPermission when
+    // the system lists it (the user may not open it), else NotFound.
+    OpenResult Open(const QString& name) override;
     bool IsOpen() const override;
-    bool WriteLine(const QByteArray& bytes) override;
-    void CloseLink() override { CloseUsbLink(); }
+    bool Write(const QByteArray& bytes) override;
+    // Stops USBCommReadT and closes the device.
+    void Close() override;
 
     QTimer USBCommReadT;                 // 20 ms, stopped at start
     int ReopenTimeout = ReopenTimeoutMs; // handshake time-out of a reopening
@@ -58,4 +61,5 @@ private:
 
     HIDComm& m_hid;
     TrafficLog& m_log;
+    bool m_reopening = false; // Reopen runs from a tick
 };

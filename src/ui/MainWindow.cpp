@@ -5,7 +5,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PlanDialogs.h"
 
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"

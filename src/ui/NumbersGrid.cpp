@@ -1,9 +1,9 @@
 #include "ui/NumbersGrid.h"
 
 #include "config/AuthorizedNumbers.h"
-#include "config/NumbersMT.h"
 #include "resources/StringTable.h"
 #include "ui/GridColumnFit.h"
+#include "ui/NumbersMT.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -117,7 +117,7 @@ QWidget* TNumbersNumberDelegate::createEditor(QWidget* parent, const QStyleOptio
                                               const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setMaxLength(NumbersMT::NumberLength);
+        line->setMaxLength(NumbersTable::NumberLength);
     return editor;
 }
 
@@ -168,16 +168,16 @@ bool TNumbersButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     return false;
 }
 
-TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
+TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersTable& table,
                                          AuthorizedNumbers& numbers,
                                          QAbstractItemModel* incomingCallLookup,
                                          QAbstractItemModel* actionLookup, QObject* parent)
-    : QObject(parent), m_grid(grid), m_table(table), m_colours(new TNumbersGridColours(this)),
-      m_incomingLookup(incomingCallLookup), m_actionLookup(actionLookup),
-      m_read(new TNumbersButtonDelegate(kReadCaption, this)),
+    : QObject(parent), m_grid(grid), m_model(new NumbersMT(table, this)),
+      m_colours(new TNumbersGridColours(this)), m_incomingLookup(incomingCallLookup),
+      m_actionLookup(actionLookup), m_read(new TNumbersButtonDelegate(kReadCaption, this)),
       m_upload(new TNumbersButtonDelegate(kUploadCaption, this)) {
     auto* colours = m_colours;
-    colours->setSourceModel(&table);
+    colours->setSourceModel(m_model);
     grid->setModel(colours);
     grid->setColumnHidden(NumbersMT::ColID, true);
     grid->setColumnHidden(NumbersMT::ColIdInCmd, true);
@@ -191,8 +191,8 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     FitColumns();
     // New texts (a language switch, a grid rebuilt for another version) or another font.
-    connect(&table, &QAbstractItemModel::headerDataChanged, this, [this] { FitColumns(); });
-    connect(&table, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { FitColumns(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
     for (QAbstractItemModel* lookup : {incomingCallLookup, actionLookup}) {
         if (!lookup)
             continue;
@@ -227,7 +227,7 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersMT& table,
         },
         Qt::QueuedConnection);
     QPointer<QTableView> view(grid);
-    connect(&table, &NumbersMT::CurrentRowRequested, this, [view, colours](int row) {
+    connect(&table, &NumbersTable::CurrentRowRequested, this, [view, colours](int row) {
         if (view)
             view->setCurrentIndex(colours->index(row, NumbersMT::ColNumber));
     });
@@ -249,7 +249,7 @@ void TNumbersGridBinding::FitColumns() {
     const int arrow = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
     for (const DesignedWidth& designed : kDesignedWidths) {
         const QString text =
-            m_table.headerData(designed.column, Qt::Horizontal, Qt::DisplayRole).toString();
+            m_model->headerData(designed.column, Qt::Horizontal, Qt::DisplayRole).toString();
         const QString shown = WrapHeaderText(text, headerMetrics, designed.width - margins);
         m_colours->SetHeaderText(designed.column, shown);
         int width = std::max(designed.width, WidestLine(shown, headerMetrics) + margins);
@@ -263,7 +263,7 @@ void TNumbersGridBinding::FitColumns() {
             width = std::max(width, WidestItem(lookup, cellMetrics) + cellMargins + arrow);
         if (designed.column == NumbersMT::ColName)
             width = std::max(width, cellMetrics.horizontalAdvance(
-                                        m_table.index(0, NumbersMT::ColName).data().toString()) +
+                                        m_model->index(0, NumbersMT::ColName).data().toString()) +
                                         cellMargins);
         m_grid->setColumnWidth(designed.column, width);
     }

@@ -12,6 +12,7 @@
 
 class AuthorizedNumbers;
 class NumbersMT;
+class NumbersTable;
 class QAbstractItemModel;
 
 // The grid: it asks for room to show ShownRows rows and every column without scrolling.
@@ -87,7 +88,7 @@ private:
 class TNumbersGridBinding : public QObject {
     Q_OBJECT
 public:
-    TNumbersGridBinding(QTableView* grid, NumbersMT& table, AuthorizedNumbers& numbers,
+    TNumbersGridBinding(QTableView* grid, NumbersTable& table, AuthorizedNumbers& numbers,
                         QAbstractItemModel* incomingCallLookup, QAbstractItemModel* actionLookup,
                         QObject* parent = nullptr);
 
@@ -109,7 +110,7 @@ protected:
 
 private:
     QTableView* m_grid;
-    NumbersMT& m_table;
+    NumbersMT* m_model;
     TNumbersGridColours* m_colours;
     QAbstractItemModel* m_incomingLookup;
     QAbstractItemModel* m_actionLookup;

@@ -42,12 +42,16 @@ private:
     class PeerLink : public Link {
     public:
         explicit PeerLink(ScriptedPeer* peer) : m_peer(peer) {}
+        OpenResult Open(const QString&) override {
+            m_peer->Open = true;
+            return OpenResult::Opened;
+        }
         bool IsOpen() const override { return m_peer->Open; }
-        bool WriteLine(const QByteArray& bytes) override {
+        bool Write(const QByteArray& bytes) override {
             m_peer->OnWrite(bytes);
             return true;
         }
-        void CloseLink() override { m_peer->Open = false; }
+        void Close() override { m_peer->Open = false; }
 
     private:
         ScriptedPeer* m_peer;

@@ -36,7 +36,10 @@ struct WindowBench {
     void MakeWindow() {
         w = std::make_unique<TKVServMainF>();
         w->SetDialogs(&dialogs);
-        w->Session().Connection().OpenTimeout = 200;
+        SessionOptions options;
+        options.OpenTimeoutMs = 200;
+        options.ExchangeWaitMs = 300;
+        w->Session().SetOptions(options);
         Ctl<QCheckBox>(*w, "AutoCommCB")->click();
     }
     // Opens the simulator's port (making the window first if there is none).
@@ -45,7 +48,6 @@ struct WindowBench {
             MakeWindow();
         Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
         Ctl<QPushButton>(*w, "OpenBtn")->click();
-        w->Session().Link().SetTimeoutMs(300);
         received.clear();
         return w->Session().IsConnected();
     }

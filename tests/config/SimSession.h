@@ -39,16 +39,18 @@ struct SimSession {
                          [this](const QString& line) { received.append(line); });
         dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
+        // A silent device then costs milliseconds, not seconds.
+        SessionOptions options;
+        options.OpenTimeoutMs = 2000;
+        options.ExchangeWaitMs = 300;
+        session->SetOptions(options);
     }
 
     bool Open() {
-        session->Connection().OpenTimeout = 2000;
         PortOption port;
         port.What = PortOption::Serial;
         port.Path = pty.SlavePath();
         session->Connect(port);
-        // A silent device then costs milliseconds, not seconds.
-        session->Link().SetTimeoutMs(300);
         received.clear();
         return session->IsConnected();
     }

@@ -5,7 +5,7 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 
@@ -62,7 +62,7 @@ private slots:
         s.sim.State().Settings[270] = {QStringLiteral("30")};
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        QCOMPARE(d.Numbers().rowCount(), 500);
+        QCOMPARE(d.Numbers().Rows().size(), 500);
         QSignalSpy progress(&d.Operations(), &DeviceOperations::Progress);
         QSignalSpy busy(&d, &DeviceSession::BusyChanged);
         const Outcome o = d.Operations().RunTab(TabOperation::ReadDeviceSetup);
@@ -183,8 +183,8 @@ private slots:
         SimSession s(212, 220);
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        QSignalSpy current(&d.Numbers(), &NumbersMT::CurrentRowRequested);
-        d.Numbers().setData(d.Numbers().index(2, NumbersMT::ColNumber), number);
+        QSignalSpy current(&d.Numbers(), &NumbersTable::CurrentRowRequested);
+        d.Numbers().EditNumber(3, number);
         d.Values().SetNumber(Setting::PowerSupplyNotification, powerSupply);
         d.Values().SetText(Setting::DeviceName, QStringLiteral("New name"));
         QSignalSpy busy(&d, &DeviceSession::BusyChanged);
@@ -219,12 +219,12 @@ private slots:
         v.SetNumber(Setting::DialingMode, 1);
         v.SetNumber(Setting::PowerSupplyNotification, 5);
         v.SetNumber(Setting::AcknowledgeSms, 0);
-        NumbersMT& mt = d.Numbers();
-        mt.setData(mt.index(0, NumbersMT::ColNumber), QStringLiteral("+359888"));
-        mt.setData(mt.index(0, NumbersMT::ColActionIn2), 3);
-        mt.setData(mt.index(0, NumbersMT::ColSmsOut1), Qt::Checked, Qt::CheckStateRole);
-        mt.setData(mt.index(499, NumbersMT::ColNumber), QStringLiteral("0044"));
-        mt.setData(mt.index(499, NumbersMT::ColIncomingCall), 7);
+        NumbersTable& mt = d.Numbers();
+        mt.EditNumber(1, QStringLiteral("+359888"));
+        mt.EditCode(1, NumbersTable::ActionIn2, 3);
+        mt.EditCode(1, NumbersTable::SmsOut1, 1);
+        mt.EditNumber(500, QStringLiteral("0044"));
+        mt.EditCode(500, NumbersTable::IncomingCall, 7);
         QVERIFY(d.Operations().RunTab(TabOperation::UploadDeviceSetup).Ok());
         QCOMPARE(s.TakeCommands(), (QList<int>{102, 140, 155, 381, 375, 384, 269, 272, 275}));
         DeviceState& dev = s.sim.State();
@@ -311,10 +311,10 @@ private slots:
                  QStringLiteral("Read phone numbers settings successfully."));
 
         // The device stops acknowledging extended rows: row 2 went through, row 7 stays marked.
-        NumbersMT& mt = d.Numbers();
-        mt.setData(mt.index(1, NumbersMT::ColNumber), QStringLiteral("111"));
-        mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral("777"));
-        mt.setData(mt.index(8, NumbersMT::ColNumber), QStringLiteral("999"));
+        NumbersTable& mt = d.Numbers();
+        mt.EditNumber(2, QStringLiteral("111"));
+        mt.EditNumber(7, QStringLiteral("777"));
+        mt.EditNumber(9, QStringLiteral("999"));
         s.sim.SetHandler(155, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         const int boxes = int(s.dialogs.Boxes.size());
         const Outcome o = d.Operations().UploadChangedNumbers();

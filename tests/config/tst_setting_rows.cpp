@@ -3,7 +3,7 @@
 
 #include "SimSession.h"
 #include "config/DeviceOperations.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"

@@ -2,10 +2,11 @@
 // device: the frames on the wire, the values the device keeps and the values shown.
 
 #include "SimSession.h"
+#include "common/SessionWaits.h"
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "protocol/Dispatcher.h"
@@ -63,11 +64,11 @@ private slots:
         s.sim.State().Row(6)->Number = QStringLiteral("0999");
         QVERIFY(s.Open());
         DeviceSession& d = *s.session;
-        NumbersMT& mt = d.Numbers();
-        mt.setData(mt.index(2, NumbersMT::ColActionIn1), 3); // row 3 stays blank
-        mt.setData(mt.index(2, NumbersMT::ColSmsOut2), Qt::Checked, Qt::CheckStateRole);
-        mt.setData(mt.index(5, NumbersMT::ColNumber), QStringLiteral("0044123"));
-        mt.setData(mt.index(5, NumbersMT::ColIncomingCall), 1);
+        NumbersTable& mt = d.Numbers();
+        mt.EditCode(3, NumbersTable::ActionIn1, 3); // row 3 stays blank
+        mt.EditCode(3, NumbersTable::SmsOut2, 1);
+        mt.EditNumber(6, QStringLiteral("0044123"));
+        mt.EditCode(6, NumbersTable::IncomingCall, 1);
         d.Values().SetNumber(Setting::In1Filter, 5);
         d.Values().SetNumber(Setting::In2Filter, 3);
         d.Values().SetNumber(Setting::CallDuration, 5);
@@ -126,7 +127,7 @@ private slots:
             QVERIFY(s.sim.Restarting());
             QCOMPARE(s.received.size(), 1);
             s.sim.Faults().Silent = true;
-            d.Link().SetTimeoutMs(50);
+            SetWait(d, &SessionOptions::ExchangeWaitMs, 50);
             QCOMPARE(d.Operations().ReadSetting(Setting::CallRetries).Why,
                      Outcome::Cause::NoAnswer);
         }

@@ -10,7 +10,7 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/FileLines.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsValues.h"

@@ -45,13 +45,15 @@ struct UpdateRig {
         session = std::make_unique<DeviceSession>();
         dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
-        session->Connection().OpenTimeout = 1000;
-        session->Usb().ReopenTimeout = 500;
+        SessionOptions options;
+        options.OpenTimeoutMs = 1000;
+        options.ReopenTimeoutMs = 500;
+        options.LoaderWaitMs = 5000;
+        session->SetOptions(options);
         update = &session->Firmware();
         FirmwareKeySource key;
         key.Key = TestKey();
         update->SetKeySource(key);
-        update->LoaderWaitMs = 5000;
         QObject::connect(update, &FirmwareUpdate::ProgressChanged, update,
                          [this](int percent, const QString& text) {
                              progress << QStringLiteral("%1 %2").arg(percent).arg(text);

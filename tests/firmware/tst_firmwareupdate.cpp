@@ -3,6 +3,7 @@
 // with the restart into the loader.
 
 #include "UpdateRig.h"
+#include "common/SessionWaits.h"
 #include "protocol/Frame.h"
 #include "resources/StringTable.h"
 
@@ -186,7 +187,7 @@ private slots:
             rig.sim.Firmware().RequestRepeatMs = 20;
         }
         QVERIFY(rig.OpenSerial());
-        rig.session->Link().SetTimeoutMs(200);
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
         rig.Offer(MakeImage(600)); // 3 chunks of 256
         const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
@@ -285,7 +286,7 @@ private slots:
     void unknownDevice() {
         UpdateRig rig;
         QVERIFY(rig.OpenSerial());
-        rig.session->Link().SetTimeoutMs(100);
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 100);
         rig.Offer(MakeImage(600));
         rig.sim.Faults().Silent = true;
         const Outcome o = rig.RunUpdate();
@@ -339,7 +340,7 @@ private slots:
         QVERIFY(sim.waitForStarted(5000));
         QTRY_VERIFY(sim.canReadLine());
         const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        rig.session->Connection().OpenTimeout = 2000;
+        SetWait(*rig.session, &SessionOptions::OpenTimeoutMs, 2000);
         QVERIFY(rig.ConnectSerial(path));
         rig.Offer(MakeImage(3000, "2.15"));
         QVERIFY(rig.RunUpdate().Ok());
@@ -423,7 +424,7 @@ private slots:
         UpdateRig rig;
         rig.sim.State().FwVersion = 212;
         rig.sim.Firmware().DropLastAck = true;
-        rig.update->ComeBackWaitMs = 5000;
+        SetWait(*rig.session, &SessionOptions::ComeBackWaitMs, 5000);
         if (!landed) {
             QObject::connect(&rig.sim, &DeviceSimulator::CameBack, &rig.sim, [&rig] {
                 if (!rig.sim.State().Bootloader)
@@ -431,7 +432,7 @@ private slots:
             });
         }
         QVERIFY(usb ? rig.OpenUsb() : rig.OpenSerial());
-        rig.session->Link().SetTimeoutMs(200);
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
         rig.Offer(MakeImage(usb ? 5000 : 600, "2.15"));
         const Outcome o = rig.RunUpdate();
         QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
@@ -483,7 +484,7 @@ private slots:
     void usbLoaderDoesNotComeBack() {
         UpdateRig rig;
         rig.sim.Firmware().LoaderRestartMs = 60000;
-        rig.update->LoaderWaitMs = 600;
+        SetWait(*rig.session, &SessionOptions::LoaderWaitMs, 600);
         QVERIFY(rig.OpenUsb());
         rig.Offer(MakeImage(2100, "2.15"));
         const Outcome o = rig.RunUpdate();

@@ -3,6 +3,7 @@
 
 #include "FakeHid.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -44,7 +45,7 @@ struct Bench {
         pty.Attach(&sim);
         dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
-        session->Connection().OpenTimeout = 500;
+        SetWait(*session, &SessionOptions::OpenTimeoutMs, 500);
         PortOption port;
         port.What = PortOption::Serial;
         port.Path = pty.SlavePath();
@@ -120,7 +121,7 @@ private slots:
     void unacknowledgedLineStops() {
         Bench b;
         QVERIFY(b.Connected());
-        b.session->Link().SetTimeoutMs(150);
+        SetWait(*b.session, &SessionOptions::ExchangeWaitMs, 150);
         b.sim.SetHandler(375, [](DeviceSimulator&, const DeviceSimulator::Request&) {});
         const auto before = b.sim.State().Settings.value(382);
         b.script.SetLines({"$$381,20,25", "$$375,21,3", "$$384,22,12"});
@@ -170,7 +171,7 @@ private slots:
         // The device goes away after the first line: the second fails, the third is not tried.
         Bench b;
         QVERIFY(b.Connected());
-        b.session->Link().SetTimeoutMs(150);
+        SetWait(*b.session, &SessionOptions::ExchangeWaitMs, 150);
         b.sim.SetHandler(
             375, [&b](DeviceSimulator&, const DeviceSimulator::Request&) { b.pty.Close(); });
         b.script.SetLines({"$$381,30,25", "$$375,31,3", "$$384,32,12"});

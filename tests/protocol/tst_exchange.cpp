@@ -309,7 +309,7 @@ void TestExchange::closingUnderneathEndsTheWait() {
     QTimer::singleShot(20, &context, [&] {
         closedWhileWaiting = m_exchange->Waiting();
         m_exchange->SetConnected(false);
-        m_exchange->TimeoutTTimer();
+        m_exchange->EndWait();
     });
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(91, QString()), 90));
     QVERIFY(closedWhileWaiting);

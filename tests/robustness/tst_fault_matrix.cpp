@@ -66,8 +66,10 @@ struct Cell {
     bool Open(Via which) {
         link = which;
         const bool open = which == Via::Serial ? rig.OpenSerial() : rig.OpenUsb();
-        rig.session->Link().SetTimeoutMs(kTimeoutMs);
-        rig.update->LoaderWaitMs = 3000;
+        SessionOptions options = rig.session->Options();
+        options.ExchangeWaitMs = kTimeoutMs;
+        options.LoaderWaitMs = 3000;
+        rig.session->SetOptions(options);
         return open;
     }
 

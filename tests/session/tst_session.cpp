@@ -2,6 +2,7 @@
 // connecting, the one busy owner, outcomes that name their step, and request numbers that
 // go on across runs.
 
+#include "common/SessionWaits.h"
 #include "config/DeviceOperations.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -24,18 +25,14 @@ namespace {
 
 // The shared rig, opened with the handshake's frames kept.
 struct Rig : SimSession {
-    Rig() { session->Connection().OpenTimeout = 500; }
+    Rig() { SetWait(*session, &SessionOptions::OpenTimeoutMs, 500); }
     PortOption Port() const {
         PortOption port;
         port.What = PortOption::Serial;
         port.Path = pty.SlavePath();
         return port;
     }
-    bool Open() {
-        const bool ok = session->Connect(Port()).Ok();
-        session->Link().SetTimeoutMs(300);
-        return ok;
-    }
+    bool Open() { return session->Connect(Port()).Ok(); }
 };
 
 QString InLanguage(quint16 language, const Outcome& o) {
@@ -54,6 +51,7 @@ class TestSession : public QObject {
 private slots:
     void connectAndClose();
     void silentDeviceNamesTheHandshake();
+    void exchangeWaitOutlastsTheHandshake();
     void oneOperationAtATime();
     void lostMidOperation();
     void sequenceNumbersGoOn();
@@ -89,7 +87,7 @@ void TestSession::connectAndClose() {
 void TestSession::silentDeviceNamesTheHandshake() {
     Rig r;
     r.sim.Faults().Silent = true;
-    r.session->Connection().OpenTimeout = 50;
+    SetWait(*r.session, &SessionOptions::OpenTimeoutMs, 50);
     const Outcome o = r.session->Connect(r.Port());
     QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
     QCOMPARE(o.Request, qint16(91));
@@ -97,6 +95,21 @@ void TestSession::silentDeviceNamesTheHandshake() {
     QVERIFY2(o.Step.endsWith(r.pty.SlavePath()), qPrintable(o.Step));
     QVERIFY(!r.session->IsConnected());
     QVERIFY(!r.session->Busy());
+}
+
+// The handshake waits by its own time-out, then the exchange waits as the options say, also
+// after a reconnect; a change while connected holds from the next request.
+void TestSession::exchangeWaitOutlastsTheHandshake() {
+    Rig r;
+    SetWait(*r.session, &SessionOptions::ExchangeWaitMs, 250);
+    QVERIFY(r.Open());
+    QCOMPARE(r.session->Link().TimeoutMs(), 250);
+    SetWait(*r.session, &SessionOptions::ExchangeWaitMs, 120);
+    QCOMPARE(r.session->Link().TimeoutMs(), 120);
+    r.session->Close();
+    QVERIFY(r.Open());
+    QCOMPARE(r.session->Link().TimeoutMs(), 120);
+    QCOMPARE(r.session->Options().OpenTimeoutMs, 500);
 }
 
 void TestSession::oneOperationAtATime() {

@@ -38,7 +38,10 @@ struct Rig : SimSession {
                                 QString::fromLatin1(line.mid(2).split(',').value(0)));
             }
         });
-        session->Connection().OpenTimeout = 500;
+        SessionOptions options;
+        options.OpenTimeoutMs = 500;
+        options.ExchangeWaitMs = 400;
+        session->SetOptions(options);
         Monitor().SetIntervalMs(40);
     }
     StatusMonitor& Monitor() { return session->Monitor(); }
@@ -46,9 +49,7 @@ struct Rig : SimSession {
         PortOption option;
         option.What = PortOption::Serial;
         option.Path = port.SlavePath();
-        const bool ok = session->Connect(option).Ok();
-        session->Link().SetTimeoutMs(400);
-        return ok;
+        return session->Connect(option).Ok();
     }
     // Readings so far whose values match.
     int ReadingsWith(int signal) const {

@@ -5,6 +5,7 @@
 #include "FakeHidSimulator.h"
 #include "common/RecordingView.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "protocol/Exchange.h"
@@ -22,6 +23,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(Link::OpenResult)
 
 namespace {
 
@@ -44,8 +47,10 @@ struct UsbRig {
         view.Watch(*session);
         dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
-        session->Connection().OpenTimeout = 300;
-        session->Usb().ReopenTimeout = 300;
+        SessionOptions options;
+        options.OpenTimeoutMs = 300;
+        options.ReopenTimeoutMs = 300;
+        session->SetOptions(options);
     }
     Outcome Open() {
         PortOption usb;
@@ -92,6 +97,39 @@ private slots:
         QCOMPARE(hid.Open(), HIDComm::OpenResult::AlreadyOpen);
         hid.Close();
         QVERIFY(!hid.IsOpen());
+        QVERIFY(!FakeHid::IsOpen());
+    }
+
+    // The USB link opens itself and names why it could not; an opened link is polled.
+    void linkOpenResults_data() {
+        QTest::addColumn<bool>("plugged");
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<Link::OpenResult>("result");
+        QTest::newRow("unplugged") << false << false << Link::OpenResult::NotFound;
+        QTest::newRow("no rights") << true << true << Link::OpenResult::NoPermission;
+        QTest::newRow("plugged") << true << false << Link::OpenResult::Opened;
+    }
+
+    void linkOpenResults() {
+        QFETCH(bool, plugged);
+        QFETCH(bool, denied);
+        QFETCH(Link::OpenResult, result);
+        if (plugged)
+            FakeHid::Plug();
+        FakeHid::SetAccessDenied(denied);
+        HIDComm hid(0x0483, 0x5750, 256);
+        TrafficLog log;
+        UsbLink usb(hid, log);
+        QCOMPARE(usb.Open(QStringLiteral("USB")), result);
+        const bool opened = result == Link::OpenResult::Opened;
+        QCOMPARE(usb.IsOpen(), opened);
+        QCOMPARE(usb.USBCommReadT.isActive(), opened);
+        if (!opened)
+            return;
+        QCOMPARE(usb.Open(QStringLiteral("USB")), Link::OpenResult::AlreadyOpen);
+        usb.Close();
+        QVERIFY(!usb.IsOpen());
+        QVERIFY(!usb.USBCommReadT.isActive());
         QVERIFY(!FakeHid::IsOpen());
     }
 
@@ -281,7 +319,7 @@ private slots:
             QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
         });
         rig.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
-        ex.SetTimeoutMs(200);
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
         const int before = sim.ReceivedFrames();
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
         QCOMPARE(sim.ReceivedFrames(), before + 1);
@@ -327,7 +365,7 @@ private slots:
                  (QStringList{QStringLiteral("connected USB"), QStringLiteral("connected USB")}));
         QCOMPARE(rig.view.PortShown, QStringLiteral("USB"));
         // The operator's retry now goes through on the reopened link.
-        ex.SetTimeoutMs(200);
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
         QCOMPARE(ex.SendAndWait(ex.BuildMessage(381, QStringLiteral("5")), 0),
                  acknowledgedAfterReopen);
     }
@@ -363,7 +401,7 @@ private slots:
         FakeHid::QueueLine("one\r\n");
         FakeHid::QueueLine(QByteArray(70, 'x') + "\r\n"); // two reports
         FakeHid::QueueLine("three\r\n");
-        usb.USBCommReadTTimer();
+        usb.Poll();
         QCOMPARE(FakeHid::PendingReports(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(rig.Count(QStringLiteral("DBG:  ")), 3);

@@ -15,16 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(SerialLink::OpenFailure)
+Q_DECLARE_METATYPE(Link::OpenResult)
 
 namespace {
 
-using Failure = SerialLink::OpenFailure;
+using Failure = Link::OpenResult;
 
 // Readable in a failed comparison: the texts differ for every failure.
 QString Named(Failure failure) {
     SetUiLanguage(LangEnglish);
-    return failure == Failure::None ? QStringLiteral("none") : SerialLink::OpenFailureText(failure);
+    return failure == Failure::Opened ? QStringLiteral("opened") : Link::OpenResultText(failure);
 }
 
 // The terminal's exclusive mode as a new descriptor sees it.
@@ -88,33 +88,33 @@ void TestSerialOpen::refused() {
     SerialLink first;
     QString path;
     if (target == QLatin1String("pty")) {
-        QVERIFY(first.Open(pty.SlavePath()));
+        QCOMPARE(first.Open(pty.SlavePath()), Failure::Opened);
         path = pty.SlavePath();
     } else if (target == QLatin1String("pty-link")) {
-        QVERIFY(first.Open(pty.SlavePath()));
+        QCOMPARE(first.Open(pty.SlavePath()), Failure::Opened);
         path = link;
     } else if (target == QLatin1String("pty-held-by-link")) {
-        QVERIFY(first.Open(link));
+        QCOMPARE(first.Open(link), Failure::Opened);
         path = pty.SlavePath();
     } else {
         path = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(target);
     }
-    if (first.Connected())
-        QCOMPARE(first.LastOpenFailure(), Failure::None);
+    if (first.IsOpen())
+        QCOMPARE(first.LastOpenResult(), Failure::Opened);
 
     SerialLink second;
-    QVERIFY(!second.Open(path));
-    QCOMPARE(Named(second.LastOpenFailure()), Named(expected));
-    QCOMPARE(second.LastOpenFailure(), expected);
-    QVERIFY(!second.Connected());
+    QVERIFY(second.Open(path) != Failure::Opened);
+    QCOMPARE(Named(second.LastOpenResult()), Named(expected));
+    QCOMPARE(second.LastOpenResult(), expected);
+    QVERIFY(!second.IsOpen());
     QVERIFY(!second.LastErrorText().isEmpty());
     QCOMPARE(second.PortName(), path);
-    if (!first.Connected())
+    if (!first.IsOpen())
         return;
 
     // The refusal took nothing from the first user: its port stays exclusive and carries
     // lines both ways.
-    QVERIFY(first.Connected());
+    QVERIFY(first.IsOpen());
     QCOMPARE(ExclusiveMode(pty.SlavePath()), 1);
     QByteArray atMaster;
     connect(&pty, &PtyPort::BytesReceived, this,
@@ -128,10 +128,10 @@ void TestSerialOpen::refused() {
     QTRY_COMPARE(atLink, QStringList{QStringLiteral("$$30,7,*1")});
 
     // Closing hands the port on.
-    first.CloseComLink();
-    QVERIFY(second.Open(path));
-    QCOMPARE(second.LastOpenFailure(), Failure::None);
-    second.CloseComLink();
+    first.Close();
+    QCOMPARE(second.Open(path), Failure::Opened);
+    QCOMPARE(second.LastOpenResult(), Failure::Opened);
+    second.Close();
 }
 
 void TestSerialOpen::withoutRights() {
@@ -142,8 +142,8 @@ void TestSerialOpen::withoutRights() {
     QVERIFY2(pty.Open(&error), qPrintable(error));
     QVERIFY(QFile::setPermissions(pty.SlavePath(), QFileDevice::Permissions()));
     SerialLink link;
-    QVERIFY(!link.Open(pty.SlavePath()));
-    QCOMPARE(Named(link.LastOpenFailure()), Named(Failure::NoPermission));
+    QVERIFY(link.Open(pty.SlavePath()) != Failure::Opened);
+    QCOMPARE(Named(link.LastOpenResult()), Named(Failure::NoPermission));
 }
 
 void TestSerialOpen::failureTexts() {
@@ -153,18 +153,18 @@ void TestSerialOpen::failureTexts() {
         SetUiLanguage(language);
         QStringList texts;
         for (Failure failure : failures) {
-            const QString text = SerialLink::OpenFailureText(failure);
+            const QString text = Link::OpenResultText(failure);
             QVERIFY(!text.isEmpty());
             QVERIFY2(!texts.contains(text), qPrintable(text));
             texts.append(text);
         }
-        QVERIFY(SerialLink::OpenFailureText(Failure::None).isEmpty());
+        QVERIFY(Link::OpenResultText(Failure::Opened).isEmpty());
     }
     SetUiLanguage(LangBulgarian);
-    QCOMPARE(SerialLink::OpenFailureText(Failure::Busy),
+    QCOMPARE(Link::OpenResultText(Failure::Busy),
              QStringLiteral("зает (отворен от друга програма)"));
     SetUiLanguage(LangEnglish);
-    QCOMPARE(SerialLink::OpenFailureText(Failure::NoPermission),
+    QCOMPARE(Link::OpenResultText(Failure::NoPermission),
              QStringLiteral("no permission (the user must be in the dialout group)"));
 }
 

@@ -4,6 +4,7 @@
 #include "FakeHid.h"
 #include "common/RecordingView.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -57,7 +58,7 @@ struct Session {
         dialogs.Attach(*session);
         session->Log().AttachView([this](const QString& line) { log.append(line); });
         session->RebuildNumbersTable = [this] { ++rebuilt; };
-        session->Connection().OpenTimeout = 500;
+        SetWait(*session, &SessionOptions::OpenTimeoutMs, 500);
     }
     Outcome OpenTyped(const QString& port) {
         PortOption option;
@@ -67,8 +68,10 @@ struct Session {
     }
     // The automatic search over the listed ports, with short tries.
     void Search(int tryMs = 30) {
-        session->Connection().SearchTimeout = tryMs;
-        session->Connection().ConnectionT.setInterval(10);
+        SessionOptions options = session->Options();
+        options.SearchTimeoutMs = tryMs;
+        options.SearchIntervalMs = 10;
+        session->SetOptions(options);
         session->Search();
     }
     QStringList Lines(const QString& prefix) const {
@@ -259,7 +262,7 @@ private slots:
         QVERIFY(!s.session->IsSearching());
         QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
         QCOMPARE(o.Step, QStringLiteral("connect ") + path);
-        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::NotFound));
+        QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::NotFound));
         QVERIFY2(o.Text().contains(o.Detail), qPrintable(o.Text()));
         // The front end tells the operator; the session shows no box of its own.
         QVERIFY(s.dialogs.Boxes.isEmpty());
@@ -276,7 +279,7 @@ private slots:
         const Outcome o = s.OpenTyped(path);
         QVERIFY(!s.session->IsConnected());
         QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
-        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::NoPermission));
+        QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::NoPermission));
         QCOMPARE(s.Count(path + QStringLiteral(": Access denied")), 1);
         QCOMPARE(s.Count(QStringLiteral("dialout")), 1);
     }
@@ -289,7 +292,7 @@ private slots:
         const Outcome o = second.OpenTyped(device.pty.SlavePath());
         QVERIFY(!second.session->IsConnected());
         QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
-        QCOMPARE(o.Detail, SerialLink::OpenFailureText(SerialLink::OpenFailure::Busy));
+        QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::Busy));
         QCOMPARE(second.Count(QStringLiteral("dialout")), 0); // in use, not a rights problem
         QVERIFY(first.session->IsConnected());
     }
@@ -308,7 +311,7 @@ private slots:
         QCOMPARE(ex.LastResult(), ExchangeResult::LinkLost);
         QVERIFY(!ex.Connected());
         QVERIFY(!s.session->IsConnected());
-        QVERIFY(!s.session->Serial().Connected());
+        QVERIFY(!s.session->Serial().IsOpen());
         QVERIFY(!s.view.SerialOpen);
         QCOMPARE(s.view.Count(QStringLiteral("closed")), 1);
         QCOMPARE(s.view.Events.filter(QStringLiteral("lost ")).size(), 1);
@@ -348,7 +351,7 @@ private slots:
             QTimer::singleShot(30, &sim, [&sim, seq = r.SeqNo] { sim.SendAck(seq); });
         });
         s.dialogs.WhileShown = [](const ScriptedDialogs::Shown&) { QTest::qWait(400); };
-        ex.SetTimeoutMs(200);
+        SetWait(*s.session, &SessionOptions::ExchangeWaitMs, 200);
         const int before = sim.ReceivedFrames();
         QVERIFY(ex.SendAndWait(ex.BuildMessage(380, QString()), 0));
         QCOMPARE(sim.ReceivedFrames(), before + 1);
@@ -473,7 +476,7 @@ private slots:
             s.session->Serial().PortLister = [&] { return QStringList{first}; };
             s.Search(200);
             QTRY_VERIFY(!once);
-            QTRY_VERIFY(!s.session->Serial().Connected());
+            QTRY_VERIFY(!s.session->Serial().IsOpen());
             QVERIFY(!s.session->IsConnected());
             QCOMPARE(opened.count(), 0);
             QTRY_COMPARE(closed.count(), 1);
@@ -490,7 +493,7 @@ private slots:
         QVERIFY(!o.Ok());
         QCOMPARE(o.Step, QStringLiteral("connect ") + path);
         QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
-        QTRY_VERIFY(!s.session->Serial().Connected());
+        QTRY_VERIFY(!s.session->Serial().IsOpen());
         QVERIFY(!s.session->IsConnected());
         QVERIFY(!s.session->IsSearching());
         QCOMPARE(opened.count(), 0);
@@ -521,7 +524,7 @@ private slots:
         QCOMPARE(duringClose->Why, Outcome::Cause::Busy);
         QCOMPARE(device.sim.ReceivedFrames(), framesBefore + 1);
         QVERIFY(!ex.Connected());
-        QVERIFY(!s.session->Serial().Connected());
+        QVERIFY(!s.session->Serial().IsOpen());
         QCOMPARE(s.session->Connection().PortName, QString());
         QCOMPARE(s.view.Events.last(), QStringLiteral("closed"));
         QVERIFY(s.session->Connection().MayOpen());
@@ -541,7 +544,7 @@ private slots:
         Session s;
         QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         Exchange& ex = s.session->Link();
-        ex.SetTimeoutMs(150);
+        SetWait(*s.session, &SessionOptions::ExchangeWaitMs, 150);
         device.sim.Faults().LateAcks = 1;
         device.sim.Faults().LateAckMs = 200;
         QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
@@ -584,7 +587,7 @@ private slots:
         });
         QSignalSpy heard(&device.sim, &DeviceSimulator::LineReceived);
         Session s;
-        s.session->Connection().OpenTimeout = 60;
+        SetWait(*s.session, &SessionOptions::OpenTimeoutMs, 60);
         QVERIFY(s.OpenTyped(device.pty.SlavePath()).Ok());
         QVERIFY(s.session->IsConnected());
         QStringList commands;
@@ -653,7 +656,7 @@ private slots:
                 }
                 QTRY_VERIFY2(!ex.Connected(), qPrintable(QStringLiteral("run %1").arg(run)));
                 QVERIFY(!s.session->IsConnected());
-                QVERIFY(!s.session->Serial().Connected());
+                QVERIFY(!s.session->Serial().IsOpen());
                 QCOMPARE(s.Count(path + QStringLiteral(": Device lost: ")), 1);
                 QCOMPARE(s.Count(path + QStringLiteral(" is closed.")), 1);
                 QCOMPARE(s.view.Events.filter(QStringLiteral("lost ")).size(), 1);

@@ -4,6 +4,7 @@
 // both languages.
 
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "common/WindowControls.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -190,7 +191,7 @@ void TestMonitorPage::windowFollowsTheDevice() {
     Ctl<QComboBox>(w, "ComCBox")->setEditText(pty.SlavePath());
     Ctl<QPushButton>(w, "OpenBtn")->click();
     QVERIFY(w.Session().IsConnected());
-    w.Session().Link().SetTimeoutMs(400);
+    SetWait(w.Session(), &SessionOptions::ExchangeWaitMs, 400);
     StatusMonitor& monitor = w.Session().Monitor();
     monitor.SetIntervalMs(50);
 

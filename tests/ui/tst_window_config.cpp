@@ -5,7 +5,6 @@
 #include "common/ScriptedDialogs.h"
 #include "common/WindowBench.h"
 #include "common/WindowControls.h"
-#include "config/NumbersMT.h"
 #include "config/SettingsValues.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -15,6 +14,7 @@
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "ui/MainWindow.h"
+#include "ui/NumbersMT.h"
 #include "ui/StatusBarView.h"
 
 #include <QCheckBox>

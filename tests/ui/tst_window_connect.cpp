@@ -8,8 +8,8 @@
 #include "korvel-sim/PtyPort.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
-#include "transport/ConnectionManager.h"
 #include "session/DeviceSession.h"
+#include "transport/ConnectionManager.h"
 #include "transport/SerialLink.h"
 #include "ui/Led.h"
 #include "ui/MainWindow.h"
@@ -123,9 +123,9 @@ void TestWindowConnect::closingTheWindowClosesThePort() {
     Ctl<QCheckBox>(w, "AutoCommCB")->click();
     Ctl<QComboBox>(w, "ComCBox")->setEditText(pty.SlavePath());
     Ctl<QPushButton>(w, "OpenBtn")->click();
-    QVERIFY(w.Session().Serial().Connected());
+    QVERIFY(w.Session().Serial().IsOpen());
     QVERIFY(w.close());
-    QVERIFY(!w.Session().Serial().Connected());
+    QVERIFY(!w.Session().Serial().IsOpen());
     QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), QStringLiteral("Connection: "));
 }
 
@@ -140,7 +140,7 @@ void TestWindowConnect::portOptionOpensThePath() {
     w.SetDialogs(&m_dialogs);
     w.OpenPortAtStart(QStringLiteral("  ") + pty.SlavePath() + QStringLiteral(" "));
     QVERIFY2(m_dialogs.Boxes.isEmpty(), qPrintable(m_dialogs.Boxes.value(0).text));
-    QVERIFY(w.Session().Serial().Connected());
+    QVERIFY(w.Session().Serial().IsOpen());
     QVERIFY(!Ctl<QCheckBox>(w, "AutoCommCB")->isChecked());
     QVERIFY(Ctl<QRadioButton>(w, "COMPortRB")->isChecked());
     QCOMPARE(Ctl<QComboBox>(w, "ComCBox")->currentText(), pty.SlavePath());

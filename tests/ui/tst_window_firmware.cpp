@@ -5,6 +5,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "common/WindowControls.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/FirmwareFixtures.h"
@@ -203,7 +204,7 @@ private slots:
         ScriptedDialogs dialogs;
         const QByteArray image = MakeImage(5000, "2.15");
         auto w = MakeWindow(dialogs, image);
-        w->Session().Usb().ReopenTimeout = 1000;
+        SetWait(w->Session(), &SessionOptions::ReopenTimeoutMs, 1000);
         w->OpenPortAtStart(QStringLiteral("usb"));
         QVERIFY(w->Session().IsConnected());
         auto* tabs = Ctl<QTabWidget>(*w, "Tabset");

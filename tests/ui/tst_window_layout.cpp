@@ -6,7 +6,7 @@
 
 #include "common/OffscreenScreen.h"
 #include "common/WindowControls.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "firmware/IdentityView.h"
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
@@ -137,7 +137,7 @@ std::unique_ptr<TKVServMainF> TestWindowLayout::Start(int languageItem) {
     }
     auto w = std::make_unique<TKVServMainF>();
     // The grid of a unit with every number.
-    w->Session().Numbers().Rebuild(NumbersMT::ExtendedRows);
+    w->Session().Numbers().Rebuild(NumbersTable::ExtendedRows);
     return w;
 }
 

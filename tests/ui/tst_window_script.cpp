@@ -5,8 +5,8 @@
 
 #include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "common/WindowControls.h"
-#include "config/NumbersMT.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptDocument.h"
@@ -20,6 +20,7 @@
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
 #include "ui/MainWindow.h"
+#include "ui/NumbersMT.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +56,7 @@ struct Rig {
         pty.Attach(&sim);
         w = std::make_unique<TKVServMainF>();
         w->SetDialogs(&dialogs);
-        w->Session().Connection().OpenTimeout = 500;
+        SetWait(w->Session(), &SessionOptions::OpenTimeoutMs, 500);
         Ctl<QCheckBox>(*w, "AutoCommCB")->click();
         Ctl<QComboBox>(*w, "ComCBox")->setEditText(pty.SlavePath());
         Ctl<QPushButton>(*w, "OpenBtn")->click();

@@ -5,6 +5,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SessionWaits.h"
 #include "common/WindowBench.h"
 #include "common/WindowControls.h"
 #include "config/SettingsFile.h"
@@ -271,7 +272,7 @@ private slots:
         ScriptedDialogs dialogs;
         TKVServMainF w;
         w.SetDialogs(&dialogs);
-        w.Session().Usb().ReopenTimeout = 300;
+        SetWait(w.Session(), &SessionOptions::ReopenTimeoutMs, 300);
         w.OpenPortAtStart(QStringLiteral("usb"));
         QVERIFY(w.Session().IsConnected());
         QVERIFY(w.windowTitle().contains(w.Session().Identity().DeviceVersionText));

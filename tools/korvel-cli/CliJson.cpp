@@ -1,7 +1,7 @@
 #include "CliJson.h"
 
 #include "config/DeviceStatus.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
@@ -65,7 +65,7 @@ QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& va
     return out;
 }
 
-QJsonArray Numbers(const NumbersMT& numbers) {
+QJsonArray Numbers(const NumbersTable& numbers) {
     QJsonArray rows;
     for (const NumberRow& r : numbers.Rows()) {
         if (r.NUMBER.isEmpty())
@@ -74,7 +74,7 @@ QJsonArray Numbers(const NumbersMT& numbers) {
                         {QStringLiteral("number"), r.NUMBER},
                         {QStringLiteral("incomingCall"), r.INCOMING_CALL}};
         // Rows beyond the first five carry the incoming call action only.
-        if (r.ID <= NumbersMT::MainRows) {
+        if (r.ID <= NumbersTable::MainRows) {
             row.insert(QStringLiteral("actionIn1"), r.ACTION_IN1);
             row.insert(QStringLiteral("actionIn2"), r.ACTION_IN2);
             row.insert(QStringLiteral("smsOut1"), r.SMS_OUT1);

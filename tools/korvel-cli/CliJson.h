@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 
-class NumbersMT;
+class NumbersTable;
 class DeviceIdentity;
 class DeviceStatus;
 class SettingsCatalogue;
@@ -26,7 +26,7 @@ QJsonObject Info(const DeviceIdentity& identity);
 QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& values, bool setup,
                      bool inOuts);
 // The authorized numbers rows that hold a number: row, number and their action codes.
-QJsonArray Numbers(const NumbersMT& numbers);
+QJsonArray Numbers(const NumbersTable& numbers);
 // ok false, with the outcome's step, cause and its request/reply, and the message.
 QJsonObject Failure(const Outcome& outcome, const QString& message);
 // The object as one line.

@@ -19,7 +19,6 @@
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/SettingsBackup.h"
-#include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
 
 #include <QElapsedTimer>
@@ -178,10 +177,13 @@ int CliRunner::RunCommand() {
 }
 
 bool CliRunner::Connect() {
-    ConnectionManager& connection = m_session->Connection();
     if (m_timeouts.WaitMs > 0) {
-        connection.OpenTimeout = m_timeouts.WaitMs;
-        connection.SearchTimeout = m_timeouts.WaitMs;
+        // Every wait for the device: the handshakes and each request after them.
+        SessionOptions options = m_session->Options();
+        options.OpenTimeoutMs = m_timeouts.WaitMs;
+        options.SearchTimeoutMs = m_timeouts.WaitMs;
+        options.ExchangeWaitMs = m_timeouts.WaitMs;
+        m_session->SetOptions(options);
     }
     const PortOption port = ParsePortOption(m_options.Port);
     if (port.What == PortOption::Auto) {
@@ -214,8 +216,6 @@ bool CliRunner::Connect() {
         m_io.Err << m_failureMessage << Qt::endl;
         return false;
     }
-    if (m_timeouts.WaitMs > 0)
-        m_session->Link().SetTimeoutMs(m_timeouts.WaitMs);
     return true;
 }
 

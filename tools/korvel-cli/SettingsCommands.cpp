@@ -8,7 +8,7 @@
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/LinesFile.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "protocol/Cp1251.h"
@@ -50,7 +50,7 @@ QSet<int> UploadCommandsOf(TabOperation upload) {
         if (step.What == OperationStep::Upload) {
             commands.insert(SpecOf(step.Which).Reply + 2);
         } else if (step.What == OperationStep::UploadNumbers) {
-            for (int id = 1; id <= NumbersMT::MainRows; ++id)
+            for (int id = 1; id <= NumbersTable::MainRows; ++id)
                 commands.insert(AuthorizedNumbers::MainReply(id) + 2);
             commands.insert(AuthorizedNumbers::ExtendedReply + 2);
         }

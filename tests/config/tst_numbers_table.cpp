@@ -1,8 +1,8 @@
-// The authorized numbers table without a link: rows per version, labels, the editing rule,
-// colours, change marks, received rows and number checks.
+// The authorized numbers rows without a link: rows per version, labels, the editing rule,
+// change marks, received rows and number checks.
 
 #include "config/AuthorizedNumbers.h"
-#include "config/NumbersMT.h"
+#include "config/NumbersTable.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
@@ -22,7 +22,7 @@ QString Line(const QString& withoutTrailer) {
 
 } // namespace
 
-class TestNumbersModel : public QObject {
+class TestNumbersTable : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,11 +46,11 @@ private slots:
         DeviceIdentity id;
         id.FwVersion = fw;
         id.HwVersion = hw;
-        NumbersMT mt;
-        mt.RebuildNumbersTable(id);
-        QCOMPARE(mt.rowCount(), rows);
+        NumbersTable table;
+        table.RebuildNumbersTable(id);
+        QCOMPARE(table.Rows().size(), rows);
         for (int r = 0; r < rows; ++r) {
-            const NumberRow& row = mt.Rows().at(r);
+            const NumberRow& row = table.Rows().at(r);
             QCOMPARE(row.ID, r + 1);
             QCOMPARE(row.ID_IN_CMD, r < 5 ? 0 : r - 4);
             QVERIFY(row.NUMBER.isEmpty());
@@ -59,93 +59,84 @@ private slots:
     }
 
     void labelsFollowTheLanguage() {
-        NumbersMT mt;
-        mt.Rebuild(500);
-        QCOMPARE(mt.data(mt.index(0, NumbersMT::ColName)).toString(), QStringLiteral("1 Main"));
-        QCOMPARE(mt.data(mt.index(1, NumbersMT::ColName)).toString(), QStringLiteral("2"));
-        QCOMPARE(mt.data(mt.index(499, NumbersMT::ColName)).toString(), QStringLiteral("500"));
-        QCOMPARE(mt.headerData(NumbersMT::ColNumber, Qt::Horizontal).toString(),
-                 QStringLiteral("Phone number"));
+        NumbersTable table;
+        table.Rebuild(500);
+        QCOMPARE(table.Row(1)->NAME, QStringLiteral("1 Main"));
+        QCOMPARE(table.Row(2)->NAME, QStringLiteral("2"));
+        QCOMPARE(table.Row(500)->NAME, QStringLiteral("500"));
         SetUiLanguage(LangBulgarian);
-        QSignalSpy headers(&mt, &QAbstractItemModel::headerDataChanged);
-        mt.RelabelNumberNames();
-        QCOMPARE(headers.size(), 1);
-        QCOMPARE(mt.data(mt.index(0, NumbersMT::ColName)).toString(),
-                 QStringLiteral("1 ") + LoadText(20));
+        QSignalSpy relabelled(&table, &NumbersTable::NamesRelabelled);
+        table.RelabelNumberNames();
+        QCOMPARE(relabelled.size(), 1);
+        QCOMPARE(table.Row(1)->NAME, QStringLiteral("1 ") + LoadText(20));
         QVERIFY(LoadText(20) != QStringLiteral("Main"));
-        QCOMPARE(mt.headerData(NumbersMT::ColNumber, Qt::Horizontal).toString(), LoadText(900));
+        QCOMPARE(table.Row(2)->NAME, QStringLiteral("2"));
     }
 
-    // The editing rule and the colours of every column for a main and an extended row.
-    void editingRuleAndColours_data() {
+    // The editing rule for every field of a main and an extended row; an accepted edit marks
+    // the row changed and tells which row.
+    void editingRule_data() {
         QTest::addColumn<int>("id");
-        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("field");
         QTest::addColumn<bool>("editable");
-        QTest::addColumn<quint32>("rgb"); // 0 = the grid's normal background
-        const quint32 green = NumbersMT::MainRowRgb;
-        const quint32 grey = NumbersMT::NotApplicableRgb;
         const struct {
             const char* name;
-            int column;
-            bool mainEditable;
+            NumbersTable::Field field;
             bool extEditable;
-            quint32 mainRgb;
-            quint32 extRgb;
-        } cols[] = {
-            {"NAME", NumbersMT::ColName, false, false, green, 0},
-            {"NUMBER", NumbersMT::ColNumber, true, true, green, 0},
-            {"INCOMING_CALL", NumbersMT::ColIncomingCall, true, true, green, 0},
-            {"ACTION_IN1", NumbersMT::ColActionIn1, true, false, green, grey},
-            {"ACTION_IN2", NumbersMT::ColActionIn2, true, false, green, grey},
-            {"SMS_OUT1", NumbersMT::ColSmsOut1, true, false, green, grey},
-            {"SMS_OUT2", NumbersMT::ColSmsOut2, true, false, green, grey},
+        } fields[] = {
+            {"NUMBER", NumbersTable::Number, true},
+            {"INCOMING_CALL", NumbersTable::IncomingCall, true},
+            {"ACTION_IN1", NumbersTable::ActionIn1, false},
+            {"ACTION_IN2", NumbersTable::ActionIn2, false},
+            {"SMS_OUT1", NumbersTable::SmsOut1, false},
+            {"SMS_OUT2", NumbersTable::SmsOut2, false},
         };
-        for (const auto& c : cols) {
-            QTest::addRow("row 5 %s", c.name) << 5 << c.column << c.mainEditable << c.mainRgb;
-            QTest::addRow("row 7 %s", c.name) << 7 << c.column << c.extEditable << c.extRgb;
+        for (const auto& f : fields) {
+            QTest::addRow("row 5 %s", f.name) << 5 << int(f.field) << true;
+            QTest::addRow("row 7 %s", f.name) << 7 << int(f.field) << f.extEditable;
         }
     }
 
-    void editingRuleAndColours() {
+    void editingRule() {
         QFETCH(int, id);
-        QFETCH(int, column);
+        QFETCH(int, field);
         QFETCH(bool, editable);
-        QFETCH(quint32, rgb);
-        NumbersMT mt;
-        mt.Rebuild(500);
-        const QModelIndex cell = mt.index(id - 1, column);
-        const Qt::ItemFlags f = mt.flags(cell);
-        QCOMPARE(bool(f & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)), editable);
-        const QVariant bg = mt.data(cell, NumbersMT::BackgroundRgbRole);
-        QCOMPARE(bg.isValid() ? bg.toUInt() : 0u, rgb);
-
-        // An edit through the model obeys the same rule and marks the row changed.
-        bool accepted = false;
-        if (NumbersMT::IsCheckColumn(column))
-            accepted = mt.setData(cell, Qt::Checked, Qt::CheckStateRole);
-        else if (column == NumbersMT::ColNumber)
-            accepted = mt.setData(cell, QStringLiteral("0044"));
-        else
-            accepted = mt.setData(cell, 2);
+        const auto f = NumbersTable::Field(field);
+        NumbersTable table;
+        table.Rebuild(500);
+        QCOMPARE(NumbersTable::Editable(id, f), editable);
+        QSignalSpy changed(&table, &NumbersTable::RowChanged);
+        const bool accepted = f == NumbersTable::Number
+                                  ? table.EditNumber(id, QStringLiteral("0044"))
+                                  : table.EditCode(id, f, 2);
         QCOMPARE(accepted, editable);
-        QCOMPARE(mt.Row(id)->REC_IS_CHANGED, editable ? 1 : 0);
+        QCOMPARE(table.Row(id)->REC_IS_CHANGED, editable ? 1 : 0);
+        QCOMPARE(changed.size(), editable ? 1 : 0);
+        if (editable)
+            QCOMPARE(changed.first().first().toInt(), id - 1);
+        else
+            QCOMPARE(NumbersTable::Code(*table.Row(id), f), 0); // refused: nothing stored
     }
 
     void sameValueLeavesTheRowUnchanged() {
-        NumbersMT mt;
-        mt.Rebuild(5);
-        QVERIFY(mt.setData(mt.index(0, NumbersMT::ColIncomingCall), 0));
-        QCOMPARE(mt.Row(1)->REC_IS_CHANGED, 0);
-        QVERIFY(mt.setData(mt.index(0, NumbersMT::ColIncomingCall), 3));
-        QCOMPARE(mt.Row(1)->REC_IS_CHANGED, 1);
-        QCOMPARE(mt.data(mt.index(0, NumbersMT::ColIncomingCall)).toString(),
-                 QStringLiteral("Voice+Out 1 toggle"));
-        QCOMPARE(mt.data(mt.index(0, NumbersMT::ColIncomingCall), Qt::EditRole).toInt(), 3);
-        QVERIFY(mt.StoreNumberRow(1, QStringLiteral("+359"), 9, 0, 0, 0, 0));
-        QCOMPARE(mt.Row(1)->REC_IS_CHANGED, 0);
-        // A code with no list entry is kept and shown as nothing.
-        QCOMPARE(mt.Row(1)->INCOMING_CALL, 9);
-        QVERIFY(mt.data(mt.index(0, NumbersMT::ColIncomingCall)).toString().isEmpty());
+        NumbersTable table;
+        table.Rebuild(5);
+        QVERIFY(table.EditCode(1, NumbersTable::IncomingCall, 0));
+        QCOMPARE(table.Row(1)->REC_IS_CHANGED, 0);
+        QVERIFY(table.EditCode(1, NumbersTable::IncomingCall, 3));
+        QCOMPARE(table.Row(1)->REC_IS_CHANGED, 1);
+        QCOMPARE(table.Row(1)->INCOMING_CALL, 3);
+        QVERIFY(table.StoreNumberRow(1, QStringLiteral("+359"), 9, 0, 0, 0, 0));
+        QCOMPARE(table.Row(1)->REC_IS_CHANGED, 0);
+        // A code with no list entry is kept.
+        QCOMPARE(table.Row(1)->INCOMING_CALL, 9);
+        QVERIFY(table.EditNumber(1, QStringLiteral("+359")));
+        QCOMPARE(table.Row(1)->REC_IS_CHANGED, 0);
+        // An SMS flag is 0 or 1 whatever code it is given.
+        QVERIFY(table.EditCode(2, NumbersTable::SmsOut1, 7));
+        QCOMPARE(table.Row(2)->SMS_OUT1, 1);
+        QVERIFY(!table.EditNumber(6, QStringLiteral("1")));
+        QVERIFY(!table.EditCode(0, NumbersTable::IncomingCall, 1));
     }
 
     // Replies reach their rows through the dispatcher; unknown rows are ignored.
@@ -181,7 +172,7 @@ private slots:
         Exchange exchange(log);
         Dispatcher dispatcher(exchange, log);
         DeviceIdentity identity;
-        NumbersMT mt;
+        NumbersTable mt;
         mt.Rebuild(tableRows);
         mt.SetRecIsChanged(tableRows, true);
         mt.SetRecIsChanged(5, true);
@@ -208,20 +199,20 @@ private slots:
         TrafficLog log;
         Exchange exchange(log);
         DeviceIdentity identity;
-        NumbersMT mt;
+        NumbersTable mt;
         mt.Rebuild(7);
         AuthorizedNumbers numbers(exchange, identity, mt);
-        mt.setData(mt.index(0, NumbersMT::ColNumber), QStringLiteral("+359"));
-        mt.setData(mt.index(0, NumbersMT::ColSmsOut2), Qt::Checked, Qt::CheckStateRole);
-        mt.setData(mt.index(1, NumbersMT::ColActionIn1), 2); // blank row: sent as zeros
-        mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral(" 77 "));
+        mt.EditNumber(1, QStringLiteral("+359"));
+        mt.EditCode(1, NumbersTable::SmsOut2, 1);
+        mt.EditCode(2, NumbersTable::ActionIn1, 2); // blank row: sent as zeros
+        mt.EditNumber(7, QStringLiteral(" 77 "));
         QBuffer file;
         file.open(QIODevice::WriteOnly);
         exchange.SetNextSeqNo(20);
         QVERIFY(!numbers.UploadNumbers(UploadTarget::File, &file)); // " 77 " has blanks
         QVERIFY(file.data().isEmpty());
         QCOMPARE(exchange.NextSeqNo(), quint16(20));
-        mt.setData(mt.index(6, NumbersMT::ColNumber), QStringLiteral("77"));
+        mt.EditNumber(7, QStringLiteral("77"));
         QVERIFY(numbers.UploadNumbers(UploadTarget::File, &file));
         QCOMPARE(file.data(), QByteArray("$$140,20,+359,0,0,0,0,1\r\n"
                                          "$$143,21,,0,0,0,0,0\r\n"
@@ -253,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNumbersModel)
-#include "tst_numbers_model.moc"
+QTEST_GUILESS_MAIN(TestNumbersTable)
+#include "tst_numbers_table.moc"

@@ -1,0 +1,23 @@
+#pragma once
+// The waits of one session, with the tool's defaults. Tests and korvel-cli shorten them here,
+// not on the session's parts, so that a silent device costs milliseconds instead of seconds.
+
+struct SessionOptions {
+    // TimeoutT after the handshake: each wait of a request for its acknowledgement, then for
+    // its reply.
+    int ExchangeWaitMs = 5000;
+    // The connect handshake's waits: a port opened on request, each try of the automatic
+    // search, a USB device reopened after it was lost.
+    int OpenTimeoutMs = 5000;
+    int SearchTimeoutMs = 200;
+    int ReopenTimeoutMs = 5000;
+    // ConnectionT: one round of the automatic search per interval.
+    int SearchIntervalMs = 1000;
+    // USBCommReadT: idle, and while a request waits for its answer.
+    int UsbPollMs = 20;
+    int UsbWaitingPollMs = 1;
+    // The firmware update: for the loader's first chunk request, and for the unit to start
+    // again with its new firmware after the last chunk.
+    int LoaderWaitMs = 10000;
+    int ComeBackWaitMs = 10000;
+};
