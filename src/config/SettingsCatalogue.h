@@ -1,7 +1,8 @@
 #pragma once
-// How every single setting travels: its message triple, its upload format, the version that
-// offers it and its caption. Requests, uploads (to the link or a settings file)
-// and the handlers that put received values into SettingsValues.
+// Every single setting as one row: its message triple, its upload format, the versions that
+// hold it, its texts, its place and control on its page, the values it allows and its start
+// value. Requests, uploads (to the link or a settings file) and the handlers that put received
+// values into SettingsValues.
 
 #include "config/Setting.h"
 #include "firmware/VersionNeed.h"

@@ -26,7 +26,7 @@ public:
     virtual void ShowDevInfoCaption(const QString& text) = 0; // the device information
     virtual void ShowSerialNumber(const QString& text) = 0;
     virtual void ShowSimId(const QString& text) = 0;
-    // Each version-dependent setting is shown or hidden with its feature; the caption of the
+    // Each setting is shown when the versions hold its row's condition; the caption of the
     // unauthorized SMS replies setting follows UnauthorizedSmsDisable.
     virtual void ShowVersionDependentControls(const VersionFeatures& features) = 0;
 };

@@ -26,6 +26,11 @@
 
 namespace {
 
+// A control by its name; an empty name finds nothing (findChild would take any).
+template <class T> T* Named(const QWidget* page, const QString& name) {
+    return name.isEmpty() ? nullptr : page->findChild<T*>(name);
+}
+
 const char* PageOf(const SettingSpec& spec) {
     return spec.Tab == SettingTab::DeviceSetup ? "SetupTab" : "InTab";
 }
@@ -62,7 +67,7 @@ private slots:
         const SettingControlNames names = ControlNamesOf(spec.Which);
         const QWidget* page = Ctl<QWidget>(*m_window, PageOf(spec));
         const ValueRule& rule = spec.Value;
-        QWidget* field = page->findChild<QWidget*>(names.Field);
+        QWidget* field = Named<QWidget>(page, names.Field);
         QVERIFY2(field, qPrintable(names.Field));
         switch (spec.Kind) {
         case FieldKind::Text: {
@@ -96,19 +101,19 @@ private slots:
             QCOMPARE(rule.ChoiceCount, 2); // off and on
             break;
         }
-        auto* period = page->findChild<QSpinBox*>(names.Period);
+        auto* period = Named<QSpinBox>(page, names.Period);
         QCOMPARE(period != nullptr, spec.Kind == FieldKind::Output);
         if (period) {
             QCOMPARE(period->minimum(), spec.Period.PickMin);
             QCOMPARE(period->maximum(), spec.Period.Max);
             QCOMPARE(period->value(), spec.Period.Default);
         }
-        auto* label = page->findChild<QLabel*>(names.Label);
+        auto* label = Named<QLabel>(page, names.Label);
         QCOMPARE(label != nullptr, spec.Place.Labelled);
         if (label)
             QCOMPARE(label->text(), LoadText(spec.CaptionId));
-        QVERIFY2(page->findChild<QPushButton*>(names.Read), qPrintable(names.Read));
-        QVERIFY2(page->findChild<QPushButton*>(names.Upload), qPrintable(names.Upload));
+        QVERIFY2(Named<QPushButton>(page, names.Read), qPrintable(names.Read));
+        QVERIFY2(Named<QPushButton>(page, names.Upload), qPrintable(names.Upload));
     }
 
     // The values the tool holds before anything was read are the ones the controls show.
