@@ -20,36 +20,92 @@ constexpr quint16 kLatinQuestion = 333;
 constexpr quint16 kPowerSupplyTooShort = 335;
 constexpr int kPowerSupplyMinimum = 5;
 
-constexpr int kBinaryCodes[] = {0, 1};
-constexpr int kOut1Modes[] = {OutputModeTrigger, OutputModePulse};
-constexpr int kOut2Modes[] = {OutputModeTrigger, OutputModePulse, OutputModeLed};
-constexpr int kNameLength = 40;
-constexpr int kInputTextLength = 20;
-constexpr int kPeriodMax = 255;
+constexpr SettingChoice kOnOff[] = {{0, 0}, {1, 0}};
+constexpr SettingChoice kDialingModes[] = {{0, 515}, {1, 516}};
+constexpr SettingChoice kAcknowledgeSms[] = {{0, 519}, {1, 520}};
+constexpr SettingChoice kOut1Modes[] = {{OutputModeTrigger, 512}, {OutputModePulse, 513}};
+constexpr SettingChoice kOut2Modes[] = {
+    {OutputModeTrigger, 512}, {OutputModePulse, 513}, {OutputModeLed, 514}};
 
 using F = UploadFormat;
-using I = DeviceIdentity;
+using G = SettingGroup;
+using K = FieldKind;
 constexpr SettingTab DS = SettingTab::DeviceSetup;
 constexpr SettingTab IO = SettingTab::InOuts;
+// Read and upload button hints: "Read" / "Upload" in the current language, or "Read from
+// device" / "Upload to device" in English whatever the language.
+constexpr ButtonHints kDeviceWords{600, 601, false};
+constexpr ButtonHints kEnglishWords{106, 107, true};
+constexpr PeriodRule kNoPeriod{0, 0, 0, 0};
+constexpr PeriodRule kOutputPeriod{0, 255, 1, 1};
 
+// Every version holds the setting.
+constexpr VersionOffer kAlways{};
+// Firmware fw (2.x) or fwAlt (1.x), hardware hw: the predicate and its numbers in one.
+template <int Fw, int FwAlt = 0, int Hw = 0> constexpr VersionOffer FromVersion() {
+    return {&DeviceIdentity::HoldsVersion<Fw, FwAlt, Hw>, VersionNeed{Fw, FwAlt, Hw}};
+}
+
+template <std::size_t N> constexpr ValueRule OneOf(const SettingChoice (&choices)[N], int def) {
+    return {0, 0, false, choices, int(N), 0, def};
+}
+constexpr ValueRule Range(int min, int max, int def, bool zeroToo = false) {
+    return {min, max, zeroToo, nullptr, 0, 0, def};
+}
+constexpr ValueRule TextOf(int length) {
+    return {0, 0, false, nullptr, 0, length, 0};
+}
+
+// Each row: setting, key, R, format, versions; caption, {alternative caption, label hint,
+// field hint, unit, button hints}; tab, {group, grid row, column, labelled}, upload position;
+// control, value, period; fields in a settings file.
 // clang-format off
 constexpr SettingSpec kSpecs[] = {
-    // setting                   R    format     offered by                          needs fw, 1.x, hw  caption tab upload  min  max    0?     codes        n  text             period     fields
-    {Setting::DeviceName,        100, F::Name,      nullptr,                            {},              13,   DS, 0, 0,   0,     false, nullptr,     0, kNameLength,      0, 0,          1},
-    {Setting::CallDuration,      379, F::Number,    nullptr,                            {},              30,   DS, 2, 1,   65535, false, nullptr,     0, 0,                0, 0,          1},
-    {Setting::CallRetries,       373, F::Number,    nullptr,                            {},              31,   DS, 3, 1,   5,     false, nullptr,     0, 0,                0, 0,          1},
-    {Setting::AutomaticReport,   382, F::Number,    nullptr,                            {},              32,   DS, 4, 0,   720,   false, nullptr,     0, 0,                0, 0,          1},
-    {Setting::DialingMode,       267, F::Number,    &I::SupportsExtraParams,            {204, 117, 0},   41,   DS, 5, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
-    {Setting::PowerSupplyNotification, 270, F::Number, &I::SupportsPowerSupplyNotification, {204, 0, 0}, 42, DS, 6, 5,   180,   true,  nullptr,     0, 0,                0, 0,          1},
-    {Setting::AcknowledgeSms,    273, F::Number,    &I::SupportsAcknowledgeSms,         {205, 118, 0},   43,   DS, 7, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
-    {Setting::In1Filter,         231, F::Filter,    nullptr,                            {},              1130, IO, 2, 1,   60,    false, nullptr,     0, 0,                0, 0,          1},
-    {Setting::In2Filter,         234, F::Filter,    nullptr,                            {},              1131, IO, 3, 1,   60,    false, nullptr,     0, 0,                0, 0,          1},
-    {Setting::Out1,              237, F::Output,    nullptr,                            {},              1132, IO, 4, 0,   0,     false, kOut1Modes,  2, 0,                0, kPeriodMax, 2},
-    {Setting::Out2,              240, F::Output,    nullptr,                            {},              1133, IO, 5, 0,   0,     false, kOut2Modes,  3, 0,                0, kPeriodMax, 2},
-    {Setting::In1Text,           261, F::InputText, &I::SupportsInputTexts,             {202, 117, 0},   1134, IO, 0, 0,   0,     false, nullptr,     0, kInputTextLength, 0, 0,          1},
-    {Setting::In2Text,           264, F::InputText, &I::SupportsInputTexts,             {202, 117, 0},   1135, IO, 1, 0,   0,     false, nullptr,     0, kInputTextLength, 0, 0,          1},
-    {Setting::In1Restore,        276, F::Flag,      &I::SupportsRestoreNotification,    {208, 121, 0},   1136, IO, 6, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
-    {Setting::In2Restore,        279, F::Flag,      &I::SupportsRestoreNotification,    {208, 121, 0},   1137, IO, 7, 0,   0,     false, kBinaryCodes, 2, 0,               0, 0,          1},
+    {Setting::DeviceName, "deviceName", 100, F::Name, kAlways,
+     13, {0, 602, 602, 0, kDeviceWords}, DS, {G::Device, 1, 1, true}, 0,
+     K::Text, TextOf(40), kNoPeriod, 1},
+    {Setting::CallDuration, "callDuration", 379, F::Number, kAlways,
+     30, {0, 0, 612, 154, kDeviceWords}, DS, {G::General, 0, 1, true}, 2,
+     K::Spin, Range(1, 65535, 1), kNoPeriod, 1},
+    {Setting::CallRetries, "callRetries", 373, F::Number, kAlways,
+     31, {0, 610, 0, 0, kDeviceWords}, DS, {G::General, 1, 1, true}, 3,
+     K::Spin, Range(1, 5, 2), kNoPeriod, 1},
+    {Setting::AutomaticReport, "automaticReport", 382, F::Number, kAlways,
+     32, {0, 611, 613, 155, kDeviceWords}, DS, {G::General, 2, 1, true}, 4,
+     K::Spin, Range(0, 720, 0), kNoPeriod, 1},
+    {Setting::DialingMode, "dialingMode", 267, F::Number, FromVersion<204, 117>(),
+     41, {0, 623, 0, 0, kDeviceWords}, DS, {G::ExtraParams, 0, 1, true}, 5,
+     K::List, OneOf(kDialingModes, 0), kNoPeriod, 1},
+    {Setting::PowerSupplyNotification, "powerSupplyNotification", 270, F::Number, FromVersion<204>(),
+     42, {0, 0, 624, 153, kDeviceWords}, DS, {G::ExtraParams, 1, 1, true}, 6,
+     K::Spin, Range(5, 180, 0, true), kNoPeriod, 1},
+    {Setting::AcknowledgeSms, "acknowledgeSms", 273, F::Number, FromVersion<205, 118>(),
+     43, {44, 0, 0, 0, kDeviceWords}, DS, {G::ExtraParams, 2, 1, true}, 7,
+     K::List, OneOf(kAcknowledgeSms, 1), kNoPeriod, 1},
+    {Setting::In1Filter, "in1Filter", 231, F::Filter, kAlways,
+     1130, {0, 0, 615, 153, kDeviceWords}, IO, {G::Inputs, 1, 2, false}, 2,
+     K::Spin, Range(1, 60, 1), kNoPeriod, 1},
+    {Setting::In2Filter, "in2Filter", 234, F::Filter, kAlways,
+     1131, {0, 0, 615, 153, kDeviceWords}, IO, {G::Inputs, 2, 2, false}, 3,
+     K::Spin, Range(1, 60, 3), kNoPeriod, 1},
+    {Setting::Out1, "out1", 237, F::Output, kAlways,
+     1132, {0, 0, 620, 153, kDeviceWords}, IO, {G::Outputs, 1, 2, false}, 4,
+     K::Output, OneOf(kOut1Modes, OutputModeTrigger), kOutputPeriod, 2},
+    {Setting::Out2, "out2", 240, F::Output, kAlways,
+     1133, {0, 0, 621, 153, kDeviceWords}, IO, {G::Outputs, 2, 2, false}, 5,
+     K::Output, OneOf(kOut2Modes, OutputModeLed), kOutputPeriod, 2},
+    {Setting::In1Text, "in1Text", 261, F::InputText, FromVersion<202, 117>(),
+     1134, {0, 0, 622, 0, kEnglishWords}, IO, {G::Inputs, 1, 5, false}, 0,
+     K::Text, TextOf(20), kNoPeriod, 1},
+    {Setting::In2Text, "in2Text", 264, F::InputText, FromVersion<202, 117>(),
+     1135, {0, 0, 622, 0, kEnglishWords}, IO, {G::Inputs, 2, 5, false}, 1,
+     K::Text, TextOf(20), kNoPeriod, 1},
+    {Setting::In1Restore, "in1Restore", 276, F::Flag, FromVersion<208, 121>(),
+     1136, {0, 0, 0, 0, kEnglishWords}, IO, {G::Inputs, 1, 8, false}, 6,
+     K::Check, OneOf(kOnOff, 0), kNoPeriod, 1},
+    {Setting::In2Restore, "in2Restore", 279, F::Flag, FromVersion<208, 121>(),
+     1137, {0, 0, 0, 0, kEnglishWords}, IO, {G::Inputs, 2, 8, false}, 7,
+     K::Check, OneOf(kOnOff, 0), kNoPeriod, 1},
 };
 // clang-format on
 static_assert(std::size(kSpecs) == SettingCount, "one entry per setting");
@@ -72,32 +128,32 @@ constexpr quint16 kNeedsFirmware = 1145;
 constexpr quint16 kNeedsHardware = 1146;
 constexpr quint16 kNeedsFirmwareOr = 1147;
 
-QString CodesText(const SettingSpec& spec) {
+QString CodesText(const ValueRule& rule) {
     QStringList codes;
-    for (int i = 0; i < spec.CodeCount; ++i)
-        codes.append(QString::number(spec.Codes[i]));
+    for (int i = 0; i < rule.ChoiceCount; ++i)
+        codes.append(QString::number(rule.Choices[i].Code));
     return codes.join(QStringLiteral(", "));
 }
 
-bool CodeAllowed(const SettingSpec& spec, int value) {
-    for (int i = 0; i < spec.CodeCount; ++i) {
-        if (spec.Codes[i] == value)
+bool CodeAllowed(const ValueRule& rule, int value) {
+    for (int i = 0; i < rule.ChoiceCount; ++i) {
+        if (rule.Choices[i].Code == value)
             return true;
     }
     return false;
 }
 
-bool NumberAllowed(const SettingSpec& spec, int value) {
-    if (spec.Codes)
-        return CodeAllowed(spec, value);
-    return (spec.ZeroToo && value == 0) || (value >= spec.Min && value <= spec.Max);
+bool NumberAllowed(const ValueRule& rule, int value) {
+    if (rule.Choices)
+        return CodeAllowed(rule, value);
+    return (rule.ZeroToo && value == 0) || (value >= rule.Min && value <= rule.Max);
 }
 
-QString RangeText(const SettingSpec& spec) {
-    if (spec.Codes)
-        return CodesText(spec);
-    const QString range = QStringLiteral("%1..%2").arg(spec.Min).arg(spec.Max);
-    return spec.ZeroToo ? QStringLiteral("0, ") + range : range;
+QString RangeText(const ValueRule& rule) {
+    if (rule.Choices)
+        return CodesText(rule);
+    const QString range = QStringLiteral("%1..%2").arg(rule.Min).arg(rule.Max);
+    return rule.ZeroToo ? QStringLiteral("0, ") + range : range;
 }
 
 // Characters that would end or break a frame: the trailer's star and line ends.
@@ -133,15 +189,24 @@ std::vector<Setting> SettingsOnTab(SettingTab tab) {
     return settings;
 }
 
+std::vector<Setting> SettingsInGroup(SettingGroup group) {
+    std::vector<Setting> settings;
+    for (const SettingSpec& spec : kSpecs) {
+        if (spec.Place.Group == group)
+            settings.push_back(spec.Which);
+    }
+    return settings;
+}
+
 QString CaptionOf(Setting s) {
     return LoadText(SpecOf(s).CaptionId);
 }
 
 QString AllowedValuesText(Setting s) {
     const SettingSpec& spec = SpecOf(s);
-    if (spec.MaxText > 0)
-        return LoadText(kUpToCharacters).arg(spec.MaxText);
-    return RangeText(spec);
+    if (spec.Value.MaxText > 0)
+        return LoadText(kUpToCharacters).arg(spec.Value.MaxText);
+    return RangeText(spec.Value);
 }
 
 SettingsCatalogue::SettingsCatalogue(Exchange& exchange, DeviceIdentity& identity,
@@ -149,14 +214,13 @@ SettingsCatalogue::SettingsCatalogue(Exchange& exchange, DeviceIdentity& identit
     : QObject(parent), m_exchange(exchange), m_identity(identity), m_values(values) {}
 
 bool SettingsCatalogue::Offered(Setting s) const {
-    const IdentityPredicate p = SpecOf(s).Offered;
-    return !p || (m_identity.*p)();
+    return m_identity.Holds(SpecOf(s).Offered.Needs);
 }
 
 QString SettingsCatalogue::WhyNotOffered(Setting s) const {
     if (Offered(s))
         return QString();
-    const VersionNeed& need = SpecOf(s).Needs;
+    const VersionNeed& need = SpecOf(s).Offered.Needs;
     if (need.Hw > 0 && m_identity.HwVersion < need.Hw)
         return LoadText(kNeedsHardware).arg(DeviceIdentity::VersionText(need.Hw));
     if (need.FwAlt > 0)
@@ -172,7 +236,8 @@ Outcome SettingsCatalogue::CheckValue(Setting s) const {
         o.Request = qint16(spec.Reply + 2);
         return o;
     };
-    if (spec.MaxText > 0) {
+    const ValueRule& rule = spec.Value;
+    if (rule.MaxText > 0) {
         const QString typed = m_values.Text(s);
         if (CarriesFrameBreaker(typed))
             return refuse(LoadText(kCannotCarry));
@@ -180,20 +245,20 @@ Outcome SettingsCatalogue::CheckValue(Setting s) const {
         QString text = typed;
         text.replace(QLatin1Char(','), QLatin1Char(' '));
         const QString latin = FromCp1251(TransliterateToLatin(ToCp1251(text)));
-        if (latin.size() > spec.MaxText)
-            return refuse(LoadText(kTooLong).arg(spec.MaxText));
+        if (latin.size() > rule.MaxText)
+            return refuse(LoadText(kTooLong).arg(rule.MaxText));
         return Outcome::Done();
     }
     const int value = m_values.Number(s);
-    if (!NumberAllowed(spec, value))
-        return refuse(LoadText(kOutside).arg(value).arg(RangeText(spec)));
+    if (!NumberAllowed(rule, value))
+        return refuse(LoadText(kOutside).arg(value).arg(RangeText(rule)));
     if (spec.Format == UploadFormat::Output) {
         const int period = m_values.Period(s);
-        if (period < spec.PeriodMin || period > spec.PeriodMax)
-            return refuse(
-                LoadText(kPeriodOutside)
-                    .arg(period)
-                    .arg(QStringLiteral("%1..%2").arg(spec.PeriodMin).arg(spec.PeriodMax)));
+        const PeriodRule& p = spec.Period;
+        if (period < p.Min || period > p.Max)
+            return refuse(LoadText(kPeriodOutside)
+                              .arg(period)
+                              .arg(QStringLiteral("%1..%2").arg(p.Min).arg(p.Max)));
     }
     return Outcome::Done();
 }

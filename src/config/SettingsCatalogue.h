@@ -1,9 +1,11 @@
 #pragma once
-// How every single setting travels: its message triple, its upload format, the version that
-// offers it and its caption. Requests, uploads (to the link or a settings file)
-// and the handlers that put received values into SettingsValues.
+// Every single setting as one row: its message triple, its upload format, the versions that
+// hold it, its texts, its place and control on its page, the values it allows and its start
+// value. Requests, uploads (to the link or a settings file) and the handlers that put received
+// values into SettingsValues.
 
 #include "config/Setting.h"
+#include "firmware/VersionNeed.h"
 #include "protocol/Outcome.h"
 
 #include <QList>
@@ -43,40 +45,107 @@ using IdentityPredicate = bool (DeviceIdentity::*)() const;
 // The page and whole-tab operations a setting belongs to.
 enum class SettingTab { DeviceSetup, InOuts };
 
-// What a version must be to hold a setting, for telling why a unit cannot (hundredths; 0: no
-// condition). FwAlt is the first 1.x firmware that has it, beside Fw for 2.x.
-struct VersionNeed {
-    int Fw = 0;
-    int FwAlt = 0;
-    int Hw = 0;
+// The groups of the pages that hold settings.
+enum class SettingGroup {
+    Device,      // the device's identity (Device Setup)
+    ExtraParams, // shown when the unit has one of its settings (Device Setup)
+    General,     // the settings every unit has (Device Setup)
+    Inputs,      // In 1 and In 2, one grid row each (In/Out)
+    Outputs,     // Out 1 and Out 2, one grid row each (In/Out)
 };
 
-// Everything about one setting: its messages, how its value travels and what values it may
-// take, which versions hold it, where it is shown, and its order in the whole-tab operations.
-struct SettingSpec {
-    Setting Which;
-    qint16 Reply; // R; request R+1, upload R+2
-    UploadFormat Format;
-    IdentityPredicate Offered; // nullptr: every version
-    VersionNeed Needs;         // the same condition as Offered, as numbers
-    quint16 CaptionId;         // the caption in the string table
-    SettingTab Tab;
-    int UploadAt; // position among the tab's uploads
-    // The value: a range Min..Max (ZeroToo: 0 is also allowed), or a list of codes; texts have
-    // a maximum length instead. Outputs: the mode codes, and the period's range.
+// How the window shows the value.
+enum class FieldKind {
+    Text,   // a line of at most MaxText characters
+    Spin,   // a whole number over the range
+    List,   // one of the choices, by its caption
+    Check,  // on (1) or off (0)
+    Output, // a mode from the choices and a period in seconds
+};
+
+// Which versions hold a setting: the predicate the whole-tab operations ask, and the same
+// condition as numbers, for telling why a unit cannot. Both come from one expression of the table.
+struct VersionOffer {
+    IdentityPredicate Predicate = nullptr; // nullptr: every version
+    VersionNeed Needs;
+    constexpr operator IdentityPredicate() const { return Predicate; }
+};
+
+// One value a setting may take and its caption in lists (0: shown without one, a check box).
+struct SettingChoice {
+    int Code;
+    quint16 TextId;
+};
+
+// The hints of a setting's read and upload buttons: the device words of the current language,
+// or the page words kept in English whatever the language.
+struct ButtonHints {
+    quint16 Read;
+    quint16 Upload;
+    bool English;
+};
+
+// The texts a page shows for a setting beside its caption (string-table ids; 0: none).
+struct SettingTexts {
+    quint16 AltCaption; // the label on a unit that can turn SMS replies to unknown callers off
+    quint16 LabelHint;
+    quint16 FieldHint; // an output: its period's; a spin without one shows its range "1-5"
+    quint16 Unit;      // display format of a spin ("0 sec"); 0: the number and a blank
+    ButtonHints Buttons;
+};
+
+// Where the controls sit: the grid cell of the control in its group, then the read and upload
+// buttons (an output's period between); a labelled setting has its caption to the left.
+struct SettingPlace {
+    SettingGroup Group;
+    int Row;
+    int Column;
+    bool Labelled;
+};
+
+// The value: a range Min..Max (ZeroToo: 0 is also allowed) or a list of choices; texts have a
+// maximum length instead. Default: what the tool holds before anything was read.
+struct ValueRule {
     int Min;
     int Max;
     bool ZeroToo;
-    const int* Codes; // nullptr: the range applies
-    int CodeCount;
+    const SettingChoice* Choices; // nullptr: the range applies
+    int ChoiceCount;
     int MaxText;
-    int PeriodMin;
-    int PeriodMax;
+    int Default;
+};
+
+// An output's period: what an upload may carry (0 comes with every mode but Pulse), the lowest
+// the operator picks, and the start value.
+struct PeriodRule {
+    int Min;
+    int Max;
+    int PickMin;
+    int Default;
+};
+
+// Everything about one setting: its messages, how its value travels and what values it may
+// take, which versions hold it, how and where it is shown, and its order in the whole-tab
+// operations. The pages build its controls from here, the checks test every value against it.
+struct SettingSpec {
+    Setting Which;
+    const char* Key; // its name in machine-readable output ("callDuration"), never translated
+    qint16 Reply;    // R; request R+1, upload R+2
+    UploadFormat Format;
+    VersionOffer Offered;
+    quint16 CaptionId; // the caption in the string table: outcomes, and its label
+    SettingTexts Texts;
+    SettingTab Tab;
+    SettingPlace Place;
+    int UploadAt; // position among the tab's uploads
+    FieldKind Kind;
+    ValueRule Value;
+    PeriodRule Period;
     // Value fields of its line in a settings file ("5," of an input filter counts as one).
     int Fields;
 };
 
-// The fifteen settings, in the order of the Setting enum, which is also their order in the
+// The settings, in the order of the Setting enum, which is also their order in the
 // settings file and in the whole-tab reads.
 const SettingSpec& SpecOf(Setting s);
 const SettingSpec* SettingSpecs(); // SettingCount entries
@@ -84,6 +153,8 @@ const SettingSpec* SettingSpecs(); // SettingCount entries
 const SettingSpec* FindSettingByCommand(int command);
 // The settings of one tab, in table order.
 std::vector<Setting> SettingsOnTab(SettingTab tab);
+// The settings shown in one group of a page, in table order.
+std::vector<Setting> SettingsInGroup(SettingGroup group);
 // The setting's caption in the current language, as an outcome names the step.
 QString CaptionOf(Setting s);
 // The allowed values in words: "1..5", "0, 5..180", "0, 1", "up to 40 characters".

@@ -1,25 +1,23 @@
 #include "config/SettingsValues.h"
 
+#include "config/SettingsCatalogue.h"
+
 SettingsValues::SettingsValues(QObject* parent) : QObject(parent) {
-    // What the controls show before anything was read.
-    m_values[Index(Setting::CallDuration)].Number = 1;
-    m_values[Index(Setting::CallRetries)].Number = 2;
-    m_values[Index(Setting::AcknowledgeSms)].Number = 1; // "On"
-    m_values[Index(Setting::In1Filter)].Number = 1;
-    m_values[Index(Setting::In2Filter)].Number = 3;
-    m_values[Index(Setting::Out1)].Number = OutputModeTrigger;
-    m_values[Index(Setting::Out2)].Number = OutputModeLed;
-    // The period spins' default; the mode rule first runs on a mode change.
-    m_values[Index(Setting::Out1)].Period = 1;
-    m_values[Index(Setting::Out2)].Period = 1;
+    // What the controls show before anything was read; the mode rule first runs on a mode
+    // change, so an output starts with its period's start value.
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        const SettingSpec& spec = SettingSpecs()[i];
+        m_values[i].Number = spec.Value.Default;
+        m_values[i].Period = spec.Period.Default;
+    }
 }
 
 bool SettingsValues::IsText(Setting s) {
-    return s == Setting::DeviceName || s == Setting::In1Text || s == Setting::In2Text;
+    return SpecOf(s).Kind == FieldKind::Text;
 }
 
 bool SettingsValues::IsOutput(Setting s) {
-    return s == Setting::Out1 || s == Setting::Out2;
+    return SpecOf(s).Kind == FieldKind::Output;
 }
 
 void SettingsValues::SetNumber(Setting s, int value) {

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int kNumberLength = 4;
-constexpr int kVersion200 = 200;
 
 const QString kBootloader = QStringLiteral("BOOTLOADER");
 const QString kFwVerTag = QStringLiteral("FW VER.");
@@ -137,50 +136,15 @@ void DeviceIdentity::HandleSimId(const QString& text) {
     emit SimIdChanged(text);
 }
 
-bool DeviceIdentity::FwAtLeast(int a, int b) const {
-    return FwVersion >= a || (b <= FwVersion && FwVersion < kVersion200);
-}
-
-bool DeviceIdentity::SupportsExtraParams() const {
-    return FwAtLeast(204, 117);
-}
-
-bool DeviceIdentity::SupportsInputTexts() const {
-    return FwAtLeast(202, 117);
-}
-
-bool DeviceIdentity::SupportsPowerSupplyNotification() const {
-    return FwVersion >= 204;
-}
-
-bool DeviceIdentity::SupportsAcknowledgeSms() const {
-    return FwAtLeast(205, 118);
-}
-
-bool DeviceIdentity::SupportsUnauthorizedSmsDisable() const {
-    return FwAtLeast(207, 120);
-}
-
-bool DeviceIdentity::SupportsRestoreNotification() const {
-    return FwAtLeast(208, 121);
-}
-
-bool DeviceIdentity::SupportsExtendedNumbers() const {
-    return FwVersion >= ExtendedNumbersFw && HwVersion >= ExtendedNumbersHw;
-}
-
 QString DeviceIdentity::VersionText(int hundredths) {
     return QString::number(hundredths / 100.0, 'f', 2);
 }
 
 VersionFeatures DeviceIdentity::Features() const {
     VersionFeatures f;
-    f.ExtraParams = SupportsExtraParams();
-    f.InputTexts = SupportsInputTexts();
-    f.PowerSupplyNotification = SupportsPowerSupplyNotification();
-    f.AcknowledgeSms = SupportsAcknowledgeSms();
+    f.FwVersion = FwVersion;
+    f.HwVersion = HwVersion;
     f.UnauthorizedSmsDisable = SupportsUnauthorizedSmsDisable();
-    f.RestoreNotification = SupportsRestoreNotification();
     f.ExtendedNumbers = SupportsExtendedNumbers();
     return f;
 }

@@ -3,6 +3,7 @@
 // version predicates that gate features. Versions are integer hundredths: 2.04 is 204.
 
 #include "firmware/IdentityView.h"
+#include "firmware/VersionNeed.h"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,9 @@ public:
     // What the authorized numbers beyond the first five need.
     static constexpr int ExtendedNumbersFw = 212;
     static constexpr int ExtendedNumbersHw = 220;
+    // The features that are no single setting; a setting's own condition is in its row.
+    static constexpr VersionNeed ExtendedNumbersNeed{ExtendedNumbersFw, 0, ExtendedNumbersHw};
+    static constexpr VersionNeed UnauthorizedSmsDisableNeed{207, 120, 0};
 
     explicit DeviceIdentity(QObject* parent = nullptr);
 
@@ -41,14 +45,13 @@ public:
     void HandleSimId(const QString& text);
 
     // Predicates; thresholds in hundredths.
-    bool FwAtLeast(int a, int b) const;
-    bool SupportsExtraParams() const;
-    bool SupportsInputTexts() const;
-    bool SupportsPowerSupplyNotification() const;
-    bool SupportsAcknowledgeSms() const;
-    bool SupportsUnauthorizedSmsDisable() const;
-    bool SupportsRestoreNotification() const;
-    bool SupportsExtendedNumbers() const;
+    bool Holds(const VersionNeed& need) const { return need.HeldBy(FwVersion, HwVersion); }
+    // The same as a predicate a settings row can point to.
+    template <int Fw, int FwAlt, int Hw> bool HoldsVersion() const {
+        return Holds(VersionNeed{Fw, FwAlt, Hw});
+    }
+    bool SupportsUnauthorizedSmsDisable() const { return Holds(UnauthorizedSmsDisableNeed); }
+    bool SupportsExtendedNumbers() const { return Holds(ExtendedNumbersNeed); }
     VersionFeatures Features() const;
 
     // The 4 characters after the tag as a decimal number ("." separator), in hundredths

@@ -2,17 +2,19 @@
 // How the device's identity reaches the window: the caption, the device-info label, the
 // serial number and SIM fields, and the controls that depend on the firmware version.
 
+#include "firmware/VersionNeed.h"
+
 #include <QString>
 
-// Which version-dependent features the identified device has (the version predicates).
+// What the identified device holds: its versions, against which each setting's row tells
+// whether the unit has that setting, and the features that are no single setting.
 struct VersionFeatures {
-    bool ExtraParams = false;             // ExtraParamsGB, dialing mode
-    bool InputTexts = false;              // input names / SMS texts
-    bool PowerSupplyNotification = false; // power supply notification
-    bool AcknowledgeSms = false;          // acknowledge-SMS setting
-    bool UnauthorizedSmsDisable = false;  // the SMS replies caption: 44 when true, 43 when false
-    bool RestoreNotification = false;     // "SMS when restore" of In 1 and In 2
-    bool ExtendedNumbers = false;         // authorized numbers beyond the first five
+    int FwVersion = 0;
+    int HwVersion = 0;
+    bool UnauthorizedSmsDisable = false; // the SMS replies caption: 44 when true, 43 when false
+    bool ExtendedNumbers = false;        // authorized numbers beyond the first five
+
+    bool Holds(const VersionNeed& need) const { return need.HeldBy(FwVersion, HwVersion); }
 };
 
 class IdentityView {
@@ -24,7 +26,7 @@ public:
     virtual void ShowDevInfoCaption(const QString& text) = 0; // the device information
     virtual void ShowSerialNumber(const QString& text) = 0;
     virtual void ShowSimId(const QString& text) = 0;
-    // Each version-dependent setting is shown or hidden with its feature; the caption of the
+    // Each setting is shown when the versions hold its row's condition; the caption of the
     // unauthorized SMS replies setting follows UnauthorizedSmsDisable.
     virtual void ShowVersionDependentControls(const VersionFeatures& features) = 0;
 };

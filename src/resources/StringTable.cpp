@@ -505,10 +505,13 @@ constexpr Entry kEntries[] = {
      "Стойности: прочетени от устройството със сериен № %1, не от това"},
     {1453, "Values: loaded from file %1", "Стойности: заредени от файл %1"},
     {1454, "Values: from several sources; %1 not read from this unit nor loaded from a file",
-     "Стойности: от няколко източника; %1 не са прочетени от това устройство, нито заредени от файл"},
+     "Стойности: от няколко източника; %1 не са прочетени от това устройство, нито заредени от "
+     "файл"},
     {1455, "Values: read over an earlier connection", "Стойности: прочетени при по-ранна връзка"},
-    {1456, "The values of %1 were not read from %2 nor loaded from a file.\nUpload them to %2 anyway?",
-     "Стойностите на %1 не са прочетени от %2, нито заредени от файл.\nДа бъдат ли записани в %2 въпреки това?"},
+    {1456,
+     "The values of %1 were not read from %2 nor loaded from a file.\nUpload them to %2 anyway?",
+     "Стойностите на %1 не са прочетени от %2, нито заредени от файл.\nДа бъдат ли записани в %2 "
+     "въпреки това?"},
     {1457, "the unit with serial number %1", "устройството със сериен № %1"},
     {1458, "the connected unit", "свързаното устройство"},
     {1460, "Not connected", "Няма връзка"},
@@ -594,20 +597,5 @@ const ValueList& IncomingCallList() {
 
 const ValueList& InputActionList() {
     static const ValueList list{{508, 0}, {509, 1}, {510, 2}, {511, 3}};
-    return list;
-}
-
-const ValueList& OutputModeList() {
-    static const ValueList list{{512, 1}, {513, 2}, {514, 3}};
-    return list;
-}
-
-const ValueList& DialingModeList() {
-    static const ValueList list{{515, 0}, {516, 1}};
-    return list;
-}
-
-const ValueList& AcknowledgeSmsList() {
-    static const ValueList list{{519, 0}, {520, 1}};
     return list;
 }

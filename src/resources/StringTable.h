@@ -31,6 +31,3 @@ using ValueList = std::vector<ValueListItem>;
 
 const ValueList& IncomingCallList(); // IncomingCallMT, grid column INCOMING_CALL
 const ValueList& InputActionList();  // ActionInsMT, grid columns ACTION_IN1/ACTION_IN2
-const ValueList& OutputModeList();   // Out 1 without LED, Out 2 with it
-const ValueList& DialingModeList();
-const ValueList& AcknowledgeSmsList();

@@ -1,5 +1,7 @@
 #include "ui/EnablingRules.h"
 
+#include "ui/SettingNames.h"
+
 #include <QPushButton>
 #include <QWidget>
 
@@ -26,20 +28,19 @@ void SetAll(const QList<QPushButton*>& buttons, bool enabled) {
 } // namespace
 
 const QStringList& TEnablingRules::DeviceButtonNames() {
-    static const QStringList names{
+    static const QStringList names = [] {
         // The pages' bottom bars, files, output switches, the numbers.
-        "ReadSetupBtn", "UploadSetupBtn", "ReadInBtn", "UploadInBtn", "ReadStatusBtn",
-        "ReadFromFileBtn", "SaveToFileBtn", "SetActionOut1Btn", "SetActionOut2Btn",
-        "ReadAllNumsBtnClick", "UploadAllNumsBtn",
-        // The read and upload button of every single setting.
-        "ReadDevNameBtn", "UploadDevNameBtn", "ReadDurationOfConversBtn",
-        "UploadDurationOfConversBtn", "ReadAttemptsForCallBtn", "UploadAttemptsForCallBtn",
-        "ReadAutomaticReportBtn", "UploadAutomaticReportBtn", "ReadDialingModeBtn",
-        "UploadDialingModeBtn", "ReadSendSMSBtn", "UploadSendSMSBtn", "ReadAcknowledgeSMSBtn",
-        "UploadAcknowledgeSMSBtn", "ReadOut1Btn", "UploadOut1Btn", "ReadOut2Btn", "UploadOut2Btn",
-        "ReadIn1Btn", "UploadIn1Btn", "ReadIn2Btn", "UploadIn2Btn", "ReadIn1TxtBtn",
-        "UploadIn1TxtBtn", "ReadIn2TxtBtn", "UploadIn2TxtBtn", "ReadIn1RestoreBtn",
-        "UploadIn1RestoreBtn", "ReadIn2RestoreBtn", "UploadIn2RestoreBtn"};
+        QStringList list{"ReadSetupBtn",        "UploadSetupBtn",   "ReadInBtn",
+                         "UploadInBtn",         "ReadStatusBtn",    "ReadFromFileBtn",
+                         "SaveToFileBtn",       "SetActionOut1Btn", "SetActionOut2Btn",
+                         "ReadAllNumsBtnClick", "UploadAllNumsBtn"};
+        // The read and upload button of every single setting, as its row names them.
+        for (int i = 0; i < SettingCount; ++i) {
+            const SettingControlNames row = ControlNamesOf(Setting(i));
+            list << row.Read << row.Upload;
+        }
+        return list;
+    }();
     return names;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The enabling rules of the window as tables: one table of controls per rule, by the names the
-// controls carry. The tables are resolved once against the built window; a name that finds no
-// button is a layout fault and stops the start (it would silently leave a button enabled).
+// controls carry; the single settings' read and upload buttons come from the settings' rows. The
+// tables are resolved once against the built window; a name that finds no button is a layout fault
+// and stops the start (it would silently leave a button enabled).
 
 #include <QList>
 #include <QStringList>

@@ -5,34 +5,28 @@
 #include "resources/StringTable.h"
 #include "ui/FieldValue.h"
 #include "ui/LayoutTexts.h"
-#include "ui/ModeLists.h"
-#include "ui/SmallButtons.h"
+#include "ui/SettingFields.h"
 #include "ui/SpinFormat.h"
 #include "ui/StatusPanel.h"
 #include "ui/WidgetNaming.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 
-QSpinBox* MakeSpin(const char* name, int min, int max, int value) {
-    auto* se = MakeNamed<QSpinBox>(name);
-    se->setRange(min, max);
-    se->setValue(value);
-    se->setMinimumWidth(80);
-    return se;
-}
+constexpr int kSpinWidth = 80;
+// The grid columns of the inputs' headings: filter time, name / SMS text, SMS when restore.
+constexpr int kFilterColumn = 2;
+constexpr int kTextColumn = 5;
+constexpr int kRestoreColumn = 8;
 
 template <class Spin> void MakeDisplayOnly(Spin* se) {
     se->setReadOnly(true);
@@ -55,7 +49,8 @@ void Hint(QWidget* w, quint16 id) {
 
 } // namespace
 
-TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
+TInOutPage::TInOutPage(QWidget* parent)
+    : QWidget(parent), m_fields(std::make_unique<TSettingFields>(SettingTab::InOuts, kSpinWidth)) {
     setObjectName(QStringLiteral("InTab"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
@@ -106,16 +101,16 @@ TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
     page->addStretch(1);
     page->addLayout(bar);
 
-    for (const Setting setting : SettingsOnTab(SettingTab::InOuts)) {
-        const Row row = RowOf(setting);
-        OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
-        connect(row.read, &QPushButton::clicked, this,
+    for (const TSettingControls& row : m_fields->All()) {
+        const Setting setting = row.Which;
+        OnFieldEdited(row.Field, this, [this, setting] { emit ValueEdited(setting); });
+        connect(row.Read, &QPushButton::clicked, this,
                 [this, setting] { emit ReadClicked(setting); });
-        connect(row.upload, &QPushButton::clicked, this,
+        connect(row.Upload, &QPushButton::clicked, this,
                 [this, setting] { emit UploadClicked(setting); });
     }
-    OnFieldEdited(Out1TimeSE, this, [this] { emit OutputPeriodEdited(1); });
-    OnFieldEdited(Out2TimeSE, this, [this] { emit OutputPeriodEdited(2); });
+    OnFieldEdited(PeriodOf(1), this, [this] { emit OutputPeriodEdited(1); });
+    OnFieldEdited(PeriodOf(2), this, [this] { emit OutputPeriodEdited(2); });
     connect(SetActionOut1Btn, &QPushButton::clicked, this, [this] { emit SwitchOutputClicked(1); });
     connect(SetActionOut2Btn, &QPushButton::clicked, this, [this] { emit SwitchOutputClicked(2); });
     connect(ReadStatusBtn, &QPushButton::clicked, this, &TInOutPage::ReadStatusClicked);
@@ -126,6 +121,8 @@ TInOutPage::TInOutPage(QWidget* parent) : QWidget(parent) {
     ShowVersionFeatures(VersionFeatures{});
 }
 
+TInOutPage::~TInOutPage() = default;
+
 void TInOutPage::BuildInputs() {
     // Inputs: state, filter time, name / SMS text, SMS when restore.
     InputsGB = MakeNamed<QGroupBox>("InputsGB");
@@ -135,68 +132,23 @@ void TInOutPage::BuildInputs() {
     InTxtLbl = MakeNamed<QLabel>("InTxtLbl");
     InformAtRestoreL = MakeNamed<QLabel>("InformAtRestoreL");
     in->addWidget(InputStatusLbl, 0, 1);
-    in->addWidget(InputFilterLbl, 0, 2, 1, 3);
-    in->addWidget(InTxtLbl, 0, 5, 1, 3);
-    in->addWidget(InformAtRestoreL, 0, 8, 1, 3);
+    in->addWidget(InputFilterLbl, 0, kFilterColumn, 1, 3);
+    in->addWidget(InTxtLbl, 0, kTextColumn, 1, 3);
+    in->addWidget(InformAtRestoreL, 0, kRestoreColumn, 1, 3);
 
     In1Lbl = MakeNamed<QLabel>("In1Lbl");
     In2Lbl = MakeNamed<QLabel>("In2Lbl");
     StatusIn1P = MakeStatusPanel("StatusIn1P", nullptr);
     StatusIn2P = MakeStatusPanel("StatusIn2P", nullptr);
-    In1FilterSE = MakeSpin("In1FilterSE", 1, 60, 1);
-    In2FilterSE = MakeSpin("In2FilterSE", 1, 60, 3);
-    ReadIn1Btn = MakeReadButton("ReadIn1Btn");
-    UploadIn1Btn = MakeUploadButton("UploadIn1Btn");
-    ReadIn2Btn = MakeReadButton("ReadIn2Btn");
-    UploadIn2Btn = MakeUploadButton("UploadIn2Btn");
-    In1TxtEdit = MakeNamed<QLineEdit>("In1TxtEdit");
-    In2TxtEdit = MakeNamed<QLineEdit>("In2TxtEdit");
-    In1TxtEdit->setMaxLength(20);
-    In2TxtEdit->setMaxLength(20);
-    ReadIn1TxtBtn = MakeReadButton("ReadIn1TxtBtn");
-    UploadIn1TxtBtn = MakeUploadButton("UploadIn1TxtBtn");
-    ReadIn2TxtBtn = MakeReadButton("ReadIn2TxtBtn");
-    UploadIn2TxtBtn = MakeUploadButton("UploadIn2TxtBtn");
-    In1RestoreCB = MakeNamed<QCheckBox>("In1RestoreCB");
-    In2RestoreCB = MakeNamed<QCheckBox>("In2RestoreCB");
-    ReadIn1RestoreBtn = MakeReadButton("ReadIn1RestoreBtn");
-    UploadIn1RestoreBtn = MakeUploadButton("UploadIn1RestoreBtn");
-    ReadIn2RestoreBtn = MakeReadButton("ReadIn2RestoreBtn");
-    UploadIn2RestoreBtn = MakeUploadButton("UploadIn2RestoreBtn");
-    // These hints read the same in both languages.
-    for (QPushButton* b : {ReadIn1TxtBtn, ReadIn2TxtBtn, ReadIn1RestoreBtn, ReadIn2RestoreBtn})
-        b->setToolTip(EnglishText(106));
-    for (QPushButton* b :
-         {UploadIn1TxtBtn, UploadIn2TxtBtn, UploadIn1RestoreBtn, UploadIn2RestoreBtn})
-        b->setToolTip(EnglishText(107));
-
     const struct {
         QLabel* label;
         QFrame* panel;
-        QSpinBox* filter;
-        QPushButton *read, *upload;
-        QLineEdit* text;
-        QPushButton *readText, *uploadText;
-        QCheckBox* restore;
-        QPushButton *readRestore, *uploadRestore;
-    } inputs[] = {
-        {In1Lbl, StatusIn1P, In1FilterSE, ReadIn1Btn, UploadIn1Btn, In1TxtEdit, ReadIn1TxtBtn,
-         UploadIn1TxtBtn, In1RestoreCB, ReadIn1RestoreBtn, UploadIn1RestoreBtn},
-        {In2Lbl, StatusIn2P, In2FilterSE, ReadIn2Btn, UploadIn2Btn, In2TxtEdit, ReadIn2TxtBtn,
-         UploadIn2TxtBtn, In2RestoreCB, ReadIn2RestoreBtn, UploadIn2RestoreBtn}};
+    } inputs[] = {{In1Lbl, StatusIn1P}, {In2Lbl, StatusIn2P}};
     int row = 1;
     for (const auto& r : inputs) {
         in->addWidget(r.label, row, 0);
         in->addWidget(r.panel, row, 1, Qt::AlignCenter);
-        in->addWidget(r.filter, row, 2);
-        in->addWidget(r.read, row, 3);
-        in->addWidget(r.upload, row, 4);
-        in->addWidget(r.text, row, 5);
-        in->addWidget(r.readText, row, 6);
-        in->addWidget(r.uploadText, row, 7);
-        in->addWidget(r.restore, row, 8, Qt::AlignCenter);
-        in->addWidget(r.readRestore, row, 9);
-        in->addWidget(r.uploadRestore, row, 10);
+        m_fields->Place(in, SettingGroup::Inputs, row); // filter, text, restore
         ++row;
     }
     in->setColumnStretch(5, 1);
@@ -220,84 +172,48 @@ void TInOutPage::BuildOutputs() {
     Out2Lbl = MakeNamed<QLabel>("Out2Lbl");
     StatusOut1P = MakeStatusPanel("StatusOut1P", nullptr);
     StatusOut2P = MakeStatusPanel("StatusOut2P", nullptr);
-    Out1NumModeCBox = MakeNamed<QComboBox>("Out1NumModeCBox");
-    Out2NumModeCBox = MakeNamed<QComboBox>("Out2NumModeCBox");
-    // The list texts change with the language: the width follows them.
-    for (QComboBox* mode : {Out1NumModeCBox, Out2NumModeCBox})
-        mode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    Out1TimeSE = MakeSpin("Out1TimeSE", 1, 255, 1);
-    Out2TimeSE = MakeSpin("Out2TimeSE", 1, 255, 1);
-    ReadOut1Btn = MakeReadButton("ReadOut1Btn");
-    UploadOut1Btn = MakeUploadButton("UploadOut1Btn");
-    ReadOut2Btn = MakeReadButton("ReadOut2Btn");
-    UploadOut2Btn = MakeUploadButton("UploadOut2Btn");
     SetActionOut1Btn = MakeNamed<QPushButton>("SetActionOut1Btn");
     SetActionOut2Btn = MakeNamed<QPushButton>("SetActionOut2Btn");
 
     const struct {
         QLabel* label;
         QFrame* panel;
-        QComboBox* mode;
-        QSpinBox* time;
-        QPushButton *read, *upload, *action;
-    } outputs[] = {{Out1Lbl, StatusOut1P, Out1NumModeCBox, Out1TimeSE, ReadOut1Btn, UploadOut1Btn,
-                    SetActionOut1Btn},
-                   {Out2Lbl, StatusOut2P, Out2NumModeCBox, Out2TimeSE, ReadOut2Btn, UploadOut2Btn,
-                    SetActionOut2Btn}};
+        QPushButton* action;
+    } outputs[] = {{Out1Lbl, StatusOut1P, SetActionOut1Btn},
+                   {Out2Lbl, StatusOut2P, SetActionOut2Btn}};
     int row = 1;
     for (const auto& r : outputs) {
         out->addWidget(r.label, row, 0);
         out->addWidget(r.panel, row, 1, Qt::AlignCenter);
-        out->addWidget(r.mode, row, 2);
-        out->addWidget(r.time, row, 3);
-        out->addWidget(r.read, row, 4);
-        out->addWidget(r.upload, row, 5);
+        m_fields->Place(out, SettingGroup::Outputs, row); // mode, period, read, upload
         out->addWidget(r.action, row, 6);
         ++row;
     }
     out->setColumnStretch(7, 1);
 }
 
-TInOutPage::Row TInOutPage::RowOf(Setting setting) const {
-    switch (setting) {
-    case Setting::In1Filter:
-        return {In1FilterSE, ReadIn1Btn, UploadIn1Btn};
-    case Setting::In2Filter:
-        return {In2FilterSE, ReadIn2Btn, UploadIn2Btn};
-    case Setting::In1Text:
-        return {In1TxtEdit, ReadIn1TxtBtn, UploadIn1TxtBtn};
-    case Setting::In2Text:
-        return {In2TxtEdit, ReadIn2TxtBtn, UploadIn2TxtBtn};
-    case Setting::In1Restore:
-        return {In1RestoreCB, ReadIn1RestoreBtn, UploadIn1RestoreBtn};
-    case Setting::In2Restore:
-        return {In2RestoreCB, ReadIn2RestoreBtn, UploadIn2RestoreBtn};
-    case Setting::Out1:
-        return {Out1NumModeCBox, ReadOut1Btn, UploadOut1Btn};
-    default: // Out 2; the other settings are on the Device Setup page
-        break;
-    }
-    return {Out2NumModeCBox, ReadOut2Btn, UploadOut2Btn};
+QSpinBox* TInOutPage::PeriodOf(int output) const {
+    return m_fields->Of(output == 1 ? Setting::Out1 : Setting::Out2).Period;
 }
 
 QVariant TInOutPage::Value(Setting setting) const {
-    return FieldValue(RowOf(setting).field);
+    return FieldValue(m_fields->Of(setting).Field);
 }
 
 void TInOutPage::SetValue(Setting setting, const QVariant& value) {
-    SetFieldValue(RowOf(setting).field, value);
+    SetFieldValue(m_fields->Of(setting).Field, value);
 }
 
 int TInOutPage::OutputPeriod(int output) const {
-    return (output == 1 ? Out1TimeSE : Out2TimeSE)->value();
+    return PeriodOf(output)->value();
 }
 
 void TInOutPage::SetOutputPeriod(int output, int seconds) {
-    SetFieldValue(output == 1 ? Out1TimeSE : Out2TimeSE, seconds);
+    SetFieldValue(PeriodOf(output), seconds);
 }
 
 void TInOutPage::SetOutputPeriodEnabled(int output, bool enabled) {
-    (output == 1 ? Out1TimeSE : Out2TimeSE)->setEnabled(enabled);
+    PeriodOf(output)->setEnabled(enabled);
 }
 
 void TInOutPage::ShowInputActive(int input, bool active) {
@@ -323,13 +239,11 @@ void TInOutPage::ShowSupply(double supplyVolts, double batteryVolts, int signalP
 }
 
 void TInOutPage::FillModeCombos(bool keepSelection) {
-    FillModeCombo(Out1NumModeCBox, OutputModeList(), keepSelection, true);
-    FillModeCombo(Out2NumModeCBox, OutputModeList(), keepSelection, false);
+    m_fields->FillChoices(keepSelection);
 }
 
 void TInOutPage::SelectStartValues() {
-    SetFieldValue(Out1NumModeCBox, 1);
-    SetFieldValue(Out2NumModeCBox, 3);
+    m_fields->SelectStartValues();
 }
 
 void TInOutPage::Relabel() {
@@ -354,19 +268,7 @@ void TInOutPage::Relabel() {
     Caption(NumOutTimeLbl, 38);
     Caption(OutputActionLbl, 39);
     Hint(InputFilterLbl, 614);
-    for (Setting s : {Setting::In1Filter, Setting::In2Filter, Setting::Out1, Setting::Out2}) {
-        const Row row = RowOf(s);
-        Hint(row.read, 600);
-        Hint(row.upload, 601);
-    }
-    for (QSpinBox* se : {In1FilterSE, In2FilterSE, Out1TimeSE, Out2TimeSE})
-        ApplyDisplayFormat(se, LoadText(153));
-    Hint(In1FilterSE, 615);
-    Hint(In2FilterSE, 615);
-    Hint(Out1TimeSE, 620);
-    Hint(Out2TimeSE, 621);
-    Hint(In1TxtEdit, 622);
-    Hint(In2TxtEdit, 622);
+    m_fields->Relabel(false);
     RelabelSwitches();
 }
 
@@ -381,18 +283,14 @@ void TInOutPage::RelabelSwitches() {
 }
 
 void TInOutPage::ShowVersionFeatures(const VersionFeatures& f) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{InTxtLbl, In1TxtEdit, In2TxtEdit, ReadIn1TxtBtn,
-                                         UploadIn1TxtBtn, ReadIn2TxtBtn, UploadIn2TxtBtn})
-        w->setVisible(f.InputTexts);
-    for (QWidget* w : std::initializer_list<QWidget*>{InformAtRestoreL, In1RestoreCB, In2RestoreCB,
-                                                      ReadIn1RestoreBtn, UploadIn1RestoreBtn,
-                                                      ReadIn2RestoreBtn, UploadIn2RestoreBtn})
-        w->setVisible(f.RestoreNotification);
+    m_fields->ShowHeld(f);
+    // A heading over settings this unit has none of goes with them.
+    InTxtLbl->setVisible(TSettingFields::AnyHeld(f, SettingGroup::Inputs, kTextColumn));
+    InformAtRestoreL->setVisible(TSettingFields::AnyHeld(f, SettingGroup::Inputs, kRestoreColumn));
 }
 
 void TInOutPage::FocusField(Setting setting) {
-    RowOf(setting).field->setFocus();
+    m_fields->Of(setting).Field->setFocus();
 }
 
 void TInOutPage::ShowValuesOrigin(const QString& text) {

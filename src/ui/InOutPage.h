@@ -10,13 +10,13 @@
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
+#include <memory>
+
+class TSettingFields;
 class QDoubleSpinBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -24,6 +24,7 @@ class TInOutPage : public QWidget {
     Q_OBJECT
 public:
     explicit TInOutPage(QWidget* parent = nullptr);
+    ~TInOutPage() override;
 
     // Bind points of the settings values model. An output's value is its mode; its period
     // is OutputPeriod / SetOutputPeriod.
@@ -59,16 +60,13 @@ signals:
     void UploadPageClicked(); // UploadInBtn
 
 private:
-    struct Row {
-        QWidget* field;
-        QPushButton* read;
-        QPushButton* upload;
-    };
-    Row RowOf(Setting setting) const;
+    QSpinBox* PeriodOf(int output) const;
     void BuildInputs();
     void BuildOutputs();
     void RelabelSwitches();
 
+    // The controls of the page's single settings, built from their rows.
+    std::unique_ptr<TSettingFields> m_fields;
     QGroupBox* InputsGB = nullptr;
     QLabel* InputStatusLbl = nullptr;
     QLabel* InputFilterLbl = nullptr;
@@ -78,24 +76,6 @@ private:
     QLabel* In2Lbl = nullptr;
     QFrame* StatusIn1P = nullptr;
     QFrame* StatusIn2P = nullptr;
-    QSpinBox* In1FilterSE = nullptr;
-    QSpinBox* In2FilterSE = nullptr;
-    QPushButton* ReadIn1Btn = nullptr;
-    QPushButton* UploadIn1Btn = nullptr;
-    QPushButton* ReadIn2Btn = nullptr;
-    QPushButton* UploadIn2Btn = nullptr;
-    QLineEdit* In1TxtEdit = nullptr;
-    QLineEdit* In2TxtEdit = nullptr;
-    QPushButton* ReadIn1TxtBtn = nullptr;
-    QPushButton* UploadIn1TxtBtn = nullptr;
-    QPushButton* ReadIn2TxtBtn = nullptr;
-    QPushButton* UploadIn2TxtBtn = nullptr;
-    QCheckBox* In1RestoreCB = nullptr;
-    QCheckBox* In2RestoreCB = nullptr;
-    QPushButton* ReadIn1RestoreBtn = nullptr;
-    QPushButton* UploadIn1RestoreBtn = nullptr;
-    QPushButton* ReadIn2RestoreBtn = nullptr;
-    QPushButton* UploadIn2RestoreBtn = nullptr;
     QGroupBox* OutputsGB = nullptr;
     QLabel* OutputStatusLbl = nullptr;
     QLabel* NumOutModeLbl = nullptr;
@@ -105,14 +85,6 @@ private:
     QLabel* Out2Lbl = nullptr;
     QFrame* StatusOut1P = nullptr;
     QFrame* StatusOut2P = nullptr;
-    QComboBox* Out1NumModeCBox = nullptr;
-    QComboBox* Out2NumModeCBox = nullptr;
-    QSpinBox* Out1TimeSE = nullptr;
-    QSpinBox* Out2TimeSE = nullptr;
-    QPushButton* ReadOut1Btn = nullptr;
-    QPushButton* UploadOut1Btn = nullptr;
-    QPushButton* ReadOut2Btn = nullptr;
-    QPushButton* UploadOut2Btn = nullptr;
     QPushButton* SetActionOut1Btn = nullptr;
     QPushButton* SetActionOut2Btn = nullptr;
     QLabel* PowerSupplyLbl = nullptr;

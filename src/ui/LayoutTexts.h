@@ -14,11 +14,9 @@ inline QString ComPort() {
 inline QString UsbPort() {
     return QStringLiteral("USB");
 }
-inline QString AttemptsFormat() {
+// A spin's display format when its setting has no unit ("Call retries").
+inline QString CountFormat() {
     return QStringLiteral("0 ");
-}
-inline QString AttemptsHint() {
-    return QStringLiteral("1-5");
 }
 inline QString VoltageFormat() {
     return QStringLiteral("0.00 V");

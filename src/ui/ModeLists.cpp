@@ -1,26 +1,7 @@
 #include "ui/ModeLists.h"
 
-#include <QComboBox>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-
-namespace {
-constexpr quint8 kLedMode = 3; // offered for Out 2 only
-} // namespace
-
-void FillModeCombo(QComboBox* combo, const ValueList& list, bool keepSelection, bool skipLed) {
-    const int index = keepSelection ? combo->currentIndex() : 0;
-    // Only the texts change: the mode handlers must not see a new selection (a Pulse output
-    // would get its period reset by a language switch).
-    const QSignalBlocker quiet(combo);
-    combo->clear();
-    for (const ValueListItem& item : list) {
-        if (skipLed && item.value == kLedMode)
-            continue;
-        combo->addItem(LoadText(static_cast<quint16>(item.textId)), int(item.value));
-    }
-    combo->setCurrentIndex(index);
-}
 
 void FillLookupTable(QStandardItemModel* table, const ValueList& list) {
     table->removeRows(0, table->rowCount());

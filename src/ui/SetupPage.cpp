@@ -7,11 +7,9 @@
 #include "ui/LayoutTexts.h"
 #include "ui/ModeLists.h"
 #include "ui/NumbersGrid.h"
-#include "ui/SmallButtons.h"
-#include "ui/SpinFormat.h"
+#include "ui/SettingFields.h"
 #include "ui/WidgetNaming.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,29 +19,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-// One setting row: caption, value, read and upload buttons.
-void AddSettingRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, QPushButton* read,
-                   QPushButton* upload) {
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
-    grid->addWidget(read, row, 2);
-    grid->addWidget(upload, row, 3);
-}
-
-QSpinBox* MakeSpin(const char* name, int min, int max, int value) {
-    auto* se = MakeNamed<QSpinBox>(name);
-    se->setRange(min, max);
-    se->setValue(value);
-    se->setMinimumWidth(90);
-    return se;
-}
+constexpr int kSpinWidth = 90;
 
 QLineEdit* MakeReadOnlyEdit(const char* name) {
     auto* edit = MakeNamed<QLineEdit>(name);
@@ -71,13 +53,11 @@ void Caption(QLabel* l, quint16 id) {
 void Caption(QGroupBox* g, quint16 id) {
     g->setTitle(LoadText(id));
 }
-void Hint(QWidget* w, quint16 id) {
-    w->setToolTip(LoadText(id));
-}
-
 } // namespace
 
-TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
+TSetupPage::TSetupPage(QWidget* parent)
+    : QWidget(parent),
+      m_fields(std::make_unique<TSettingFields>(SettingTab::DeviceSetup, kSpinWidth)) {
     setObjectName(QStringLiteral("SetupTab"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
@@ -109,12 +89,12 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     IncomingCallMT = MakeLookupTable("IncomingCallMT", this);
     ActionInsMT = MakeLookupTable("ActionInsMT", this);
 
-    for (const Setting setting : SettingsOnTab(SettingTab::DeviceSetup)) {
-        const Row row = RowOf(setting);
-        OnFieldEdited(row.field, this, [this, setting] { emit ValueEdited(setting); });
-        connect(row.read, &QPushButton::clicked, this,
+    for (const TSettingControls& row : m_fields->All()) {
+        const Setting setting = row.Which;
+        OnFieldEdited(row.Field, this, [this, setting] { emit ValueEdited(setting); });
+        connect(row.Read, &QPushButton::clicked, this,
                 [this, setting] { emit ReadClicked(setting); });
-        connect(row.upload, &QPushButton::clicked, this,
+        connect(row.Upload, &QPushButton::clicked, this,
                 [this, setting] { emit UploadClicked(setting); });
     }
     connect(ReadAllNumsBtnClick, &QPushButton::clicked, this, &TSetupPage::ReadAllNumbersClicked);
@@ -126,6 +106,8 @@ TSetupPage::TSetupPage(QWidget* parent) : QWidget(parent) {
     // Shown by the version reply of a device whose firmware has them.
     ShowVersionFeatures(VersionFeatures{});
 }
+
+TSetupPage::~TSetupPage() = default;
 
 QSize TSetupPage::sizeHint() const {
     QSize hint = QWidget::sizeHint();
@@ -142,51 +124,12 @@ QWidget* TSetupPage::BuildContent() {
 
     ExtraParamsGB = MakeNamed<QGroupBox>("ExtraParamsGB");
     auto* extra = new QGridLayout(ExtraParamsGB);
-    DialingModeLbl = MakeNamed<QLabel>("DialingModeLbl");
-    DialingModeCBox = MakeNamed<QComboBox>("DialingModeCBox");
-    // The list texts change with the language: the width follows them.
-    DialingModeCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ReadDialingModeBtn = MakeReadButton("ReadDialingModeBtn");
-    UploadDialingModeBtn = MakeUploadButton("UploadDialingModeBtn");
-    AddSettingRow(extra, 0, DialingModeLbl, DialingModeCBox, ReadDialingModeBtn,
-                  UploadDialingModeBtn);
-    SendSMSOnLossExtPowerLbl = MakeNamed<QLabel>("SendSMSOnLossExtPowerLbl");
-    PowerSupplyFilterSE = MakeSpin("PowerSupplyFilterSE", 0, 180, 0);
-    ReadSendSMSBtn = MakeReadButton("ReadSendSMSBtn");
-    UploadSendSMSBtn = MakeUploadButton("UploadSendSMSBtn");
-    AddSettingRow(extra, 1, SendSMSOnLossExtPowerLbl, PowerSupplyFilterSE, ReadSendSMSBtn,
-                  UploadSendSMSBtn);
-    AcknowledgeSMSLbl = MakeNamed<QLabel>("AcknowledgeSMSLbl");
-    AcknowledgeSMSCBox = MakeNamed<QComboBox>("AcknowledgeSMSCBox");
-    AcknowledgeSMSCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ReadAcknowledgeSMSBtn = MakeReadButton("ReadAcknowledgeSMSBtn");
-    UploadAcknowledgeSMSBtn = MakeUploadButton("UploadAcknowledgeSMSBtn");
-    AddSettingRow(extra, 2, AcknowledgeSMSLbl, AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn,
-                  UploadAcknowledgeSMSBtn);
+    m_fields->Place(extra, SettingGroup::ExtraParams);
     extra->setColumnStretch(4, 1);
 
     SettingsGB = MakeNamed<QGroupBox>("SettingsGB");
     auto* settings = new QGridLayout(SettingsGB);
-    DurationCallLbl = MakeNamed<QLabel>("DurationCallLbl");
-    DurationOfConversationSE = MakeSpin("DurationOfConversationSE", 1, 65535, 1);
-    ReadDurationOfConversBtn = MakeReadButton("ReadDurationOfConversBtn");
-    UploadDurationOfConversBtn = MakeUploadButton("UploadDurationOfConversBtn");
-    AddSettingRow(settings, 0, DurationCallLbl, DurationOfConversationSE, ReadDurationOfConversBtn,
-                  UploadDurationOfConversBtn);
-    CallAttemptsLbl = MakeNamed<QLabel>("CallAttemptsLbl");
-    AttemptsForCallSE = MakeSpin("AttemptsForCallSE", 1, 5, 2);
-    ApplyDisplayFormat(AttemptsForCallSE, LayoutText::AttemptsFormat());
-    AttemptsForCallSE->setToolTip(LayoutText::AttemptsHint());
-    ReadAttemptsForCallBtn = MakeReadButton("ReadAttemptsForCallBtn");
-    UploadAttemptsForCallBtn = MakeUploadButton("UploadAttemptsForCallBtn");
-    AddSettingRow(settings, 1, CallAttemptsLbl, AttemptsForCallSE, ReadAttemptsForCallBtn,
-                  UploadAttemptsForCallBtn);
-    AutomaticReportLbl = MakeNamed<QLabel>("AutomaticReportLbl");
-    AutomaticReportSE = MakeSpin("AutomaticReportSE", 0, 720, 0);
-    ReadAutomaticReportBtn = MakeReadButton("ReadAutomaticReportBtn");
-    UploadAutomaticReportBtn = MakeUploadButton("UploadAutomaticReportBtn");
-    AddSettingRow(settings, 2, AutomaticReportLbl, AutomaticReportSE, ReadAutomaticReportBtn,
-                  UploadAutomaticReportBtn);
+    m_fields->Place(settings, SettingGroup::General);
     settings->setColumnStretch(4, 1);
 
     PhoneNumberGB = MakeNamed<QGroupBox>("PhoneNumberGB");
@@ -221,12 +164,7 @@ QWidget* TSetupPage::BuildContent() {
     DevInfoCaptionLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
     device->addWidget(DevInfoLbl, 0, 0);
     device->addWidget(DevInfoCaptionLbl, 0, 1, 1, 3);
-    DeviceNameL = MakeNamed<QLabel>("DeviceNameL");
-    DeviceNameEdit = MakeNamed<QLineEdit>("DeviceNameEdit");
-    DeviceNameEdit->setMaxLength(40);
-    ReadDevNameBtn = MakeReadButton("ReadDevNameBtn");
-    UploadDevNameBtn = MakeUploadButton("UploadDevNameBtn");
-    AddSettingRow(device, 1, DeviceNameL, DeviceNameEdit, ReadDevNameBtn, UploadDevNameBtn);
+    m_fields->Place(device, SettingGroup::Device);
     SerialNumL = MakeNamed<QLabel>("SerialNumL");
     SerialNumEdit = MakeReadOnlyEdit("SerialNumEdit");
     device->addWidget(SerialNumL, 2, 0);
@@ -248,41 +186,20 @@ QWidget* TSetupPage::BuildContent() {
     return content;
 }
 
-TSetupPage::Row TSetupPage::RowOf(Setting setting) const {
-    switch (setting) {
-    case Setting::DialingMode:
-        return {DialingModeCBox, ReadDialingModeBtn, UploadDialingModeBtn};
-    case Setting::PowerSupplyNotification:
-        return {PowerSupplyFilterSE, ReadSendSMSBtn, UploadSendSMSBtn};
-    case Setting::AcknowledgeSms:
-        return {AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn};
-    case Setting::CallDuration:
-        return {DurationOfConversationSE, ReadDurationOfConversBtn, UploadDurationOfConversBtn};
-    case Setting::CallRetries:
-        return {AttemptsForCallSE, ReadAttemptsForCallBtn, UploadAttemptsForCallBtn};
-    case Setting::AutomaticReport:
-        return {AutomaticReportSE, ReadAutomaticReportBtn, UploadAutomaticReportBtn};
-    default: // the device name; the other settings are on the In/Out page
-        break;
-    }
-    return {DeviceNameEdit, ReadDevNameBtn, UploadDevNameBtn};
-}
-
 QVariant TSetupPage::Value(Setting setting) const {
-    return FieldValue(RowOf(setting).field);
+    return FieldValue(m_fields->Of(setting).Field);
 }
 
 void TSetupPage::SetValue(Setting setting, const QVariant& value) {
-    SetFieldValue(RowOf(setting).field, value);
+    SetFieldValue(m_fields->Of(setting).Field, value);
 }
 
 void TSetupPage::FillModeCombos(bool keepSelection) {
-    FillModeCombo(DialingModeCBox, DialingModeList(), keepSelection, false);
-    FillModeCombo(AcknowledgeSMSCBox, AcknowledgeSmsList(), keepSelection, false);
+    m_fields->FillChoices(keepSelection);
 }
 
 void TSetupPage::SelectStartValues() {
-    SetFieldValue(AcknowledgeSMSCBox, 1);
+    m_fields->SelectStartValues();
 }
 
 void TSetupPage::FillLookupTables() {
@@ -302,35 +219,12 @@ void TSetupPage::Relabel(bool unauthorizedSmsDisable) {
     Caption(PhoneNumberGB, 152);
     Caption(DevInfoLbl, 11);
     Caption(SerialNumL, 12);
-    Caption(DeviceNameL, 13);
     Caption(ReadAllNumsBtnClick, 104);
     Caption(UploadAllNumsBtn, 105);
     Caption(ReadFirstFiveBtn, 120);
     Caption(ReadSetupBtn, 106);
     Caption(UploadSetupBtn, 107);
-    Caption(DurationCallLbl, 30);
-    Caption(CallAttemptsLbl, 31);
-    Caption(AutomaticReportLbl, 32);
-    DurationCallLbl->setToolTip(QString());
-    Hint(CallAttemptsLbl, 610);
-    Hint(AutomaticReportLbl, 611);
-    Hint(DeviceNameL, 602);
-    Hint(DeviceNameEdit, 602);
-    Caption(DialingModeLbl, 41);
-    Hint(DialingModeLbl, 623);
-    Caption(SendSMSOnLossExtPowerLbl, 42);
-    Caption(AcknowledgeSMSLbl, unauthorizedSmsDisable ? 44 : 43);
-    for (const Setting setting : SettingsOnTab(SettingTab::DeviceSetup)) {
-        const Row row = RowOf(setting);
-        Hint(row.read, 600);
-        Hint(row.upload, 601);
-    }
-    ApplyDisplayFormat(DurationOfConversationSE, LoadText(154));
-    ApplyDisplayFormat(AutomaticReportSE, LoadText(155));
-    Hint(DurationOfConversationSE, 612);
-    Hint(AutomaticReportSE, 613);
-    ApplyDisplayFormat(PowerSupplyFilterSE, LoadText(153));
-    Hint(PowerSupplyFilterSE, 624);
+    m_fields->Relabel(unauthorizedSmsDisable);
     FitSettingsArea(); // the groups are as wide as their texts in this language
 }
 
@@ -347,17 +241,9 @@ void TSetupPage::ShowSimId(const QString& text) {
 }
 
 void TSetupPage::ShowVersionFeatures(const VersionFeatures& f) {
-    ExtraParamsGB->setVisible(f.ExtraParams);
-    for (QWidget* w : std::initializer_list<QWidget*>{DialingModeLbl, DialingModeCBox,
-                                                      ReadDialingModeBtn, UploadDialingModeBtn})
-        w->setVisible(f.ExtraParams);
-    for (QWidget* w : std::initializer_list<QWidget*>{SendSMSOnLossExtPowerLbl, PowerSupplyFilterSE,
-                                                      ReadSendSMSBtn, UploadSendSMSBtn})
-        w->setVisible(f.PowerSupplyNotification);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             AcknowledgeSMSLbl, AcknowledgeSMSCBox, ReadAcknowledgeSMSBtn, UploadAcknowledgeSMSBtn})
-        w->setVisible(f.AcknowledgeSms);
-    AcknowledgeSMSLbl->setText(LoadText(f.UnauthorizedSmsDisable ? 44 : 43));
+    m_fields->ShowHeld(f);
+    // A group whose settings this unit has none of is not shown at all.
+    ExtraParamsGB->setVisible(TSettingFields::AnyHeld(f, SettingGroup::ExtraParams));
     FitSettingsArea();
 }
 
@@ -375,7 +261,7 @@ void TSetupPage::ScrollToTop() {
 }
 
 void TSetupPage::FocusField(Setting setting) {
-    QWidget* field = RowOf(setting).field;
+    QWidget* field = m_fields->Of(setting).Field;
     // The page scrolls; the control must be in sight when it gets the focus.
     SetupScroll->ensureWidgetVisible(field);
     field->setFocus();

@@ -10,13 +10,14 @@
 
 #include <QWidget>
 
-class QComboBox;
+#include <memory>
+
+class TSettingFields;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QStandardItemModel;
 class QTableView;
 
@@ -24,6 +25,7 @@ class TSetupPage : public QWidget {
     Q_OBJECT
 public:
     explicit TSetupPage(QWidget* parent = nullptr);
+    ~TSetupPage() override;
 
     // With room for the groups a unit's firmware may still show: the window's first size
     // leaves space for them above the grid's rows.
@@ -69,42 +71,14 @@ signals:
     void UploadPageClicked(); // UploadSetupBtn
 
 private:
-    struct Row {
-        QWidget* field;
-        QPushButton* read;
-        QPushButton* upload;
-    };
-    Row RowOf(Setting setting) const;
     QWidget* BuildContent();
     void FitSettingsArea();
 
+    // The controls of the page's single settings, built from their rows.
+    std::unique_ptr<TSettingFields> m_fields;
     QScrollArea* SetupScroll = nullptr;
     QGroupBox* ExtraParamsGB = nullptr;
-    QLabel* DialingModeLbl = nullptr;
-    QComboBox* DialingModeCBox = nullptr;
-    QPushButton* ReadDialingModeBtn = nullptr;
-    QPushButton* UploadDialingModeBtn = nullptr;
-    QLabel* SendSMSOnLossExtPowerLbl = nullptr;
-    QSpinBox* PowerSupplyFilterSE = nullptr;
-    QPushButton* ReadSendSMSBtn = nullptr;
-    QPushButton* UploadSendSMSBtn = nullptr;
-    QLabel* AcknowledgeSMSLbl = nullptr;
-    QComboBox* AcknowledgeSMSCBox = nullptr;
-    QPushButton* ReadAcknowledgeSMSBtn = nullptr;
-    QPushButton* UploadAcknowledgeSMSBtn = nullptr;
     QGroupBox* SettingsGB = nullptr;
-    QLabel* DurationCallLbl = nullptr;
-    QSpinBox* DurationOfConversationSE = nullptr;
-    QPushButton* ReadDurationOfConversBtn = nullptr;
-    QPushButton* UploadDurationOfConversBtn = nullptr;
-    QLabel* CallAttemptsLbl = nullptr;
-    QSpinBox* AttemptsForCallSE = nullptr;
-    QPushButton* ReadAttemptsForCallBtn = nullptr;
-    QPushButton* UploadAttemptsForCallBtn = nullptr;
-    QLabel* AutomaticReportLbl = nullptr;
-    QSpinBox* AutomaticReportSE = nullptr;
-    QPushButton* ReadAutomaticReportBtn = nullptr;
-    QPushButton* UploadAutomaticReportBtn = nullptr;
     QGroupBox* PhoneNumberGB = nullptr;
     QTableView* NumbersGrid = nullptr;
     QPushButton* ReadAllNumsBtnClick = nullptr;
@@ -113,10 +87,6 @@ private:
     QGroupBox* DeviceNameGB = nullptr;
     QLabel* DevInfoLbl = nullptr;
     QLabel* DevInfoCaptionLbl = nullptr;
-    QLabel* DeviceNameL = nullptr;
-    QLineEdit* DeviceNameEdit = nullptr;
-    QPushButton* ReadDevNameBtn = nullptr;
-    QPushButton* UploadDevNameBtn = nullptr;
     QLabel* SerialNumL = nullptr;
     QLineEdit* SerialNumEdit = nullptr;
     QLabel* SIMLbl = nullptr;

@@ -151,6 +151,37 @@ private slots:
                                refusal);
     }
 
+    // The lists a setting offers: each code with its caption, in the order shown.
+    void choices_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QList<int>>("texts");
+        const auto s = [](Setting x) { return int(x); };
+        QTest::newRow("dialing mode")
+            << s(Setting::DialingMode) << QList<int>{0, 1} << QList<int>{515, 516};
+        QTest::newRow("acknowledge sms")
+            << s(Setting::AcknowledgeSms) << QList<int>{0, 1} << QList<int>{519, 520};
+        // Out 1 has no LED mode.
+        QTest::newRow("out 1") << s(Setting::Out1) << QList<int>{1, 2} << QList<int>{512, 513};
+        QTest::newRow("out 2") << s(Setting::Out2) << QList<int>{1, 2, 3}
+                               << QList<int>{512, 513, 514};
+        QTest::newRow("restore") << s(Setting::In2Restore) << QList<int>{0, 1} << QList<int>{0, 0};
+    }
+    void choices() {
+        QFETCH(int, setting);
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, texts);
+        const ValueRule& rule = SpecOf(Setting(setting)).Value;
+        QList<int> actualCodes;
+        QList<int> actualTexts;
+        for (int i = 0; i < rule.ChoiceCount; ++i) {
+            actualCodes.append(rule.Choices[i].Code);
+            actualTexts.append(rule.Choices[i].TextId);
+        }
+        QCOMPARE(actualCodes, codes);
+        QCOMPARE(actualTexts, texts);
+    }
+
     void whyAUnitCannotHoldARow_data() {
         QTest::addColumn<int>("fw");
         QTest::addColumn<int>("hw");

@@ -2,6 +2,7 @@
 // version predicates.
 
 #include "common/RecordingView.h"
+#include "config/SettingsCatalogue.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
@@ -37,7 +38,8 @@ private slots:
     void predicates_data() {
         QTest::addColumn<int>("fw");
         QTest::addColumn<int>("hw");
-        // ExtraParams, InputTexts, PowerSupply, AckSms, UnauthorizedDisable, Restore, Extended
+        // Dialing mode (extra parameters), input texts, power supply, acknowledge SMS, the SMS
+        // replies caption, restore notification, extended numbers
         QTest::addColumn<QString>("expected");
         QTest::newRow("2.12 hw 2.20") << 212 << 220 << "1111111";
         QTest::newRow("2.12 hw 2.19") << 212 << 219 << "1111110";
@@ -65,16 +67,22 @@ private slots:
         id.FwVersion = fw;
         id.HwVersion = hw;
         const VersionFeatures f = id.Features();
+        // A setting's condition is in its row; the window judges it from the features alone.
+        const auto held = [&id, &f](Setting s) {
+            const VersionNeed& need = SpecOf(s).Offered.Needs;
+            const bool holds = id.Holds(need);
+            return f.Holds(need) == holds ? int(holds) : -1;
+        };
         const QString actual = QString::fromLatin1("%1%2%3%4%5%6%7")
-                                   .arg(int(f.ExtraParams))
-                                   .arg(int(f.InputTexts))
-                                   .arg(int(f.PowerSupplyNotification))
-                                   .arg(int(f.AcknowledgeSms))
+                                   .arg(held(Setting::DialingMode))
+                                   .arg(held(Setting::In1Text))
+                                   .arg(held(Setting::PowerSupplyNotification))
+                                   .arg(held(Setting::AcknowledgeSms))
                                    .arg(int(f.UnauthorizedSmsDisable))
-                                   .arg(int(f.RestoreNotification))
+                                   .arg(held(Setting::In1Restore))
                                    .arg(int(f.ExtendedNumbers));
         QCOMPARE(actual, expected);
-        QCOMPARE(id.SupportsExtraParams(), f.ExtraParams);
+        QCOMPARE(id.SupportsUnauthorizedSmsDisable(), f.UnauthorizedSmsDisable);
         QCOMPARE(id.SupportsExtendedNumbers(), f.ExtendedNumbers);
     }
 

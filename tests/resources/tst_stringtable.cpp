@@ -133,9 +133,6 @@ private slots:
                                                {504, 4}, {505, 5}, {506, 6}, {507, 7}};
         QTest::newRow("input action")
             << InputActionList() << ValueList{{508, 0}, {509, 1}, {510, 2}, {511, 3}};
-        QTest::newRow("output mode") << OutputModeList() << ValueList{{512, 1}, {513, 2}, {514, 3}};
-        QTest::newRow("dialing mode") << DialingModeList() << ValueList{{515, 0}, {516, 1}};
-        QTest::newRow("acknowledge sms") << AcknowledgeSmsList() << ValueList{{519, 0}, {520, 1}};
     }
 
     void valueList() {

@@ -199,8 +199,9 @@ void TestWindowLayout::nothingNarrowerThanItsText() {
     auto w = Start(language);
     // A unit with every feature: every control is shown.
     VersionFeatures all;
-    all.ExtraParams = all.InputTexts = all.PowerSupplyNotification = all.AcknowledgeSms = true;
-    all.UnauthorizedSmsDisable = all.RestoreNotification = all.ExtendedNumbers = true;
+    all.FwVersion = 212;
+    all.HwVersion = 220;
+    all.UnauthorizedSmsDisable = all.ExtendedNumbers = true;
     w->ShowVersionDependentControls(all);
     w->move(screens.at(screen)->availableGeometry().topLeft());
     w->show();
@@ -290,8 +291,8 @@ void TestWindowLayout::wheelMovesWhatIsUnderThePointer() {
     QFETCH(bool, settingsMove);
     QFETCH(bool, valueChanges);
     auto w = Start(1);
-    VersionFeatures all;
-    all.ExtraParams = all.PowerSupplyNotification = all.AcknowledgeSms = true;
+    VersionFeatures all; // the extra parameters are shown
+    all.FwVersion = 205;
     w->ShowVersionDependentControls(all);
     // The smallest window: the settings above the grid need scrolling.
     w->resize(w->minimumSize());
