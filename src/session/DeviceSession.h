@@ -5,6 +5,7 @@
 // The window and korvel-cli each construct one and drive it; neither reaches past it to
 // build operations of its own.
 
+#include "config/Setting.h"
 #include "protocol/Outcome.h"
 #include "transport/PortOption.h"
 
@@ -30,10 +31,10 @@ class ScriptDocument;
 class ScriptTransfer;
 class SerialLink;
 class SettingsCatalogue;
-class SettingsOrigin;
 class SettingsValues;
 class StatusMonitor;
 class TrafficLog;
+class UnitModel;
 class UsbLink;
 
 class DeviceSession : public QObject {
@@ -75,8 +76,8 @@ public:
     ConnectionManager& Connection() { return *m_connection; }
     SettingsValues& Values() { return *m_values; }
     SettingsCatalogue& Settings() { return *m_settings; }
-    // Where each setting's value came from, and whether that was this unit.
-    SettingsOrigin& Origin() { return *m_origin; }
+    // What the tool knows of the connected unit: link, identity, where each value came from.
+    const UnitModel& Unit() const { return *m_unit; }
     NumbersMT& Numbers() { return *m_numbersTable; }
     AuthorizedNumbers& NumberRows() { return *m_numbers; }
     DeviceStatus& Status() { return *m_status; }
@@ -86,6 +87,9 @@ public:
     FirmwareUpdate& Firmware() { return *m_firmware; }
     // The live monitor: status readings in the background while no operation runs.
     StatusMonitor& Monitor() { return *m_monitor; }
+
+    // The operator changed a setting's value on a page (not a reply, not a file).
+    void SettingTyped(Setting s);
 
     // Told after the numbers table was emptied or rebuilt; empty hooks do nothing.
     std::function<void()> EmptyNumbersTable;
@@ -115,6 +119,7 @@ signals:
 
 private:
     void Wire();
+    void WireUnit();
     void SaveSequence();
 
     std::unique_ptr<TrafficLog> m_log;
@@ -128,7 +133,7 @@ private:
     std::unique_ptr<ConnectionManager> m_connection;
     std::unique_ptr<SettingsValues> m_values;
     std::unique_ptr<SettingsCatalogue> m_settings;
-    std::unique_ptr<SettingsOrigin> m_origin;
+    std::unique_ptr<UnitModel> m_unit;
     std::unique_ptr<NumbersMT> m_numbersTable;
     std::unique_ptr<AuthorizedNumbers> m_numbers;
     std::unique_ptr<DeviceStatus> m_status;
@@ -139,5 +144,4 @@ private:
     std::unique_ptr<StatusMonitor> m_monitor;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
-    int m_connections = 0; // handshakes so far: tells connections apart for SettingsOrigin
 };

@@ -95,6 +95,8 @@ private:
     // searching: a port that cannot be opened is noted in the traffic log and skipped.
     bool OpenComLinkFor(const QString& name, int timeoutMs, bool searching);
     bool HandshakeSteps();
+    // The USB unit went away during the handshake and the connection waits for it.
+    bool UsbUnitAwaited() const;
 
     Exchange& m_exchange;
     TrafficLog& m_log;

@@ -2,6 +2,8 @@
 // connecting, the one busy owner, outcomes that name their step, and request numbers that
 // go on across runs.
 
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -11,7 +13,9 @@
 #include "protocol/Outcome.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
+#include "transport/UsbLink.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -59,6 +63,8 @@ private slots:
     void sequenceNumbersGoOn();
     void outcomeTexts_data();
     void outcomeTexts();
+    void usbUnitPulledDuringTheHandshake_data();
+    void usbUnitPulledDuringTheHandshake();
 };
 
 void TestSession::connectAndClose() {
@@ -216,6 +222,49 @@ void TestSession::outcomeTexts() {
     QFETCH(QString, bulgarian);
     QCOMPARE(InLanguage(LangEnglish, outcome), english);
     QCOMPARE(InLanguage(LangBulgarian, outcome), bulgarian);
+}
+
+void TestSession::usbUnitPulledDuringTheHandshake_data() {
+    QTest::addColumn<int>("answered");
+    QTest::newRow("during the version request") << 0;
+    QTest::newRow("during the serial number request") << 1;
+    QTest::newRow("during the SIM request") << 2;
+}
+
+// A USB unit pulled out before the handshake has ended is awaited like one lost later: no
+// failure, the link waits, and the unit is taken up again when it comes back.
+void TestSession::usbUnitPulledDuringTheHandshake() {
+    QFETCH(int, answered);
+    DeviceSimulator sim;
+    FakeHid::Reset();
+    FakeHid::Plug();
+    ConnectFakeHidToSimulator(sim);
+    DeviceSession session;
+    session.Connection().OpenTimeout = 300;
+    session.Usb().ReopenTimeout = 300;
+    QSignalSpy connected(&session, &DeviceSession::Connected);
+    sim.Faults().DisconnectAfterFrames = answered;
+    PortOption usb;
+    usb.What = PortOption::Usb;
+    const Outcome o = session.Connect(usb);
+    QVERIFY2(o.Ok(), qPrintable(o.Text()));
+    QVERIFY(session.IsConnected());
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Lost);
+    QVERIFY(!session.Unit().DeviceControlsAllowed());
+    QCOMPARE(connected.size(), 0);
+    FakeHid::Plug();
+    QTRY_COMPARE(connected.size(), 1);
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Connected);
+    QCOMPARE(session.Unit().Identity().SerialNumber, sim.State().SerialNumber);
+    // Close while it is awaited again ends the waiting for good.
+    FakeHid::Unplug();
+    QTRY_COMPARE(session.Unit().Link(), UnitModel::LinkState::Lost);
+    session.Close();
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Closed);
+    FakeHid::Plug();
+    QTest::qWait(100);
+    QVERIFY(!session.IsConnected());
+    QCOMPARE(connected.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
