@@ -5,6 +5,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
+#include "config/SettingsCatalogue.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -60,6 +61,7 @@ private slots:
     void silentDeviceNamesTheHandshake();
     void oneOperationAtATime();
     void lostMidOperation();
+    void uploadStoppedPartWay();
     void sequenceNumbersGoOn();
     void outcomeTexts_data();
     void outcomeTexts();
@@ -154,6 +156,36 @@ void TestSession::lostMidOperation() {
     QCOMPARE(busy.last(), (QVariantList{false, true}));
     // No success message for an operation that failed.
     QVERIFY(r.dialogs.Boxes.isEmpty());
+}
+
+// An upload the unit stops acknowledging part-way: what went out holds on the unit, the rest
+// of the page says how far the upload came.
+void TestSession::uploadStoppedPartWay() {
+    Rig r;
+    QVERIFY(r.Open());
+    QVERIFY(r.session->Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+    std::vector<Setting> uploads;
+    for (const OperationStep& step : StepsOf(TabOperation::UploadDeviceSetup))
+        if (step.What == OperationStep::Upload)
+            uploads.push_back(step.Which);
+    const Setting stopAt = uploads.at(2);
+    r.sim.SetHandler(SpecOf(stopAt).Reply + 2, [](DeviceSimulator&, const auto&) {});
+    const Outcome o = r.session->Operations().RunTab(TabOperation::UploadDeviceSetup);
+    QVERIFY(!o.Ok());
+    QVERIFY(r.session->IsConnected());
+    const UnitModel& unit = r.session->Unit();
+    QVERIFY(unit.ClaimOf(uploads.at(0)).Written && unit.ReadFromThisUnit(uploads.at(0)));
+    QCOMPARE(unit.ClaimOf(uploads.at(0)).StoppedWritten, -1);
+    const ValueClaim& stopped = unit.ClaimOf(stopAt);
+    QCOMPARE(stopped.StoppedWritten, 2);
+    QVERIFY(stopped.StoppedTotal > 2);
+    const QString line = unit.Describe(SettingTab::DeviceSetup);
+    QVERIFY2(line.endsWith(LoadText(1492).mid(2).arg(2).arg(stopped.StoppedTotal)),
+             qPrintable(line));
+    // A whole upload that goes through ends the note.
+    r.sim.SetHandler(SpecOf(stopAt).Reply + 2, nullptr);
+    QVERIFY(r.session->Operations().RunTab(TabOperation::UploadDeviceSetup).Ok());
+    QCOMPARE(unit.ClaimOf(stopAt).StoppedWritten, -1);
 }
 
 void TestSession::sequenceNumbersGoOn() {
