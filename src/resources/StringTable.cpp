@@ -550,6 +550,8 @@ constexpr Entry kEntries[] = {
     {1491, "%1; %2 typed by the operator", "%1; %2 въведени от оператора"},
     {1492, "%1; upload stopped part-way: %2 of %3 written",
      "%1; записът спря по средата: записани %2 от %3"},
+    {1493, "Values: read from or written to this unit (serial number %1)",
+     "Стойности: прочетени от или записани в това устройство (сериен № %1)"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -30,6 +30,7 @@ constexpr quint16 kWrittenToThisUnit = 1489;
 constexpr quint16 kAllTyped = 1490;
 constexpr quint16 kSomeTyped = 1491;
 constexpr quint16 kUploadStopped = 1492;
+constexpr quint16 kReadOrWritten = 1493;
 } // namespace
 
 UnitModel::UnitModel(QObject* parent) : QObject(parent) {}
@@ -311,13 +312,30 @@ QString UnitModel::Describe(SettingTab tab) const {
     if (others.empty()) {
         line = LoadText(kAllTyped);
     } else {
+        const ValueClaim& first = *others.front();
         bool same = true;
-        for (const ValueClaim* c : others)
-            same = same && c->From == others.front()->From && c->Serial == others.front()->Serial &&
-                   c->Connection == others.front()->Connection && c->Path == others.front()->Path &&
-                   c->Why == others.front()->Why && c->Written == others.front()->Written;
-        line = same ? DescribeClaim(*others.front())
-                    : LoadText(kMixed).arg(Unconfirmed(settings).size());
+        bool held = true; // every one held by this unit, read or written
+        bool written = false;
+        bool read = false;
+        for (const ValueClaim* c : others) {
+            same = same && c->From == first.From && c->Serial == first.Serial &&
+                   c->Connection == first.Connection && c->Path == first.Path &&
+                   c->Why == first.Why && c->Written == first.Written;
+            held = held && HeldByThisUnit(*c);
+            written = written || c->Written;
+            read = read || !c->Written;
+        }
+        // Held by this unit, whichever connection or way they came by, is one claim.
+        const QString& serial = m_identity.SerialNumber;
+        if (held)
+            line = LoadText(!written ? kThisUnit
+                            : !read  ? kWrittenToThisUnit
+                                     : kReadOrWritten)
+                       .arg(serial.isEmpty() ? QStringLiteral("-") : serial);
+        else if (same)
+            line = DescribeClaim(first);
+        else
+            line = LoadText(kMixed).arg(Unconfirmed(settings).size());
         if (typed > 0)
             line = LoadText(kSomeTyped).arg(line).arg(typed);
     }

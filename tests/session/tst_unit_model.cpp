@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("upload stopped part-way")
             << QStringList{"connect 2301000123@USB", "read", "stop"} << LinkState::Connected
             << connected << true << true << true
-            << LoadText(1492).arg(LoadText(1454).arg(0)).arg(2).arg(setupTotal) << false
+            << LoadText(1492).arg(LoadText(1493).arg(kSerial)).arg(2).arg(setupTotal) << false
             << numbersNot;
         QTest::newRow("USB lost: waiting, claims stay")
             << QStringList{"connect 2301000123@USB", "read", "numbers", "lost"} << LinkState::Lost

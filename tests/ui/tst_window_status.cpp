@@ -342,6 +342,30 @@ private slots:
         QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("ReadSetupBtn")));
     }
 
+    // A value the operator changed is told apart on the page; a reply of the unit is not.
+    void typedValuesOnTheOriginLine() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.Click("ReadSetupBtn");
+        const QString thisUnit = LoadText(1451).arg(b.sim.State().SerialNumber);
+        auto* name = b.C<QLineEdit>("DeviceNameEdit");
+        name->setText(QStringLiteral("Gate north"));
+        emit name->textEdited(name->text());
+        QVERIFY(b.C<QLabel>("SetupOriginLbl")
+                    ->text()
+                    .startsWith(LoadText(1491).arg(thisUnit).arg(1) + QLatin1Char('\n')));
+        // The operator's value needs no question before it goes to the unit.
+        b.dialogs.Boxes.clear();
+        b.Click("UploadDevNameBtn");
+        QVERIFY(b.Kinds("yesno").isEmpty());
+        QVERIFY(
+            b.C<QLabel>("SetupOriginLbl")
+                ->text()
+                .startsWith(LoadText(1493).arg(b.sim.State().SerialNumber) + QLatin1Char('\n')));
+        b.Click("ReadDevNameBtn");
+        QVERIFY(b.C<QLabel>("SetupOriginLbl")->text().startsWith(thisUnit + QLatin1Char('\n')));
+    }
+
     // After Factory settings no page claims values of this unit, and the upload asks first.
     void factorySettingsEndTheClaims() {
         Bench b;
