@@ -552,6 +552,11 @@ constexpr Entry kEntries[] = {
      "%1; записът спря по средата: записани %2 от %3"},
     {1493, "Values: read from or written to this unit (serial number %1)",
      "Стойности: прочетени от или записани в това устройство (сериен № %1)"},
+    {1494, "Numbers: read from or written to this unit",
+     "Номера: прочетени от или записани в това устройство"},
+    {1495, "Numbers: %1 of %2 rows read from this unit",
+     "Номера: %1 от %2 реда прочетени от това устройство"},
+    {1496, "Numbers: typed by the operator", "Номера: въведени от оператора"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -130,6 +130,7 @@ void DeviceSession::Wire() {
     };
     const auto rebuild = [this] {
         m_numbersTable->RebuildNumbersTable(*m_identity);
+        m_unit->NumbersRebuilt(int(m_numbersTable->Rows().size()));
         if (RebuildNumbersTable)
             RebuildNumbersTable();
     };
@@ -214,6 +215,17 @@ void DeviceSession::WireUnit() {
     m_settings->Received = [&unit](Setting s) { unit.SettingRead(s); };
     m_settings->Uploaded = [&unit](Setting s) { unit.SettingWritten(s); };
     m_operations->NumbersRead = [&unit] { unit.NumbersRead(); };
+    m_numbers->RowReceived = [&unit](int id) { unit.NumberRowRead(id); };
+    m_numbers->RowWritten = [&unit](int id) { unit.NumberRowWritten(id); };
+    // A row the operator edited is marked changed until an upload takes it.
+    connect(m_numbersTable.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                if (!roles.contains(NumbersMT::RecIsChangedRole))
+                    return;
+                const NumberRow* row = m_numbersTable->Row(from.row() + 1);
+                if (row && row->REC_IS_CHANGED != 0)
+                    m_unit->NumberRowTyped(row->ID);
+            });
     m_operations->UploadStopped = [&unit](SettingTab tab, int written, int total) {
         unit.UploadStopped(tab, written, total);
     };
@@ -222,8 +234,8 @@ void DeviceSession::WireUnit() {
             [this](const QString& path) {
                 for (Setting s : m_scripts->LastApplied().Settings)
                     m_unit->SettingLoaded(s, path);
-                if (!m_scripts->LastApplied().Rows.isEmpty())
-                    m_unit->NumbersLoaded(path);
+                for (int id : m_scripts->LastApplied().Rows)
+                    m_unit->NumberRowLoaded(id, path);
             });
     connect(m_firmware.get(), &FirmwareUpdate::SettingsCleared, m_unit.get(),
             &UnitModel::SettingsCleared);

@@ -31,6 +31,9 @@ constexpr quint16 kAllTyped = 1490;
 constexpr quint16 kSomeTyped = 1491;
 constexpr quint16 kUploadStopped = 1492;
 constexpr quint16 kReadOrWritten = 1493;
+constexpr quint16 kNumbersReadOrWritten = 1494;
+constexpr quint16 kNumbersSomeRead = 1495;
+constexpr quint16 kNumbersAllTyped = 1496;
 } // namespace
 
 UnitModel::UnitModel(QObject* parent) : QObject(parent) {}
@@ -38,8 +41,11 @@ UnitModel::UnitModel(QObject* parent) : QObject(parent) {}
 // --- Link ---------------------------------------------------------------------------------
 
 void UnitModel::SetLink(LinkState state) {
+    const bool changed = state != m_link;
     m_link = state;
     emit Changed();
+    if (changed)
+        emit LinkChanged();
 }
 
 void UnitModel::SearchChanged(bool searching) {
@@ -190,23 +196,60 @@ void UnitModel::UploadStopped(SettingTab tab, int written, int total) {
     emit Changed();
 }
 
+void UnitModel::NumbersRebuilt(int rows) {
+    m_rows.assign(std::size_t(qMax(0, rows)), ValueClaim());
+    emit Changed();
+}
+
 void UnitModel::NumbersEmptied() {
-    if (m_numbers.SameClaim(ValueClaim()))
+    if (m_rows.empty())
         return;
-    m_numbers = ValueClaim();
+    m_rows.clear();
     emit Changed();
 }
 
 void UnitModel::NumbersRead() {
-    m_numbers = UnitClaim(false);
+    for (ValueClaim& c : m_rows)
+        c = UnitClaim(false);
     emit Changed();
 }
 
-void UnitModel::NumbersLoaded(const QString& path) {
-    m_numbers = ValueClaim();
-    m_numbers.From = ValueClaim::File;
-    m_numbers.Path = path;
-    emit Changed();
+void UnitModel::SetRowClaim(int id, const ValueClaim& c) {
+    if (id < 1 || id > int(m_rows.size()))
+        return;
+    ValueClaim& now = m_rows[std::size_t(id - 1)];
+    const bool same = now.SameClaim(c);
+    now = c;
+    if (!same)
+        emit Changed();
+}
+
+void UnitModel::NumberRowRead(int id) {
+    SetRowClaim(id, UnitClaim(false));
+}
+
+void UnitModel::NumberRowWritten(int id) {
+    SetRowClaim(id, UnitClaim(true));
+}
+
+void UnitModel::NumberRowLoaded(int id, const QString& path) {
+    ValueClaim c;
+    c.From = ValueClaim::File;
+    c.Path = path;
+    SetRowClaim(id, c);
+}
+
+void UnitModel::NumberRowTyped(int id) {
+    ValueClaim c;
+    c.From = ValueClaim::Operator;
+    SetRowClaim(id, c);
+}
+
+const ValueClaim& UnitModel::ClaimOfRow(int id) const {
+    static const ValueClaim none;
+    if (id < 1 || id > int(m_rows.size()))
+        return none;
+    return m_rows[std::size_t(id - 1)];
 }
 
 void UnitModel::Lapse(ValueClaim::Lapse why) {
@@ -214,8 +257,9 @@ void UnitModel::Lapse(ValueClaim::Lapse why) {
     for (ValueClaim& c : m_claims)
         if (ThisUnit(c))
             c.Why = why;
-    if (ThisUnit(m_numbers))
-        m_numbers.Why = why;
+    for (ValueClaim& c : m_rows)
+        if (ThisUnit(c))
+            c.Why = why;
     emit Changed();
 }
 
@@ -344,14 +388,57 @@ QString UnitModel::Describe(SettingTab tab) const {
     return line;
 }
 
+bool UnitModel::NumbersReadFromThisUnit() const {
+    if (m_rows.empty())
+        return false;
+    for (const ValueClaim& c : m_rows)
+        if (!HeldByThisUnit(c))
+            return false;
+    return true;
+}
+
 QString UnitModel::DescribeNumbers() const {
-    if (m_numbers.From == ValueClaim::File)
-        return LoadText(kNumbersFile).arg(QFileInfo(m_numbers.Path).fileName());
-    if (m_numbers.From == ValueClaim::Unit && m_numbers.Why == ValueClaim::FactoryReset)
-        return LoadText(kNumbersBeforeReset);
-    if (m_numbers.From == ValueClaim::Unit && m_numbers.Why == ValueClaim::SettingsCleared)
-        return LoadText(kNumbersBeforeClearing);
-    return LoadText(HeldByThisUnit(m_numbers) ? kNumbersRead : kNumbersNotRead);
+    int typed = 0, held = 0, reset = 0, cleared = 0, file = 0;
+    bool written = false;
+    QString path;
+    for (const ValueClaim& c : m_rows) {
+        if (c.From == ValueClaim::Operator) {
+            ++typed;
+        } else if (c.From == ValueClaim::File) {
+            if (file++ == 0)
+                path = c.Path;
+        } else if (HeldByThisUnit(c)) {
+            ++held;
+            written = written || c.Written;
+        } else if (c.From == ValueClaim::Unit && c.Why == ValueClaim::FactoryReset) {
+            ++reset;
+        } else if (c.From == ValueClaim::Unit && c.Why == ValueClaim::SettingsCleared) {
+            ++cleared;
+        }
+    }
+    const int total = int(m_rows.size());
+    const int others = total - typed;
+    QString line;
+    if (total == 0)
+        line = LoadText(kNumbersNotRead);
+    else if (others == 0)
+        return LoadText(kNumbersAllTyped);
+    else if (held == others)
+        line = LoadText(written ? kNumbersReadOrWritten : kNumbersRead);
+    else if (held > 0)
+        line = LoadText(kNumbersSomeRead).arg(held).arg(total);
+    // Nothing held by this unit: what the rows were before matters most.
+    else if (reset > 0)
+        line = LoadText(kNumbersBeforeReset);
+    else if (cleared > 0)
+        line = LoadText(kNumbersBeforeClearing);
+    else if (file > 0)
+        line = LoadText(kNumbersFile).arg(QFileInfo(path).fileName());
+    else
+        line = LoadText(kNumbersNotRead);
+    if (typed > 0)
+        line = LoadText(kSomeTyped).arg(line).arg(typed);
+    return line;
 }
 
 QString UnitModel::UploadQuestion(const QString& what) const {

@@ -82,9 +82,15 @@ public:
     void SettingTyped(Setting s); // the operator changed the value
     // An upload of the tab's settings stopped with written of total frames sent.
     void UploadStopped(SettingTab tab, int written, int total);
+    // The numbers table: rebuilt empty for the unit's version (rows of default values),
+    // emptied, and each row by its ID (1-based) as the values arrive or leave.
+    void NumbersRebuilt(int rows);
     void NumbersEmptied();
-    void NumbersRead();
-    void NumbersLoaded(const QString& path);
+    void NumbersRead(); // every row read from the unit connected now
+    void NumberRowRead(int id);
+    void NumberRowWritten(int id);
+    void NumberRowLoaded(int id, const QString& path);
+    void NumberRowTyped(int id);
     // The unit said it reset itself to its factory state.
     void FactoryReset();
     // A firmware update that clears the unit's settings was written.
@@ -113,11 +119,14 @@ public:
     bool SettingsAllowed() const { return m_link == LinkState::Connected; }
 
     const ValueClaim& ClaimOf(Setting s) const { return m_claims[std::size_t(s)]; }
-    const ValueClaim& NumbersClaim() const { return m_numbers; }
+    int NumberRows() const { return int(m_rows.size()); }
+    // The row's claim; a row the table does not have has the defaults' claim.
+    const ValueClaim& ClaimOfRow(int id) const;
 
     // The unit connected now holds the value as shown (read from it or written to it).
     bool ReadFromThisUnit(Setting s) const { return HeldByThisUnit(ClaimOf(s)); }
-    bool NumbersReadFromThisUnit() const { return HeldByThisUnit(m_numbers); }
+    // Every row of a table that has rows.
+    bool NumbersReadFromThisUnit() const;
     // Held by the unit connected now, loaded from a file or typed by the operator: an upload
     // needs no question.
     bool Confirmed(Setting s) const;
@@ -129,7 +138,9 @@ public:
     QString UploadQuestion(const QString& what) const;
 
 signals:
+    // Anything the model says changed; LinkChanged in addition when the link state did.
     void Changed();
+    void LinkChanged();
 
 private:
     bool ThisUnit(const ValueClaim& c) const;
@@ -137,11 +148,12 @@ private:
     ValueClaim UnitClaim(bool written) const;
     QString DescribeClaim(const ValueClaim& c) const;
     void SetClaim(Setting s, const ValueClaim& c);
+    void SetRowClaim(int id, const ValueClaim& c);
     void Lapse(ValueClaim::Lapse why);
     void SetLink(LinkState state);
 
     std::array<ValueClaim, SettingCount> m_claims;
-    ValueClaim m_numbers;
+    std::vector<ValueClaim> m_rows; // the numbers table's rows, ID 1 first
     LinkState m_link = LinkState::None;
     QString m_port;
     UnitIdentity m_identity;

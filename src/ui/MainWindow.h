@@ -144,7 +144,7 @@ private:
     // outcome that stops it.
     Outcome OfferBackup(const QString& before);
     void ShowValuesOrigin();
-    // The status bar's link, the origin lines and the device controls after the unit model
+    // The status bar's link, the origin lines and the device controls after the unit's link
     // changed.
     void FollowUnit();
     void WireMonitor(); // MonitorWiring.cpp

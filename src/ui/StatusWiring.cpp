@@ -36,7 +36,11 @@ void TKVServMainF::WireStatusBar() {
 
     // The link part, the origin lines and the device controls read the unit model whenever
     // it changes; none of them keeps a copy of what it says.
-    connect(&unit, &UnitModel::Changed, this, [this] { FollowUnit(); });
+    connect(&unit, &UnitModel::Changed, this, [this] {
+        m_statusView->ShowLink();
+        ShowValuesOrigin();
+    });
+    connect(&unit, &UnitModel::LinkChanged, this, [this] { FollowUnit(); });
     connect(&s, &DeviceSession::Connected, this, [this](const QString& port) {
         if (m_session->Unit().CameBack())
             m_statusView->ShowEvent(LoadText(kConnectedTo).arg(port), false);

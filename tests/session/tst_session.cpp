@@ -5,6 +5,7 @@
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
+#include "config/NumbersMT.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -62,6 +63,7 @@ private slots:
     void oneOperationAtATime();
     void lostMidOperation();
     void uploadStoppedPartWay();
+    void numberRowsClaims();
     void sequenceNumbersGoOn();
     void outcomeTexts_data();
     void outcomeTexts();
@@ -186,6 +188,26 @@ void TestSession::uploadStoppedPartWay() {
     r.sim.SetHandler(SpecOf(stopAt).Reply + 2, nullptr);
     QVERIFY(r.session->Operations().RunTab(TabOperation::UploadDeviceSetup).Ok());
     QCOMPARE(unit.ClaimOf(stopAt).StoppedWritten, -1);
+}
+
+// Each numbers row has its own claim: read, edited by the operator, written back.
+void TestSession::numberRowsClaims() {
+    Rig r;
+    QVERIFY(r.Open());
+    const UnitModel& unit = r.session->Unit();
+    QVERIFY(unit.NumberRows() > 0);
+    QVERIFY(!unit.NumbersReadFromThisUnit());
+    QVERIFY(r.session->Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+    QVERIFY(unit.NumbersReadFromThisUnit());
+    NumbersMT& table = r.session->Numbers();
+    QVERIFY(table.setData(table.index(2, NumbersMT::ColNumber), QStringLiteral("+359888000111"),
+                          Qt::EditRole));
+    QCOMPARE(unit.ClaimOfRow(3).From, ValueClaim::Operator);
+    QVERIFY(!unit.NumbersReadFromThisUnit());
+    QCOMPARE(unit.ClaimOfRow(2).From, ValueClaim::Unit);
+    QVERIFY(r.session->Operations().UploadNumberRow(3).Ok());
+    QVERIFY(unit.ClaimOfRow(3).Written);
+    QVERIFY(unit.NumbersReadFromThisUnit());
 }
 
 void TestSession::sequenceNumbersGoOn() {

@@ -18,13 +18,15 @@ const QString kSerial = QStringLiteral("2301000123");
 const QString kOtherSerial = QStringLiteral("2301000999");
 const QString kReason = QStringLiteral("USB device disconnected");
 const QString kFile = QStringLiteral("/tmp/unit.txt");
+constexpr int kRows = 20; // the numbers table of a unit with extended numbers: 5 + 15
 
 std::vector<Setting> SetupSettings() {
     return SettingsOnTab(SettingTab::DeviceSetup);
 }
 
 // One event of the table: "connect SERIAL@PORT" (SERIAL "-": the unit tells none),
-// "loader@PORT", "read", "numbers", "write", "file", "type", "factory", "clear", "restart",
+// "loader@PORT", "read", "numbers" (every row), "five" (the first five rows), "type-row"
+// (the operator edits row 3), "write", "file", "type", "factory", "clear", "restart",
 // "lost" (USB: waited for), "serial-lost", "close", "search", "stop" (an upload of the setup
 // tab that wrote its first two settings).
 void Apply(UnitModel& m, const QString& event) {
@@ -39,19 +41,29 @@ void Apply(UnitModel& m, const QString& event) {
             id.SerialNumber.clear();
         id.VersionText = loader ? QStringLiteral("BOOTLOADER") : QStringLiteral("FW: 2.15");
         id.Bootloader = loader;
+        // As the handshake does: the numbers table rebuilt for the version, then connected.
+        m.NumbersEmptied();
+        m.NumbersRebuilt(loader ? 0 : kRows);
         m.Connected(spec.section(QLatin1Char('@'), 1), id);
     } else if (verb == QLatin1String("read")) {
         for (Setting s : SetupSettings())
             m.SettingRead(s);
     } else if (verb == QLatin1String("numbers")) {
-        m.NumbersRead();
+        for (int id = 1; id <= kRows; ++id)
+            m.NumberRowRead(id);
+    } else if (verb == QLatin1String("five")) {
+        for (int id = 1; id <= 5; ++id)
+            m.NumberRowRead(id);
+    } else if (verb == QLatin1String("type-row")) {
+        m.NumberRowTyped(3);
     } else if (verb == QLatin1String("write")) {
         for (Setting s : SetupSettings())
             m.SettingWritten(s);
     } else if (verb == QLatin1String("file")) {
         for (Setting s : SetupSettings())
             m.SettingLoaded(s, kFile);
-        m.NumbersLoaded(kFile);
+        for (int id = 1; id <= kRows; ++id)
+            m.NumberRowLoaded(id, kFile);
     } else if (verb == QLatin1String("type")) {
         m.SettingTyped(Setting::DeviceName);
     } else if (verb == QLatin1String("factory")) {
@@ -118,6 +130,14 @@ private slots:
         QTest::newRow("read") << QStringList{"connect 2301000123@USB", "read", "numbers"}
                               << LinkState::Connected << connected << true << true << true
                               << thisUnit << true << numbersRead;
+        QTest::newRow("first five rows")
+            << QStringList{"connect 2301000123@USB", "read", "five"} << LinkState::Connected
+            << connected << true << true << true << thisUnit << false
+            << LoadText(1495).arg(5).arg(kRows);
+        QTest::newRow("a row typed over a read")
+            << QStringList{"connect 2301000123@USB", "read", "numbers", "type-row"}
+            << LinkState::Connected << connected << true << true << true << thisUnit << false
+            << LoadText(1491).arg(numbersRead).arg(1);
         QTest::newRow("written") << QStringList{"connect 2301000123@USB", "write"}
                                  << LinkState::Connected << connected << true << true << true
                                  << LoadText(1489).arg(kSerial) << false << numbersNot;
