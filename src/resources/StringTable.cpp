@@ -557,6 +557,7 @@ constexpr Entry kEntries[] = {
     {1495, "Numbers: %1 of %2 rows read from this unit",
      "Номера: %1 от %2 реда прочетени от това устройство"},
     {1496, "Numbers: typed by the operator", "Номера: въведени от оператора"},
+    {1497, "Not connected (device lost: %1)", "Няма връзка (връзката е изгубена: %1)"},
 };
 
 constexpr bool StrictlyAscending() {

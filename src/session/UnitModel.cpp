@@ -19,6 +19,7 @@ constexpr quint16 kSearching = 1461;
 constexpr quint16 kConnectedSerial = 1462;
 constexpr quint16 kConnectedNoSerial = 1463;
 constexpr quint16 kUsbLost = 1464;
+constexpr quint16 kNotConnectedLost = 1497;
 constexpr quint16 kNumbersNotRead = 1481;
 constexpr quint16 kNumbersRead = 1482;
 constexpr quint16 kNumbersFile = 1483;
@@ -122,7 +123,11 @@ void UnitModel::Closed() {
 QString UnitModel::LinkText() const {
     switch (m_link) {
     case LinkState::None:
+        break;
     case LinkState::Closed:
+        // A unit that went away stays named with its reason until the next connection.
+        if (!m_lostReason.isEmpty())
+            return LoadText(kNotConnectedLost).arg(m_lostReason);
         break;
     case LinkState::Searching:
         return LoadText(kSearching);

@@ -192,8 +192,8 @@ private slots:
                                 << LoadText(1452).arg(kSerial) << false << numbersNot;
         QTest::newRow("serial lost")
             << QStringList{"connect 2301000123@COM1", "read", "serial-lost"} << LinkState::Closed
-            << notConnected << false << false << false << LoadText(1452).arg(kSerial) << false
-            << numbersNot;
+            << LoadText(1497).arg(kReason) << false << false << false << LoadText(1452).arg(kSerial)
+            << false << numbersNot;
         QTest::newRow("no serial number: same connection")
             << QStringList{"connect -@USB", "read"} << LinkState::Connected << connectedNoSerial
             << true << true << true << LoadText(1451).arg(QStringLiteral("-")) << false

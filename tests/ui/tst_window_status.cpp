@@ -95,9 +95,12 @@ private slots:
         // The serial line hangs up: told on the status bar, and nothing looks connected.
         b.pty.Close();
         QTRY_VERIFY(!b.w->Session().IsConnected());
-        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
-        QVERIFY2(b.w->StatusView().OutcomeText().startsWith(LoadText(1465).arg(QString())),
-                 qPrintable(b.w->StatusView().OutcomeText()));
+        const QString event = b.w->StatusView().OutcomeText();
+        QVERIFY2(event.startsWith(LoadText(1465).arg(QString())), qPrintable(event));
+        // The link part names the reason too, until the next connection.
+        const QString reason = event.mid(LoadText(1465).arg(QString()).size());
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1497).arg(reason));
         QCOMPARE(b.C<QLabel>("ConnectionL")->text(), LoadText(46));
         QVERIFY(b.C<QPushButton>("OpenBtn")->isEnabled());
     }
