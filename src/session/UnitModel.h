@@ -115,8 +115,6 @@ public:
     bool AwaitingUnit() const {
         return m_link == LinkState::Searching || m_link == LinkState::Lost;
     }
-    // The settings can be read and written: the unit's application answers.
-    bool SettingsAllowed() const { return m_link == LinkState::Connected; }
 
     const ValueClaim& ClaimOf(Setting s) const { return m_claims[std::size_t(s)]; }
     int NumberRows() const { return int(m_rows.size()); }
