@@ -51,7 +51,8 @@ void AuthorizedNumbers::RegisterHandlers(Dispatcher& dispatcher) {
             const int in2 = f.Integer(5);
             const int sms1 = f.Integer(6) != 0 ? 1 : 0;
             const int sms2 = f.Integer(7) != 0 ? 1 : 0;
-            m_table.StoreNumberRow(id, number, incoming, in1, in2, sms1, sms2);
+            if (m_table.StoreNumberRow(id, number, incoming, in1, in2, sms1, sms2) && RowReceived)
+                RowReceived(id);
         };
         dispatcher.RegisterHandler(MainReply(id), handler);
         dispatcher.RegisterHandler(qint16(MainReply(id) + 2), handler);
@@ -63,7 +64,9 @@ void AuthorizedNumbers::RegisterHandlers(Dispatcher& dispatcher) {
         // Only indexes of the extended rows: 0 or less would land on a main row.
         if (index < 1 || index > ExtendedIndexes)
             return;
-        m_table.StoreNumberRow(index + NumbersTable::MainRows, number, incoming, 0, 0, 0, 0);
+        const int id = index + NumbersTable::MainRows;
+        if (m_table.StoreNumberRow(id, number, incoming, 0, 0, 0, 0) && RowReceived)
+            RowReceived(id);
     };
     dispatcher.RegisterHandler(ExtendedReply, extended);
     dispatcher.RegisterHandler(ExtendedReply + 2, extended);
@@ -246,6 +249,8 @@ bool AuthorizedNumbers::UploadNumbers(UploadTarget target, QIODevice* file) {
         if (!ok)
             return false;
         m_table.SetRecIsChanged(id, false);
+        if (RowWritten)
+            RowWritten(id);
     }
     return true;
 }
@@ -258,6 +263,9 @@ bool AuthorizedNumbers::UploadNumberRow(int id) {
         ReportInvalid(id, row->NUMBER);
         return false;
     }
-    return Exchanged(m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0),
-                     StepName::NumbersRow(id));
+    const bool ok = Exchanged(m_exchange.SendAndWait(FormatNumberUpload(id, UploadTarget::Link), 0),
+                              StepName::NumbersRow(id));
+    if (ok && RowWritten)
+        RowWritten(id);
+    return ok;
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class DeviceIdentity;
 class Dispatcher;
 class Exchange;
@@ -54,6 +56,11 @@ public:
     int ReadAllSteps(bool withVersion) const;
     // How many rows the next list upload sends.
     int ChangedRows() const;
+
+    // Told of every row a reply or a settings-file line stored, and of every row the unit
+    // acknowledged in an upload (by ID); empty hooks do nothing.
+    std::function<void(int id)> RowReceived;
+    std::function<void(int id)> RowWritten;
 
 signals:
     // One exchange of a list read or upload has ended (for progress).

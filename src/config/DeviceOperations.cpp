@@ -179,6 +179,7 @@ Outcome DeviceOperations::Run(TabOperation operation) {
     m_total = RemainingWeight(steps, 0);
     emit Progress(0, m_total);
     Outcome outcome;
+    int written = 0; // frames the unit acknowledged, for an upload that stops part-way
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!m_exchange.Connected()) {
             // The link went away during an earlier step.
@@ -187,13 +188,25 @@ Outcome DeviceOperations::Run(TabOperation operation) {
         }
         if (!StepOffered(steps[i]))
             continue;
-        if (!RunStep(steps[i], &outcome))
+        const int doneBefore = m_done;
+        if (!RunStep(steps[i], &outcome)) {
+            // A numbers step counts each row it finished; the failing frame is not written.
+            if (steps[i].What == OperationStep::UploadNumbers)
+                written += qMax(0, m_done - doneBefore - 1);
             break;
+        }
+        written += m_done - doneBefore;
         outcome = Outcome::Done();
         // A version reply may have changed what the remaining steps are.
         m_total = m_done + RemainingWeight(steps, i + 1);
         emit Progress(m_done, qMax(m_done, m_total));
     }
+    const bool upload =
+        operation == TabOperation::UploadDeviceSetup || operation == TabOperation::UploadInOuts;
+    if (upload && !outcome.Ok() && UploadStopped)
+        UploadStopped(operation == TabOperation::UploadDeviceSetup ? SettingTab::DeviceSetup
+                                                                   : SettingTab::InOuts,
+                      written, qMax(written, m_total));
     m_total = 0;
     return outcome;
 }
@@ -391,6 +404,8 @@ Outcome DeviceOperations::Restart() {
             SendSpec once;
             once.WaitForAck = false;
             m_exchange.Send(m_exchange.BuildMessage(RestartCommand, QString()), once);
+            if (RestartSent)
+                RestartSent();
             return m_exchange.LastOutcome(step);
         },
         0);

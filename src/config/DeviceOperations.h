@@ -82,6 +82,10 @@ public:
 
     // Told when every numbers row was read from the unit; empty does nothing.
     std::function<void()> NumbersRead;
+    // Told when a tab's upload stopped after written of total frames; empty does nothing.
+    std::function<void(SettingTab tab, int written, int total)> UploadStopped;
+    // Told once the restart request went out; empty does nothing.
+    std::function<void()> RestartSent;
 
 signals:
     // Exchanges done out of those the operation will make as far as is known now.

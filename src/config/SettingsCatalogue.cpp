@@ -413,6 +413,8 @@ bool SettingsCatalogue::UploadSetting(Setting s) {
         if (m_preparedText != m_values.Text(s))
             m_values.SetText(s, m_preparedText);
     }
+    if (ok && Uploaded)
+        Uploaded(s);
     return ok;
 }
 

@@ -226,6 +226,8 @@ public:
 
     // Told of every value a reply or a settings-file line set; empty does nothing.
     std::function<void(Setting)> Received;
+    // Told of every value the unit acknowledged in an upload; empty does nothing.
+    std::function<void(Setting)> Uploaded;
 
 signals:
     // The control of this setting should take the input focus (after a refused value).

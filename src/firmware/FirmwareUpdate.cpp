@@ -312,6 +312,8 @@ Outcome FirmwareUpdate::Run(const OperationPlan& plan) {
     // Another update first needs a new version reply.
     if (reachedEnd)
         m_ctx.Identity.UpdateChunkSize = 0;
+    if (m_completed && m_settingsLost)
+        emit SettingsCleared();
     if (m_outcome.Ok() && !m_completed)
         m_outcome = Outcome::Failure(Outcome::Cause::Failed, step);
     return m_outcome;

@@ -118,6 +118,8 @@ signals:
     void ChunkSent(qint32 p, qint32 count);
     // The unit acknowledged the update start: the chunks follow (STOP UPDATE stops them).
     void TransferStarted();
+    // The whole image went out and it was one that clears the unit's settings.
+    void SettingsCleared();
 
 private:
     void HandleChunkRequest(const FrameFields& frame);

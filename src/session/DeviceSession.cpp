@@ -5,7 +5,6 @@
 #include "config/DeviceStatus.h"
 #include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
-#include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/FirmwareUpdate.h"
@@ -17,6 +16,7 @@
 #include "protocol/SequenceStore.h"
 #include "protocol/TrafficLog.h"
 #include "session/StatusMonitor.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
 #include "transport/HIDComm.h"
 #include "transport/SerialLink.h"
@@ -35,8 +35,7 @@ DeviceSession::DeviceSession(QObject* parent)
                                                        *m_serial, *m_gate)),
       m_values(std::make_unique<SettingsValues>()),
       m_settings(std::make_unique<SettingsCatalogue>(*m_exchange, *m_identity, *m_values)),
-      m_origin(std::make_unique<SettingsOrigin>()),
-      m_numbersTable(std::make_unique<NumbersTable>()),
+      m_unit(std::make_unique<UnitModel>()), m_numbersTable(std::make_unique<NumbersTable>()),
       m_numbers(std::make_unique<AuthorizedNumbers>(*m_exchange, *m_identity, *m_numbersTable)),
       m_status(std::make_unique<DeviceStatus>(*m_exchange)),
       m_operations(std::make_unique<DeviceOperations>(*m_exchange, *m_identity, *m_settings,
@@ -155,12 +154,13 @@ void DeviceSession::Wire() {
     m_identity->UsbLinkInUse = [this] { return m_hid->IsOpen(); };
     m_identity->EmptyNumbersTable = [this] {
         m_numbersTable->EmptyTable();
-        m_origin->NumbersEmptied();
+        m_unit->NumbersEmptied();
         if (EmptyNumbersTable)
             EmptyNumbersTable();
     };
     const auto rebuild = [this] {
         m_numbersTable->RebuildNumbersTable(*m_identity);
+        m_unit->NumbersRebuilt(int(m_numbersTable->Rows().size()));
         if (RebuildNumbersTable)
             RebuildNumbersTable();
     };
@@ -170,7 +170,10 @@ void DeviceSession::Wire() {
         if (m_identity->BootloaderMode)
             rebuild();
     };
-    m_dispatcher->FactoryResetNotice = [this] { emit FactoryResetNoticed(); };
+    m_dispatcher->FactoryResetNotice = [this] {
+        m_unit->FactoryReset();
+        emit FactoryResetNoticed();
+    };
 
     // Every link hands its lines to the dispatcher.
     for (::Link* link : {static_cast<::Link*>(m_serial.get()), static_cast<::Link*>(m_usb.get())})
@@ -221,35 +224,80 @@ void DeviceSession::Wire() {
     connect(m_connection.get(), &ConnectionManager::ConnectionClosed, m_monitor.get(),
             [this] { m_monitor->LinkDown(); });
     connect(m_serial.get(), &SerialLink::ConnectedChanged, this, &DeviceSession::SerialOpenChanged);
-    // Values that came from a reply came from the unit connected now; a file's lines pass
-    // the same handlers and are marked as the file's right after.
-    m_settings->Received = [this](Setting s) { m_origin->MarkRead(s); };
-    m_operations->NumbersRead = [this] { m_origin->MarkNumbersRead(); };
-    connect(m_scripts.get(), &ScriptTransfer::SettingsFileApplied, this,
-            [this](const QString& path) {
-                for (Setting s : m_scripts->LastApplied().Settings)
-                    m_origin->MarkFile(s, path);
-                if (!m_scripts->LastApplied().Rows.isEmpty())
-                    m_origin->MarkNumbersFile(path);
-            });
-    connect(m_identity.get(), &DeviceIdentity::SerialNumberChanged, m_origin.get(),
-            &SettingsOrigin::SetSerialNumber);
-    connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
-            [this](const QString& portName) {
-                m_origin->SetCurrentUnit(m_identity->SerialNumber, ++m_connections);
-                emit Connected(portName);
-            });
-    connect(m_usb.get(), &::Link::Lost, this, [this] {
-        if (m_exchange->Connected())
-            emit UsbLost();
-    });
-    connect(m_connection.get(), &ConnectionManager::ConnectionClosed, this, [this] {
-        SaveSequence();
-        emit Closed();
-    });
+    WireUnit();
     connect(m_connection.get(), &ConnectionManager::ConnectionLost, this, &DeviceSession::Lost);
     connect(m_connection.get(), &ConnectionManager::SearchFailed, this,
             &DeviceSession::SearchFailed);
     connect(m_firmware.get(), &FirmwareUpdate::UpdateModeRequested, this,
             &DeviceSession::UpdateModeRequested);
+}
+
+void DeviceSession::SettingTyped(Setting s) {
+    m_unit->SettingTyped(s);
+}
+
+void DeviceSession::WireUnit() {
+    // The unit model hears of every event first, so that whoever follows the session's
+    // signals reads the model as it is after the event.
+    UnitModel& unit = *m_unit;
+    // Values that came from a reply came from the unit connected now; a file's lines pass
+    // the same handlers and are marked as the file's right after.
+    m_settings->Received = [&unit](Setting s) { unit.SettingRead(s); };
+    m_settings->Uploaded = [&unit](Setting s) { unit.SettingWritten(s); };
+    m_operations->NumbersRead = [&unit] { unit.NumbersRead(); };
+    m_numbers->RowReceived = [&unit](int id) { unit.NumberRowRead(id); };
+    m_numbers->RowWritten = [&unit](int id) { unit.NumberRowWritten(id); };
+    // A row the operator edited is marked changed until an upload takes it.
+    connect(m_numbersTable.get(), &NumbersTable::RowChanged, this, [this](int index) {
+        const NumberRow* row = m_numbersTable->Row(index + 1);
+        if (row && row->REC_IS_CHANGED != 0)
+            m_unit->NumberRowTyped(row->ID);
+    });
+    m_operations->UploadStopped = [&unit](SettingTab tab, int written, int total) {
+        unit.UploadStopped(tab, written, total);
+    };
+    m_operations->RestartSent = [&unit] { unit.Restarted(); };
+    connect(m_scripts.get(), &ScriptTransfer::SettingsFileApplied, this,
+            [this](const QString& path) {
+                for (Setting s : m_scripts->LastApplied().Settings)
+                    m_unit->SettingLoaded(s, path);
+                for (int id : m_scripts->LastApplied().Rows)
+                    m_unit->NumberRowLoaded(id, path);
+            });
+    connect(m_firmware.get(), &FirmwareUpdate::SettingsCleared, m_unit.get(),
+            &UnitModel::SettingsCleared);
+
+    connect(m_identity.get(), &DeviceIdentity::SerialNumberChanged, m_unit.get(),
+            &UnitModel::SerialNumberTold);
+    connect(m_identity.get(), &DeviceIdentity::SimIdChanged, m_unit.get(), &UnitModel::SimIdTold);
+    connect(m_identity.get(), &DeviceIdentity::VersionReplyHandled, this, [this] {
+        if (m_unit->Link() == UnitModel::LinkState::Connected ||
+            m_unit->Link() == UnitModel::LinkState::Bootloader)
+            m_unit->VersionTold(m_identity->DeviceVersionText, m_identity->BootloaderMode);
+    });
+    connect(m_connection.get(), &ConnectionManager::SearchingChanged, m_unit.get(),
+            &UnitModel::SearchChanged);
+    connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
+            [this](const QString& portName) {
+                UnitIdentity told;
+                told.VersionText = m_identity->DeviceVersionText;
+                told.SerialNumber = m_identity->SerialNumber;
+                told.SimId = m_identity->SimId;
+                told.Bootloader = m_identity->BootloaderMode;
+                m_unit->Connected(portName, told);
+                emit Connected(portName);
+            });
+    connect(m_usb.get(), &::Link::Lost, this, [this](const QString& reason) {
+        if (!m_exchange->Connected())
+            return;
+        m_unit->LinkLost(reason, true);
+        emit UsbLost();
+    });
+    connect(m_connection.get(), &ConnectionManager::ConnectionClosed, this, [this] {
+        m_unit->Closed();
+        SaveSequence();
+        emit Closed();
+    });
+    connect(m_connection.get(), &ConnectionManager::ConnectionLost, m_unit.get(),
+            [this](const QString& reason) { m_unit->LinkLost(reason, false); });
 }

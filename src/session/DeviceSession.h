@@ -34,10 +34,10 @@ class ScriptDocument;
 class ScriptTransfer;
 class SerialLink;
 class SettingsCatalogue;
-class SettingsOrigin;
 class SettingsValues;
 class StatusMonitor;
 class TrafficLog;
+class UnitModel;
 class UsbLink;
 
 class DeviceSession : public QObject {
@@ -108,8 +108,8 @@ public:
     ConnectionManager& Connection() { return *m_connection; }
     SettingsValues& Values() { return *m_values; }
     SettingsCatalogue& Settings() { return *m_settings; }
-    // Where each setting's value came from, and whether that was this unit.
-    SettingsOrigin& Origin() { return *m_origin; }
+    // What the tool knows of the connected unit: link, identity, where each value came from.
+    const UnitModel& Unit() const { return *m_unit; }
     NumbersTable& Numbers() { return *m_numbersTable; }
     AuthorizedNumbers& NumberRows() { return *m_numbers; }
     DeviceStatus& Status() { return *m_status; }
@@ -119,6 +119,9 @@ public:
     FirmwareUpdate& Firmware() { return *m_firmware; }
     // The live monitor: status readings in the background while no operation runs.
     StatusMonitor& Monitor() { return *m_monitor; }
+
+    // The operator changed a setting's value on a page (not a reply, not a file).
+    void SettingTyped(Setting s);
 
     // Told after the numbers table was emptied or rebuilt; empty hooks do nothing.
     std::function<void()> EmptyNumbersTable;
@@ -151,6 +154,7 @@ signals:
 
 private:
     void Wire();
+    void WireUnit();
     void SaveSequence();
     // Takes the plan's Latin answers for the texts the operation will send.
     void TakeLatinAnswers(const OperationPlan& plan);
@@ -167,7 +171,7 @@ private:
     std::unique_ptr<ConnectionManager> m_connection;
     std::unique_ptr<SettingsValues> m_values;
     std::unique_ptr<SettingsCatalogue> m_settings;
-    std::unique_ptr<SettingsOrigin> m_origin;
+    std::unique_ptr<UnitModel> m_unit;
     std::unique_ptr<NumbersTable> m_numbersTable;
     std::unique_ptr<AuthorizedNumbers> m_numbers;
     std::unique_ptr<DeviceStatus> m_status;
@@ -179,5 +183,4 @@ private:
     SessionOptions m_options;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
-    int m_connections = 0; // handshakes so far: tells connections apart for SettingsOrigin
 };

@@ -5,11 +5,11 @@
 #include "config/DeviceOperations.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
-#include "config/SettingsOrigin.h"
 #include "config/SettingsValues.h"
 #include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 
 namespace {
 
@@ -67,10 +67,10 @@ OperationPlan DeviceSession::PlanUpload(const std::vector<Setting>& settings,
             offered.push_back(s);
     }
     // Only what this unit can hold is sent, so only that needs the operator's word.
-    if (!m_origin->Unconfirmed(offered).empty()) {
+    if (!m_unit->Unconfirmed(offered).empty()) {
         PlanQuestion q;
         q.What = PlanQuestion::Kind::NotFromThisUnit;
-        q.Text = m_origin->UploadQuestion(what);
+        q.Text = m_unit->UploadQuestion(what);
         plan.Questions.push_back(q);
     }
     AskLatinForms(*m_settings, *m_values, offered, &plan);

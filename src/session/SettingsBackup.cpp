@@ -5,11 +5,11 @@
 #include "config/LinesFile.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
-#include "config/SettingsOrigin.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/OperationGate.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -115,7 +115,7 @@ Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
 }
 
 bool BackupNeedsRead(DeviceSession& session) {
-    const SettingsOrigin& origin = session.Origin();
+    const UnitModel& origin = session.Unit();
     if (!origin.NumbersReadFromThisUnit())
         return true;
     for (int i = 0; i < SettingCount; ++i) {

@@ -5,6 +5,7 @@
 #include "protocol/OperationGate.h"
 #include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
+#include "transport/HIDComm.h"
 #include "transport/SerialLink.h"
 #include "transport/UsbLink.h"
 
@@ -212,15 +213,26 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
             ok = false; // a failing step fails the handshake; the connection is closed below
         }
     }
-    if (!ok) {
+    // A USB unit pulled out during the handshake is waited for as one lost later: the
+    // connection stands and the polling reopens the unit and repeats the handshake. Closing
+    // here would stop the polling, and the unit would never be taken up again.
+    const bool awaited = !ok && UsbUnitAwaited();
+    if (!ok && !awaited) {
         CloseConnection();
         return false;
     }
     m_exchange.SetTimeoutMs(ExchangeTimeout);
     SetSearching(false);
     ConnectionT.stop();
-    emit ConnectionOpened(PortName);
+    if (!awaited)
+        emit ConnectionOpened(PortName);
     return true;
+}
+
+bool ConnectionManager::UsbUnitAwaited() const {
+    // Still wanted (no Close meanwhile), on the USB link, and the device gone from under it.
+    return m_exchange.Connected() && !m_closing && m_usb.LinkInUse() && !m_usb.Hid().IsOpen() &&
+           m_usb.USBCommReadT.isActive();
 }
 
 void ConnectionManager::CloseConnection() {

@@ -100,6 +100,8 @@ private:
     // The link opened: logs it, makes it the exchange's link and runs the handshake.
     bool UseOpenedLink(Link& link, const QString& name, int timeoutMs, bool logSuccess);
     bool HandshakeSteps();
+    // The USB unit went away during the handshake and the connection waits for it.
+    bool UsbUnitAwaited() const;
 
     Exchange& m_exchange;
     TrafficLog& m_log;

@@ -9,6 +9,7 @@
 #include "protocol/Exchange.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "ui/ConfigBar.h"
 #include "ui/InOutPage.h"
 #include "ui/NumbersGrid.h"
@@ -27,6 +28,16 @@ int OutputOf(Setting s) {
     return s == Setting::Out1 ? 1 : 2;
 }
 
+// What the store holds of a setting, to tell an edit that changed it from one that did not.
+QString Stored(const SettingsValues& v, Setting s) {
+    if (SettingsValues::IsText(s))
+        return v.Text(s);
+    QString held = QString::number(v.Number(s));
+    if (SettingsValues::IsOutput(s))
+        held += QLatin1Char('/') + QString::number(v.Period(s));
+    return held;
+}
+
 } // namespace
 
 TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
@@ -40,11 +51,21 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // Values: the model is the store, the controls follow it and write edits back at once.
     connect(&values, &SettingsValues::Changed, this, [this](Setting s) { ShowValue(s); });
-    connect(&setup, &TSetupPage::ValueEdited, this, [this](Setting s) { TakeSetupValue(s); });
-    connect(&inOut, &TInOutPage::ValueEdited, this, [this](Setting s) { TakeInOutValue(s); });
-    connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this](int output) {
-        m_session.Values().SetPeriod(output == 1 ? Setting::Out1 : Setting::Out2,
-                                     m_inOut.OutputPeriod(output));
+    // An edit that changed the stored value is the operator's: the unit model hears of it.
+    const auto typed = [this](Setting s, const std::function<void()>& take) {
+        const QString before = Stored(m_session.Values(), s);
+        take();
+        if (Stored(m_session.Values(), s) != before)
+            m_session.SettingTyped(s);
+    };
+    connect(&setup, &TSetupPage::ValueEdited, this,
+            [this, typed](Setting s) { typed(s, [this, s] { TakeSetupValue(s); }); });
+    connect(&inOut, &TInOutPage::ValueEdited, this,
+            [this, typed](Setting s) { typed(s, [this, s] { TakeInOutValue(s); }); });
+    connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this, typed](int output) {
+        const Setting s = output == 1 ? Setting::Out1 : Setting::Out2;
+        typed(s,
+              [this, s, output] { m_session.Values().SetPeriod(s, m_inOut.OutputPeriod(output)); });
     });
     connect(&settings, &SettingsCatalogue::FocusRequested, this, [this](Setting s) {
         if (OnSetupPage(s))

@@ -4,6 +4,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "ui/ConfigBar.h"
 #include "ui/FirmwarePage.h"
 #include "ui/MainWindow.h"
@@ -32,7 +33,7 @@ void TKVServMainF::FWUpdBtnClick() {
 }
 
 void TKVServMainF::WireFirmwareUpdate() {
-    const auto linkOpen = [this] { return m_session->IsConnected(); };
+    const auto linkOpen = [this] { return m_session->Unit().DeviceControlsAllowed(); };
     FirmwareUpdate& update = Update();
     m_firmware->ConnectTo(update, linkOpen);
     connect(m_firmware, &TFirmwarePage::UpdateClicked, this, &TKVServMainF::FWUpdBtnClick);

@@ -12,6 +12,7 @@
 #include "protocol/TrafficLog.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
 #include "ui/ConfigBar.h"
@@ -156,7 +157,8 @@ void TKVServMainF::FitStartSize() {
 void TKVServMainF::BindDeviceConfig() {
     m_deviceConfig =
         std::make_unique<TDeviceConfigBinding>(*m_setup, *m_inOut, *m_config, *m_session);
-    m_deviceConfig->MayRun = [this] { return !IsBusy(); };
+    // A click that slips through (a grid's row button) runs nothing the unit cannot serve.
+    m_deviceConfig->MayRun = [this] { return !IsBusy() && !m_session->Unit().AwaitingUnit(); };
     connect(m_deviceConfig.get(), &TDeviceConfigBinding::OperationEnded, this,
             &TKVServMainF::ShowOutcome);
     m_deviceConfig->ShowProgress = [this](int done, int total) {

@@ -151,6 +151,9 @@ public:
 
 private:
     void ShowValuesOrigin();
+    // The status bar's link, the origin lines and the device controls after the unit's link
+    // changed.
+    void FollowUnit();
     void WireMonitor(); // MonitorWiring.cpp
     void ShowMonitor();
 
@@ -174,6 +177,7 @@ private:
     std::unique_ptr<TEnablingRules> m_rules;
     std::unique_ptr<TDeviceConfigBinding> m_deviceConfig;
 
+    bool m_updateWanted = false; // the port group allows "UPDATE" (the unit model decides too)
     bool m_storedDocked = true;
     bool m_storedViewShown = false;
     int m_storedPanelWidth = -1;

@@ -2,6 +2,7 @@
 // each call is handed to the room that owns the controls.
 
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "ui/ConfigBar.h"
 #include "ui/EnablingRules.h"
 #include "ui/FirmwarePage.h"
@@ -18,11 +19,13 @@
 void TKVServMainF::SetDeviceControls(bool enable) {
     const QWidget* page = Tabset->currentWidget();
     const bool pageLocked = page == m_firmware || page == m_script;
-    m_rules->SetDeviceControls(enable, pageLocked);
+    // Whoever asks, while the unit is searched for or awaited back nothing that would talk
+    // to it opens. Without a connection the port group's closed state keeps them shut.
+    m_rules->SetDeviceControls(enable && !m_session->Unit().AwaitingUnit(), pageLocked);
 }
 
 void TKVServMainF::SetConfigButtons(bool enable) {
-    m_rules->SetConfigButtons(enable);
+    m_rules->SetConfigButtons(enable && !m_session->Unit().AwaitingUnit());
 }
 
 void TKVServMainF::SetUpdateMode(bool on) {
@@ -67,7 +70,8 @@ void TKVServMainF::ShowPlainCaption() {
 }
 
 void TKVServMainF::SetFWUpdBtnEnabled(bool enabled) {
-    m_firmware->SetUpdateEnabled(enabled);
+    m_updateWanted = enabled;
+    m_firmware->SetUpdateEnabled(enabled && !m_session->Unit().AwaitingUnit());
 }
 
 void TKVServMainF::SetStopUpdBtnEnabled(bool enabled) {

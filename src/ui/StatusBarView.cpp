@@ -8,17 +8,13 @@
 #include <QStatusBar>
 
 namespace {
-constexpr quint16 kNotConnected = 1460;
-constexpr quint16 kSearching = 1461;
-constexpr quint16 kConnectedSerial = 1462;
-constexpr quint16 kConnected = 1463;
-constexpr quint16 kUsbLost = 1464;
 constexpr quint16 kRunning = 1469;
 constexpr quint16 kDone = 1467;
 constexpr quint16 kFailed = 1468;
 } // namespace
 
-TStatusBarView::TStatusBarView(QStatusBar& bar) {
+TStatusBarView::TStatusBarView(QStatusBar& bar, std::function<QString()> linkText)
+    : m_linkText(std::move(linkText)) {
     m_linkLbl = MakeNamed<QLabel>("LinkStatusLbl");
     m_operationLbl = MakeNamed<QLabel>("OperationStatusLbl");
     m_progress = MakeNamed<QProgressBar>("OperationStatusPrg");
@@ -37,33 +33,6 @@ TStatusBarView::TStatusBarView(QStatusBar& bar) {
     ShowLink();
 }
 
-void TStatusBarView::ShowNotConnected() {
-    m_link = LinkState::NotConnected;
-    m_port.clear();
-    m_version.clear();
-    m_serial.clear();
-    ShowLink();
-}
-
-void TStatusBarView::ShowSearching() {
-    m_link = LinkState::Searching;
-    ShowLink();
-}
-
-void TStatusBarView::ShowConnected(const QString& port, const QString& version,
-                                   const QString& serial) {
-    m_link = LinkState::Connected;
-    m_port = port;
-    m_version = version;
-    m_serial = serial;
-    ShowLink();
-}
-
-void TStatusBarView::ShowUsbLost() {
-    m_link = LinkState::UsbLost;
-    ShowLink();
-}
-
 QString TStatusBarView::LinkText() const {
     return m_linkLbl->text();
 }
@@ -73,23 +42,7 @@ QString TStatusBarView::OutcomeText() const {
 }
 
 void TStatusBarView::ShowLink() {
-    QString text;
-    switch (m_link) {
-    case LinkState::NotConnected:
-        text = LoadText(kNotConnected);
-        break;
-    case LinkState::Searching:
-        text = LoadText(kSearching);
-        break;
-    case LinkState::Connected:
-        text = m_serial.isEmpty() ? LoadText(kConnected).arg(m_port, m_version)
-                                  : LoadText(kConnectedSerial).arg(m_port, m_version, m_serial);
-        break;
-    case LinkState::UsbLost:
-        text = LoadText(kUsbLost);
-        break;
-    }
-    m_linkLbl->setText(text);
+    m_linkLbl->setText(m_linkText ? m_linkText() : QString());
 }
 
 void TStatusBarView::StartOperation(const QString& what) {

@@ -1,12 +1,14 @@
 #pragma once
 // The window's status bar: the link (port, unit and serial number, "not connected",
-// "searching", a lost device), the running operation with its progress, and the last outcome
-// until the next operation starts. It keeps what it shows as state, so the language switch
-// re-labels it.
+// "searching", a lost device) as the unit model tells it, the running operation with its
+// progress, and the last outcome until the next operation starts. It keeps the operation and
+// outcome it shows as state, so the language switch re-labels them; the link it asks for anew.
 
 #include "protocol/Outcome.h"
 
 #include <QString>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -14,15 +16,11 @@ class QStatusBar;
 
 class TStatusBarView {
 public:
-    enum class LinkState { NotConnected, Searching, Connected, UsbLost };
+    // linkText: the link part in the current language, asked at every ShowLink.
+    TStatusBarView(QStatusBar& bar, std::function<QString()> linkText);
 
-    explicit TStatusBarView(QStatusBar& bar);
-
-    void ShowNotConnected();
-    void ShowSearching();
-    void ShowConnected(const QString& port, const QString& version, const QString& serial);
-    void ShowUsbLost();
-    LinkState Link() const { return m_link; }
+    // The link changed: shows it as linkText tells it now.
+    void ShowLink();
 
     // An operation starts (what: in the operator's words), goes on, ends with its outcome.
     void StartOperation(const QString& what);
@@ -38,7 +36,6 @@ public:
     void Relabel();
 
 private:
-    void ShowLink();
     void ShowOutcomeText(const QString& text, bool failure);
 
     QLabel* m_linkLbl = nullptr;
@@ -46,8 +43,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_outcomeLbl = nullptr;
 
-    LinkState m_link = LinkState::NotConnected;
-    QString m_port, m_version, m_serial;
+    std::function<QString()> m_linkText;
     QString m_operation;
     // The last outcome as a state, so that it is shown in the language of the moment.
     enum class Last { Nothing, Outcome, Event, Note } m_last = Last::Nothing;

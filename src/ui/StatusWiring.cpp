@@ -2,12 +2,14 @@
 // the running operation with its progress, the last outcome, and the events the operator did
 // not start. A failed operation the operator started also gets a box naming step and cause.
 
-#include "config/SettingsOrigin.h"
 #include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareUpdate.h"
+#include "ui/OperatorDialogs.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
-#include "transport/ConnectionManager.h"
+#include "session/UnitModel.h"
 #include "ui/DeviceConfigBinding.h"
+#include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/OperatorDialogs.h"
@@ -28,35 +30,21 @@ constexpr int kProgressIntervalMs = 50;
 } // namespace
 
 void TKVServMainF::WireStatusBar() {
-    m_statusView = std::make_unique<TStatusBarView>(*statusBar());
     DeviceSession& s = *m_session;
+    const UnitModel& unit = s.Unit();
+    m_statusView =
+        std::make_unique<TStatusBarView>(*statusBar(), [&unit] { return unit.LinkText(); });
 
-    const auto showLink = [this] {
-        m_statusView->ShowConnected(m_session->Connection().PortName,
-                                    m_session->Identity().DeviceVersionText,
-                                    m_session->Identity().SerialNumber);
-    };
-    connect(&s, &DeviceSession::Connected, this, [this, showLink](const QString& port) {
-        const bool back = m_statusView->Link() == TStatusBarView::LinkState::UsbLost;
-        showLink();
-        if (back)
+    // The link part, the origin lines and the device controls read the unit model whenever
+    // it changes; none of them keeps a copy of what it says.
+    connect(&unit, &UnitModel::Changed, this, [this] {
+        m_statusView->ShowLink();
+        ShowValuesOrigin();
+    });
+    connect(&unit, &UnitModel::LinkChanged, this, [this] { FollowUnit(); });
+    connect(&s, &DeviceSession::Connected, this, [this](const QString& port) {
+        if (m_session->Unit().CameBack())
             m_statusView->ShowEvent(LoadText(kConnectedTo).arg(port), false);
-    });
-    connect(&s.Identity(), &DeviceIdentity::SerialNumberChanged, this, [this, showLink] {
-        if (m_statusView->Link() == TStatusBarView::LinkState::Connected)
-            showLink();
-    });
-    connect(&s, &DeviceSession::Closed, this, [this] {
-        if (m_session->IsSearching())
-            m_statusView->ShowSearching();
-        else
-            m_statusView->ShowNotConnected();
-    });
-    connect(&s, &DeviceSession::SearchingChanged, this, [this](bool searching) {
-        if (searching)
-            m_statusView->ShowSearching();
-        else if (!m_session->IsConnected())
-            m_statusView->ShowNotConnected();
     });
     connect(&s, &DeviceSession::SearchFailed, this,
             [this] { m_statusView->ShowEvent(LoadText(kSearchFailed), true); });
@@ -65,8 +53,7 @@ void TKVServMainF::WireStatusBar() {
     });
     connect(&s, &DeviceSession::UsbLost, this, [this] {
         // Nothing is connected until the device is back: nothing may look connected.
-        m_statusView->ShowUsbLost();
-        m_statusView->ShowEvent(m_statusView->LinkText(), true);
+        m_statusView->ShowEvent(m_session->Unit().LinkText(), true);
         m_top->SetConnectionLabel(LoadText(kConnectionLabel));
         ShowDevInfoCaption(QString());
         ShowPlainCaption();
@@ -78,8 +65,21 @@ void TKVServMainF::WireStatusBar() {
 
     connect(m_deviceConfig.get(), &TDeviceConfigBinding::OperationStarted, this,
             &TKVServMainF::StartOperation);
-    connect(&s.Origin(), &SettingsOrigin::Changed, this, [this] { ShowValuesOrigin(); });
+    FollowUnit();
+}
+
+void TKVServMainF::FollowUnit() {
+    m_statusView->ShowLink();
     ShowValuesOrigin();
+    // Controls the unit cannot serve now close at once; they open again when it answers, but
+    // only between operations (an operation's end opens them itself). Without a connection
+    // the port group's closed state rules them.
+    const UnitModel& unit = m_session->Unit();
+    if (unit.AwaitingUnit())
+        SetDeviceControls(false);
+    else if (unit.DeviceControlsAllowed() && !IsBusy())
+        SetDeviceControls(true);
+    m_firmware->SetUpdateEnabled(m_updateWanted && !unit.AwaitingUnit() && !Update().Running());
 }
 
 void TKVServMainF::StartOperation(const QString& what) {
@@ -135,7 +135,7 @@ void TKVServMainF::ShowNote(const QString& text) {
 }
 
 void TKVServMainF::ShowValuesOrigin() {
-    const SettingsOrigin& origin = m_session->Origin();
+    const UnitModel& origin = m_session->Unit();
     m_setup->ShowValuesOrigin(origin.Describe(SettingTab::DeviceSetup) + QLatin1Char('\n') +
                               origin.DescribeNumbers());
     m_inOut->ShowValuesOrigin(origin.Describe(SettingTab::InOuts));

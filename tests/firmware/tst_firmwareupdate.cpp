@@ -4,8 +4,10 @@
 
 #include "UpdateRig.h"
 #include "common/SessionWaits.h"
+#include "config/DeviceOperations.h"
 #include "protocol/Frame.h"
 #include "resources/StringTable.h"
+#include "session/UnitModel.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -464,6 +466,31 @@ private slots:
         // Right when the update returns, not some time later.
         QCOMPARE(rig.session->Identity().FwVersion, 215);
         QVERIFY(!rig.session->Identity().BootloaderMode);
+    }
+
+    // An update that clears the unit's settings: values read from it no longer hold there,
+    // so an upload of them asks first; one that keeps them changes no claim.
+    void clearingUpdateEndsTheClaims_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<bool>("clears");
+        QTest::newRow("upgrade keeps the settings") << QByteArray("2.05") << false;
+        QTest::newRow("downgrade clears them") << QByteArray("2.03") << true;
+    }
+    void clearingUpdateEndsTheClaims() {
+        QFETCH(QByteArray, version);
+        QFETCH(bool, clears);
+        UpdateRig rig;
+        rig.sim.State().FwVersion = 210;
+        rig.sim.State().HwVersion = 200;
+        QVERIFY(rig.OpenSerial());
+        QVERIFY(rig.session->Operations().ReadSetting(Setting::DeviceName).Ok());
+        QVERIFY(rig.session->Unit().Confirmed(Setting::DeviceName));
+        rig.Offer(MakeImage(2100, version));
+        QVERIFY(rig.RunUpdate().Ok());
+        QCOMPARE(rig.session->Unit().Confirmed(Setting::DeviceName), !clears);
+        QCOMPARE(rig.session->Unit().ClaimOf(Setting::DeviceName).Why ==
+                     ValueClaim::SettingsCleared,
+                 clears);
     }
 
     void usbDeviceAlreadyInLoader() {

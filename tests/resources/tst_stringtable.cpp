@@ -103,9 +103,10 @@ private slots:
         // file cannot be used, the filter of the settings and script file dialogs, the four of
         // settings backups, korvel-cli's --json help and transfer rate, korvel-mkfw's eight
         // about new key files and test images, the window's 33 about where values came from,
-        // the status bar, failed operations and backups, and the 24 of the live monitor and
-        // korvel-cli's status --watch.
-        QCOMPARE(ids.size(), std::size_t(369));
+        // the status bar, failed operations and backups, the 24 of the live monitor and
+        // korvel-cli's status --watch, the unit model's 12 about values and numbers a reset, a
+        // clearing update, an upload or the operator changed, and the link of a lost unit.
+        QCOMPARE(ids.size(), std::size_t(382));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

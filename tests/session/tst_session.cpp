@@ -2,8 +2,12 @@
 // connecting, the one busy owner, outcomes that name their step, and request numbers that
 // go on across runs.
 
+#include "FakeHid.h"
+#include "FakeHidSimulator.h"
 #include "common/SessionWaits.h"
 #include "config/DeviceOperations.h"
+#include "config/NumbersTable.h"
+#include "config/SettingsCatalogue.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -12,7 +16,9 @@
 #include "protocol/Outcome.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
+#include "transport/UsbLink.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -54,9 +60,13 @@ private slots:
     void exchangeWaitOutlastsTheHandshake();
     void oneOperationAtATime();
     void lostMidOperation();
+    void uploadStoppedPartWay();
+    void numberRowsClaims();
     void sequenceNumbersGoOn();
     void outcomeTexts_data();
     void outcomeTexts();
+    void usbUnitPulledDuringTheHandshake_data();
+    void usbUnitPulledDuringTheHandshake();
 };
 
 void TestSession::connectAndClose() {
@@ -163,6 +173,55 @@ void TestSession::lostMidOperation() {
     QVERIFY(r.dialogs.Boxes.isEmpty());
 }
 
+// An upload the unit stops acknowledging part-way: what went out holds on the unit, the rest
+// of the page says how far the upload came.
+void TestSession::uploadStoppedPartWay() {
+    Rig r;
+    QVERIFY(r.Open());
+    QVERIFY(r.session->Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+    std::vector<Setting> uploads;
+    for (const OperationStep& step : StepsOf(TabOperation::UploadDeviceSetup))
+        if (step.What == OperationStep::Upload)
+            uploads.push_back(step.Which);
+    const Setting stopAt = uploads.at(2);
+    r.sim.SetHandler(SpecOf(stopAt).Reply + 2, [](DeviceSimulator&, const auto&) {});
+    const Outcome o = r.session->Operations().RunTab(TabOperation::UploadDeviceSetup);
+    QVERIFY(!o.Ok());
+    QVERIFY(r.session->IsConnected());
+    const UnitModel& unit = r.session->Unit();
+    QVERIFY(unit.ClaimOf(uploads.at(0)).Written && unit.ReadFromThisUnit(uploads.at(0)));
+    QCOMPARE(unit.ClaimOf(uploads.at(0)).StoppedWritten, -1);
+    const ValueClaim& stopped = unit.ClaimOf(stopAt);
+    QCOMPARE(stopped.StoppedWritten, 2);
+    QVERIFY(stopped.StoppedTotal > 2);
+    const QString line = unit.Describe(SettingTab::DeviceSetup);
+    QVERIFY2(line.endsWith(LoadText(1492).mid(2).arg(2).arg(stopped.StoppedTotal)),
+             qPrintable(line));
+    // A whole upload that goes through ends the note.
+    r.sim.SetHandler(SpecOf(stopAt).Reply + 2, nullptr);
+    QVERIFY(r.session->Operations().RunTab(TabOperation::UploadDeviceSetup).Ok());
+    QCOMPARE(unit.ClaimOf(stopAt).StoppedWritten, -1);
+}
+
+// Each numbers row has its own claim: read, edited by the operator, written back.
+void TestSession::numberRowsClaims() {
+    Rig r;
+    QVERIFY(r.Open());
+    const UnitModel& unit = r.session->Unit();
+    QVERIFY(unit.NumberRows() > 0);
+    QVERIFY(!unit.NumbersReadFromThisUnit());
+    QVERIFY(r.session->Operations().RunTab(TabOperation::ReadDeviceSetup).Ok());
+    QVERIFY(unit.NumbersReadFromThisUnit());
+    NumbersTable& table = r.session->Numbers();
+    QVERIFY(table.EditNumber(3, QStringLiteral("+359888000111")));
+    QCOMPARE(unit.ClaimOfRow(3).From, ValueClaim::Operator);
+    QVERIFY(!unit.NumbersReadFromThisUnit());
+    QCOMPARE(unit.ClaimOfRow(2).From, ValueClaim::Unit);
+    QVERIFY(r.session->Operations().UploadNumberRow(3).Ok());
+    QVERIFY(unit.ClaimOfRow(3).Written);
+    QVERIFY(unit.NumbersReadFromThisUnit());
+}
+
 void TestSession::sequenceNumbersGoOn() {
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("state/sequence"));
@@ -229,6 +288,49 @@ void TestSession::outcomeTexts() {
     QFETCH(QString, bulgarian);
     QCOMPARE(InLanguage(LangEnglish, outcome), english);
     QCOMPARE(InLanguage(LangBulgarian, outcome), bulgarian);
+}
+
+void TestSession::usbUnitPulledDuringTheHandshake_data() {
+    QTest::addColumn<int>("answered");
+    QTest::newRow("during the version request") << 0;
+    QTest::newRow("during the serial number request") << 1;
+    QTest::newRow("during the SIM request") << 2;
+}
+
+// A USB unit pulled out before the handshake has ended is awaited like one lost later: no
+// failure, the link waits, and the unit is taken up again when it comes back.
+void TestSession::usbUnitPulledDuringTheHandshake() {
+    QFETCH(int, answered);
+    DeviceSimulator sim;
+    FakeHid::Reset();
+    FakeHid::Plug();
+    ConnectFakeHidToSimulator(sim);
+    DeviceSession session;
+    session.Connection().OpenTimeout = 300;
+    session.Usb().ReopenTimeout = 300;
+    QSignalSpy connected(&session, &DeviceSession::Connected);
+    sim.Faults().DisconnectAfterFrames = answered;
+    PortOption usb;
+    usb.What = PortOption::Usb;
+    const Outcome o = session.Connect(usb);
+    QVERIFY2(o.Ok(), qPrintable(o.Text()));
+    QVERIFY(session.IsConnected());
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Lost);
+    QVERIFY(!session.Unit().DeviceControlsAllowed());
+    QCOMPARE(connected.size(), 0);
+    FakeHid::Plug();
+    QTRY_COMPARE(connected.size(), 1);
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Connected);
+    QCOMPARE(session.Unit().Identity().SerialNumber, sim.State().SerialNumber);
+    // Close while it is awaited again ends the waiting for good.
+    FakeHid::Unplug();
+    QTRY_COMPARE(session.Unit().Link(), UnitModel::LinkState::Lost);
+    session.Close();
+    QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Closed);
+    FakeHid::Plug();
+    QTest::qWait(100);
+    QVERIFY(!session.IsConnected());
+    QCOMPARE(connected.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

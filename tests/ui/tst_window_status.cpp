@@ -18,8 +18,10 @@
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
 #include "transport/UsbLink.h"
+#include "ui/EnablingRules.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusBarView.h"
 
@@ -50,6 +52,24 @@ struct Bench : WindowBench {
     }
 };
 
+// The names of every control that talks to the unit: the enabling rules' tables and "UPDATE".
+QStringList DeviceControlNames() {
+    QStringList names = TEnablingRules::DeviceButtonNames() + TEnablingRules::AnyPageButtonNames() +
+                        TEnablingRules::ConfigButtonNames();
+    names.append(QStringLiteral("FWUpdBtn"));
+    names.removeDuplicates();
+    return names;
+}
+
+// The device controls enabled now, by name.
+QStringList EnabledDeviceControls(const QWidget& w) {
+    QStringList enabled;
+    for (const QString& name : DeviceControlNames())
+        if (Ctl<QPushButton>(w, name.toLatin1().constData())->isEnabled())
+            enabled.append(name);
+    return enabled;
+}
+
 } // namespace
 
 class TestWindowStatus : public QObject {
@@ -76,9 +96,12 @@ private slots:
         // The serial line hangs up: told on the status bar, and nothing looks connected.
         b.pty.Close();
         QTRY_VERIFY(!b.w->Session().IsConnected());
-        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
-        QVERIFY2(b.w->StatusView().OutcomeText().startsWith(LoadText(1465).arg(QString())),
-                 qPrintable(b.w->StatusView().OutcomeText()));
+        const QString event = b.w->StatusView().OutcomeText();
+        QVERIFY2(event.startsWith(LoadText(1465).arg(QString())), qPrintable(event));
+        // The link part names the reason too, until the next connection.
+        const QString reason = event.mid(LoadText(1465).arg(QString()).size());
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1497).arg(reason));
         QCOMPARE(b.C<QLabel>("ConnectionL")->text(), LoadText(46));
         QVERIFY(b.C<QPushButton>("OpenBtn")->isEnabled());
     }
@@ -97,7 +120,8 @@ private slots:
         QVERIFY(!b.C<QPushButton>("CloseBtn")->isEnabled());
         QVERIFY(!b.C<QTabWidget>("Tabset")->isEnabled());
         QVERIFY(!b.C<QPushButton>("RestartBtn")->isEnabled());
-        QCOMPARE(b.w->StatusView().Link(), TStatusBarView::LinkState::NotConnected);
+        QCOMPARE(b.w->Session().Unit().Link(), UnitModel::LinkState::Closed);
+        QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
         QVERIFY(b.w->StatusView().OutcomeText().startsWith(LoadText(1468).arg(QString())));
     }
 
@@ -276,15 +300,103 @@ private slots:
         w.OpenPortAtStart(QStringLiteral("usb"));
         QVERIFY(w.Session().IsConnected());
         QVERIFY(w.windowTitle().contains(w.Session().Identity().DeviceVersionText));
+        QVERIFY(!EnabledDeviceControls(w).isEmpty());
         FakeHid::Unplug();
-        QTRY_COMPARE(w.StatusView().Link(), TStatusBarView::LinkState::UsbLost);
+        QTRY_COMPARE(w.Session().Unit().Link(), UnitModel::LinkState::Lost);
         QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), LoadText(46));
         QCOMPARE(w.windowTitle(), w.StartCaption());
-        QCOMPARE(w.StatusView().OutcomeText(), LoadText(1464));
+        // The link part says why; the outcome part tells it as an event.
+        QCOMPARE(w.StatusView().LinkText(), LoadText(1464).arg(LoadText(340)));
+        QCOMPARE(w.StatusView().OutcomeText(), LoadText(1464).arg(LoadText(340)));
+        // Nothing that would talk to the unit can be clicked while it is away.
+        QCOMPARE(EnabledDeviceControls(w), QStringList());
         FakeHid::Plug();
-        QTRY_COMPARE(w.StatusView().Link(), TStatusBarView::LinkState::Connected);
+        QTRY_COMPARE(w.Session().Unit().Link(), UnitModel::LinkState::Connected);
         QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), LoadText(46) + QStringLiteral("USB"));
         QVERIFY(w.windowTitle().contains(w.Session().Identity().DeviceVersionText));
+        QCOMPARE(w.StatusView().OutcomeText(), LoadText(1473).arg(QStringLiteral("USB")));
+        QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("ReadSetupBtn")));
+        QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("FWUpdBtn")));
+    }
+
+    // Pulled out before the handshake has ended: no failure box, the window waits and takes
+    // the unit up again by itself when it comes back.
+    void usbPulledRightAfterTheHandshake() {
+        DeviceSimulator sim;
+        FakeHid::Reset();
+        FakeHid::Plug();
+        ConnectFakeHidToSimulator(sim);
+        ScriptedDialogs dialogs;
+        TKVServMainF w;
+        w.SetDialogs(&dialogs);
+        w.Session().Connection().OpenTimeout = 300;
+        w.Session().Usb().ReopenTimeout = 300;
+        // Version and serial number answered; the SIM request is not, the unit is gone.
+        sim.Faults().DisconnectAfterFrames = 2;
+        w.OpenPortAtStart(QStringLiteral("usb"));
+        QVERIFY(dialogs.Boxes.isEmpty());
+        QCOMPARE(w.Session().Unit().Link(), UnitModel::LinkState::Lost);
+        QCOMPARE(w.StatusView().LinkText(), LoadText(1464).arg(LoadText(340)));
+        QCOMPARE(EnabledDeviceControls(w), QStringList());
+        QVERIFY(Ctl<QPushButton>(w, "CloseBtn")->isEnabled());
+        FakeHid::Plug();
+        QTRY_COMPARE(w.Session().Unit().Link(), UnitModel::LinkState::Connected);
+        QVERIFY(dialogs.Boxes.isEmpty());
+        QVERIFY(w.StatusView().LinkText().contains(sim.State().SerialNumber));
+        QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("ReadSetupBtn")));
+    }
+
+    // A value the operator changed is told apart on the page; a reply of the unit is not.
+    void typedValuesOnTheOriginLine() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.Click("ReadSetupBtn");
+        const QString thisUnit = LoadText(1451).arg(b.sim.State().SerialNumber);
+        auto* name = b.C<QLineEdit>("DeviceNameEdit");
+        name->setText(QStringLiteral("Gate north"));
+        emit name->textEdited(name->text());
+        QVERIFY(b.C<QLabel>("SetupOriginLbl")
+                    ->text()
+                    .startsWith(LoadText(1491).arg(thisUnit).arg(1) + QLatin1Char('\n')));
+        // The operator's value needs no question before it goes to the unit.
+        b.dialogs.Boxes.clear();
+        b.Click("UploadDevNameBtn");
+        QVERIFY(b.Kinds("yesno").isEmpty());
+        QVERIFY(
+            b.C<QLabel>("SetupOriginLbl")
+                ->text()
+                .startsWith(LoadText(1493).arg(b.sim.State().SerialNumber) + QLatin1Char('\n')));
+        b.Click("ReadDevNameBtn");
+        QVERIFY(b.C<QLabel>("SetupOriginLbl")->text().startsWith(thisUnit + QLatin1Char('\n')));
+    }
+
+    // After Factory settings no page claims values of this unit, and the upload asks first.
+    void factorySettingsEndTheClaims() {
+        Bench b;
+        QVERIFY(b.Open());
+        b.Click("ReadSetupBtn");
+        b.Click("ReadInBtn");
+        const QString thisUnit = LoadText(1451).arg(b.sim.State().SerialNumber);
+        QCOMPARE(b.C<QLabel>("SetupOriginLbl")->text(),
+                 thisUnit + QLatin1Char('\n') + LoadText(1482));
+        QCOMPARE(b.C<QLabel>("InOutOriginLbl")->text(), thisUnit);
+        // No backup; Yes to the reset.
+        b.dialogs.WhileShown = [&b](const ScriptedDialogs::Shown& box) {
+            b.dialogs.Answer = !box.text.startsWith(LoadText(1474).left(20));
+        };
+        b.Click("FactorySettingsBtn");
+        QTRY_COMPARE(b.C<QLabel>("SetupOriginLbl")->text(),
+                     LoadText(1485) + QLatin1Char('\n') + LoadText(1487));
+        QCOMPARE(b.C<QLabel>("InOutOriginLbl")->text(), LoadText(1485));
+        b.dialogs.WhileShown = nullptr;
+        b.dialogs.Boxes.clear();
+        b.dialogs.Answer = false;
+        b.received.clear();
+        b.Click("UploadSetupBtn");
+        const QStringList questions = b.Kinds("yesno");
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.at(0).contains(b.sim.State().SerialNumber), qPrintable(questions.at(0)));
+        QCOMPARE(b.UploadFrames(), 0);
     }
 
 private:
