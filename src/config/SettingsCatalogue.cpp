@@ -32,10 +32,10 @@ using G = SettingGroup;
 using K = FieldKind;
 constexpr SettingTab DS = SettingTab::DeviceSetup;
 constexpr SettingTab IO = SettingTab::InOuts;
-// Read and upload button hints: "Read" / "Upload" in the current language, or "Read from
+// Read and upload hints: "Read" / "Upload" in the current language, or "Read from
 // device" / "Upload to device" in English whatever the language.
-constexpr ButtonHints kDeviceWords{600, 601, false};
-constexpr ButtonHints kEnglishWords{106, 107, true};
+constexpr ActionHints kDeviceWords{600, 601, false};
+constexpr ActionHints kEnglishWords{106, 107, true};
 constexpr PeriodRule kNoPeriod{0, 0, 0, 0};
 constexpr PeriodRule kOutputPeriod{0, 255, 1, 1};
 

@@ -77,9 +77,9 @@ struct SettingChoice {
     quint16 TextId;
 };
 
-// The hints of a setting's read and upload buttons: the device words of the current language,
+// The hints of a setting's read and upload actions: the device words of the current language,
 // or the page words kept in English whatever the language.
-struct ButtonHints {
+struct ActionHints {
     quint16 Read;
     quint16 Upload;
     bool English;
@@ -91,7 +91,7 @@ struct SettingTexts {
     quint16 LabelHint;
     quint16 FieldHint; // an output: its period's; a spin without one shows its range "1-5"
     quint16 Unit;      // display format of a spin ("0 sec"); 0: the number and a blank
-    ButtonHints Buttons;
+    ActionHints Actions;
 };
 
 // Where the controls sit: the grid cell of the control in its group, then the read and upload

@@ -9,6 +9,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/LatinPlan.h"
 #include "session/UnitModel.h"
 
 namespace {
@@ -31,19 +32,8 @@ bool IsText(Setting s) {
 void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
                    const std::vector<Setting>& which, OperationPlan* plan) {
     for (Setting s : which) {
-        if (!IsText(s) || !settings.Offered(s))
-            continue;
-        const QString typed = values.Text(s);
-        const QString converted = SettingsCatalogue::LatinFormOf(typed);
-        if (converted == typed)
-            continue;
-        PlanQuestion q;
-        q.What = PlanQuestion::Kind::LatinText;
-        q.Text = SettingsCatalogue::LatinQuestion(converted);
-        q.Subject = int(s);
-        q.Typed = typed;
-        q.Converted = converted;
-        plan->Questions.push_back(q);
+        if (IsText(s) && settings.Offered(s))
+            AskLatinForm(s, values.Text(s), plan);
     }
 }
 

@@ -82,7 +82,7 @@ TSettingControls Build(Setting s, int spinWidth) {
     }
     c.Read = MakeReadButton(names.Read.toLatin1().constData());
     c.Upload = MakeUploadButton(names.Upload.toLatin1().constData());
-    const ButtonHints& hints = spec.Texts.Buttons;
+    const ActionHints& hints = spec.Texts.Actions;
     if (hints.English) {
         c.Read->setToolTip(EnglishText(hints.Read));
         c.Upload->setToolTip(EnglishText(hints.Upload));
@@ -157,9 +157,9 @@ void TSettingFields::Relabel(bool altCaptions) const {
             valued->setToolTip(LoadText(texts.FieldHint));
         if (auto* spin = qobject_cast<QSpinBox*>(valued); spin && texts.Unit)
             ApplyDisplayFormat(spin, LoadText(texts.Unit));
-        if (!texts.Buttons.English) {
-            c.Read->setToolTip(LoadText(texts.Buttons.Read));
-            c.Upload->setToolTip(LoadText(texts.Buttons.Upload));
+        if (!texts.Actions.English) {
+            c.Read->setToolTip(LoadText(texts.Actions.Read));
+            c.Upload->setToolTip(LoadText(texts.Actions.Upload));
         }
     }
 }

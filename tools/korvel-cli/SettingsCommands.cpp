@@ -13,9 +13,9 @@
 #include "config/SettingsFile.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Exchange.h"
-#include "protocol/Frame.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/LatinPlan.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -93,28 +93,7 @@ QStringList CliRunner::SettingsLines() {
 }
 
 OperationPlan CliRunner::PlanFileTexts() const {
-    OperationPlan plan;
-    plan.Step = LoadText(CliText::DeviceSetupTab);
-    for (const QString& line : m_fileLines) {
-        const SettingSpec* spec = FindSettingByCommand(LineCommand(line));
-        if (!spec || spec->Reply + 2 != LineCommand(line) ||
-            (spec->Format != UploadFormat::Name && spec->Format != UploadFormat::InputText))
-            continue;
-        // The text is the line's third field, as the setting's handler takes it.
-        const QStringList fields = SplitFields(TrimControls(line).mid(2));
-        const QString typed = fields.value(2);
-        const QString converted = SettingsCatalogue::LatinFormOf(typed);
-        if (converted == typed)
-            continue;
-        PlanQuestion q;
-        q.What = PlanQuestion::Kind::LatinText;
-        q.Text = SettingsCatalogue::LatinQuestion(converted);
-        q.Subject = int(spec->Which);
-        q.Typed = typed;
-        q.Converted = converted;
-        plan.Questions.push_back(q);
-    }
-    return plan;
+    return PlanLatinFormsOfLines(m_fileLines, LoadText(CliText::DeviceSetupTab));
 }
 
 bool CliRunner::CheckFileFirst() {
