@@ -4,7 +4,6 @@
 
 #include "firmware/DeviceIdentity.h"
 #include "firmware/FirmwareUpdate.h"
-#include "ui/OperatorDialogs.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/UnitModel.h"
