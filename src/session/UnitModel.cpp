@@ -35,6 +35,19 @@ constexpr quint16 kReadOrWritten = 1493;
 constexpr quint16 kNumbersReadOrWritten = 1494;
 constexpr quint16 kNumbersSomeRead = 1495;
 constexpr quint16 kNumbersAllTyped = 1496;
+
+ValueClaim FileClaim(const QString& path) {
+    ValueClaim c;
+    c.From = ValueClaim::File;
+    c.Path = path;
+    return c;
+}
+
+ValueClaim OperatorClaim() {
+    ValueClaim c;
+    c.From = ValueClaim::Operator;
+    return c;
+}
 } // namespace
 
 UnitModel::UnitModel(QObject* parent) : QObject(parent) {}
@@ -176,16 +189,11 @@ void UnitModel::SettingWritten(Setting s) {
 }
 
 void UnitModel::SettingLoaded(Setting s, const QString& path) {
-    ValueClaim c;
-    c.From = ValueClaim::File;
-    c.Path = path;
-    SetClaim(s, c);
+    SetClaim(s, FileClaim(path));
 }
 
 void UnitModel::SettingTyped(Setting s) {
-    ValueClaim c;
-    c.From = ValueClaim::Operator;
-    SetClaim(s, c);
+    SetClaim(s, OperatorClaim());
 }
 
 void UnitModel::UploadStopped(SettingTab tab, int written, int total) {
@@ -238,16 +246,11 @@ void UnitModel::NumberRowWritten(int id) {
 }
 
 void UnitModel::NumberRowLoaded(int id, const QString& path) {
-    ValueClaim c;
-    c.From = ValueClaim::File;
-    c.Path = path;
-    SetRowClaim(id, c);
+    SetRowClaim(id, FileClaim(path));
 }
 
 void UnitModel::NumberRowTyped(int id) {
-    ValueClaim c;
-    c.From = ValueClaim::Operator;
-    SetRowClaim(id, c);
+    SetRowClaim(id, OperatorClaim());
 }
 
 const ValueClaim& UnitModel::ClaimOfRow(int id) const {
