@@ -72,11 +72,11 @@ bool TerminalDialogs::AskOkCancel(const QString& text) {
 }
 
 QString TerminalDialogs::OpenFile(const QString&, const QString&) {
-    return m_chosenFile;
+    return QString();
 }
 
 QString TerminalDialogs::SaveFile(const QString&, const QString&, const QString&) {
-    return m_chosenFile;
+    return QString();
 }
 
 void TerminalDialogs::InformationNonBlocking(const QString& text) {

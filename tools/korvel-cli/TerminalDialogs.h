@@ -23,14 +23,12 @@ public:
     void Warning(const QString& text) override;
     bool AskYesNo(const QString& text) override;
     bool AskOkCancel(const QString& text) override;
-    // There is no file dialog here: the command line names the file, set beforehand.
+    // There is no file dialog here: the command line names every file (empty: cancelled).
     QString OpenFile(const QString& title, const QString& filter) override;
     QString SaveFile(const QString& title, const QString& filter,
                      const QString& defaultSuffix) override;
     void InformationNonBlocking(const QString& text) override;
     void ErrorNonBlocking(const QString& text) override;
-
-    void SetChosenFile(const QString& path) { m_chosenFile = path; }
 
     // A question was answered No (by the operator, or for lack of a terminal).
     bool Declined() const { return m_declined; }
@@ -47,7 +45,6 @@ private:
     QTextStream* m_answers;
     bool m_assumeYes;
     bool m_declined = false;
-    QString m_chosenFile;
     QString m_lastError;
     std::function<void()> m_beforeMessage;
 };
