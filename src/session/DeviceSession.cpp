@@ -225,6 +225,7 @@ void DeviceSession::Wire() {
             [this] { m_monitor->LinkDown(); });
     connect(m_serial.get(), &SerialLink::ConnectedChanged, this, &DeviceSession::SerialOpenChanged);
     WireUnit();
+    ForwardProgress();
     connect(m_connection.get(), &ConnectionManager::ConnectionLost, this, &DeviceSession::Lost);
     connect(m_connection.get(), &ConnectionManager::SearchFailed, this,
             &DeviceSession::SearchFailed);

@@ -6,9 +6,11 @@
 // build operations of its own.
 
 #include "config/Setting.h"
+#include "config/SettingsFile.h"
 #include "protocol/Notices.h"
 #include "protocol/OperationPlan.h"
 #include "protocol/Outcome.h"
+#include "session/MonitorHistory.h"
 #include "session/SessionOptions.h"
 #include "transport/PortOption.h"
 
@@ -26,6 +28,8 @@ class DeviceStatus;
 class Dispatcher;
 class Exchange;
 class FirmwareUpdate;
+struct FirmwareImage;
+struct FirmwareKeySource;
 class HIDComm;
 class IdentityView;
 class NumbersTable;
@@ -93,26 +97,75 @@ public:
     // beforeReset runs when the plan wants a backup, before the reset is sent.
     Outcome FactoryReset(const OperationPlan& plan,
                          const std::function<Outcome()>& beforeReset = {});
-    Outcome UpdateFirmware(const OperationPlan& plan);
+    // beforeSettingsLost runs (a backup) before a file that clears the unit's settings is
+    // sent; empty: the hook the window set on the update, if any.
+    Outcome UpdateFirmware(const OperationPlan& plan,
+                           const std::function<Outcome()>& beforeSettingsLost = {});
     // Writes every setting to path as "Save all to file"; false after telling why.
     bool SaveSettings(const QString& path, const OperationPlan& plan);
+
+    // Operations that ask nothing (SessionOperations.cpp). The reads and the status read hold
+    // the device as the operator's buttons do and tell their success.
+    Outcome ReadTab(bool deviceSetup);
+    Outcome ReadStatus();
+    Outcome SwitchOutput(int output);
+    // "Send script to device" with these lines as the script.
+    Outcome SendScript(const QStringList& lines);
+    // STOP UPDATE: the firmware transfer ends once the chunk under way has its answer.
+    void StopFirmwareUpdate();
+    // The key the firmware files are opened with (built in, or a key file).
+    void SetFirmwareKey(const FirmwareKeySource& key);
+    const FirmwareKeySource& FirmwareKey() const;
+    // The firmware file the update prepared (its size and version).
+    const FirmwareImage& PreparedFirmware() const;
+
+    // The settings file's lines applied as "Read from file" applies them, for the connected
+    // unit (the numbers rows they fill are marked changed).
+    AppliedSettings ApplySettingsLines(const QStringList& lines);
+    // The lines this unit's version cannot hold; none while no version is known.
+    QList<SkippedLine> LinesNotHeld(const QStringList& lines) const;
+    // Every setting as "Save all to file" would write it now, texts in their Latin form.
+    QStringList SettingsFileLines();
+    // Every number and the power supply notification checked as an upload checks them; a
+    // refusal is told as a notice and the result is false.
+    bool CheckUploadValues();
+    // Whether the connected unit's version holds this setting.
+    bool Offered(Setting s) const;
+    // How long a request waits for the device's answer now.
+    int AnswerWaitMs() const;
+
+    // The live monitor: started, paused, and its interval (false: out of range, unchanged).
+    void StartMonitor();
+    void PauseMonitor();
+    bool SetMonitorIntervalSeconds(int seconds);
+    // Readings missed in a row.
+    int MonitorMisses() const;
+
+    // The traffic lines go to view as they are logged; empty: nowhere.
+    void ShowTraffic(std::function<void(const QString& line)> view);
+    // The traffic is also appended to the file at path; failed is told why it could not be.
+    void CaptureTraffic(const QString& path, std::function<void(const QString& reason)> failed);
 
     TrafficLog& Log() { return *m_log; }
     Exchange& Link() { return *m_exchange; }
     Dispatcher& Dispatch() { return *m_dispatcher; }
     DeviceIdentity& Identity() { return *m_identity; }
+    const DeviceIdentity& Identity() const { return *m_identity; }
     HIDComm& Hid() { return *m_hid; }
     UsbLink& Usb() { return *m_usb; }
     SerialLink& Serial() { return *m_serial; }
     OperationGate& Gate() { return *m_gate; }
     ConnectionManager& Connection() { return *m_connection; }
     SettingsValues& Values() { return *m_values; }
+    const SettingsValues& Values() const { return *m_values; }
     SettingsCatalogue& Settings() { return *m_settings; }
     // What the tool knows of the connected unit: link, identity, where each value came from.
     const UnitModel& Unit() const { return *m_unit; }
     NumbersTable& Numbers() { return *m_numbersTable; }
+    const NumbersTable& Numbers() const { return *m_numbersTable; }
     AuthorizedNumbers& NumberRows() { return *m_numbers; }
     DeviceStatus& Status() { return *m_status; }
+    const DeviceStatus& Status() const { return *m_status; }
     DeviceOperations& Operations() { return *m_operations; }
     ScriptDocument& Script() { return *m_script; }
     ScriptTransfer& Scripts() { return *m_scripts; }
@@ -151,10 +204,23 @@ signals:
     // A message for the operator: a device's error report, an operation's success text, a
     // file that could not be read, the final box of an update.
     void Notice(NoticeKind kind, const QString& text);
+    // The parts' progress, forwarded. An operation's exchanges done out of those it will make
+    // as far as is known now, and its end.
+    void OperationProgress(int done, int total);
+    void OperationFinished(const Outcome& outcome);
+    // The firmware transfer began (the unit asked for its first chunk); chunk p of count sent.
+    void FirmwareTransferStarted();
+    void FirmwareChunkSent(qint32 p, qint32 count);
+    // Script lines acknowledged out of the script's lines; (0, total) when sending starts.
+    void ScriptProgress(int sent, int total);
+    // The live monitor's readings, and a reading that got no answer.
+    void MonitorReadingAdded(const MonitorReading& reading);
+    void MonitorReadingMissed(const Outcome& outcome);
 
 private:
     void Wire();
     void WireUnit();
+    void ForwardProgress();
     void SaveSequence();
     // Takes the plan's Latin answers for the texts the operation will send.
     void TakeLatinAnswers(const OperationPlan& plan);

@@ -12,6 +12,8 @@
 #include "session/LatinPlan.h"
 #include "session/UnitModel.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr quint16 kRestartQuestion = 302;
@@ -138,8 +140,17 @@ Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
     return m_operations->FactoryReset(beforeReset);
 }
 
-Outcome DeviceSession::UpdateFirmware(const OperationPlan& plan) {
-    return m_firmware->Run(plan);
+Outcome DeviceSession::UpdateFirmware(const OperationPlan& plan,
+                                      const std::function<Outcome()>& beforeSettingsLost) {
+    if (!beforeSettingsLost)
+        return m_firmware->Run(plan);
+    m_firmware->BeforeSettingsLost = beforeSettingsLost;
+    QPointer<DeviceSession> alive(this);
+    const Outcome outcome = m_firmware->Run(plan);
+    // The hook is this run's alone.
+    if (alive)
+        m_firmware->BeforeSettingsLost = nullptr;
+    return outcome;
 }
 
 bool DeviceSession::SaveSettings(const QString& path, const OperationPlan& plan) {

@@ -67,6 +67,7 @@ private slots:
     void outcomeTexts();
     void usbUnitPulledDuringTheHandshake_data();
     void usbUnitPulledDuringTheHandshake();
+    void progressFromTheSession();
 };
 
 void TestSession::connectAndClose() {
@@ -334,4 +335,32 @@ void TestSession::usbUnitPulledDuringTheHandshake() {
 }
 
 QTEST_GUILESS_MAIN(TestSession)
+// A front end follows the operations through the session's own signals, not its parts'.
+void TestSession::progressFromTheSession() {
+    Rig r;
+    QVERIFY(r.Open());
+    DeviceSession& session = *r.session;
+    QSignalSpy progress(&session, &DeviceSession::OperationProgress);
+    QSignalSpy finished(&session, &DeviceSession::OperationFinished);
+    QVERIFY(session.ReadTab(false).Ok());
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished.at(0).at(0).value<Outcome>().Ok());
+
+    QSignalSpy script(&session, &DeviceSession::ScriptProgress);
+    const QStringList lines = {QStringLiteral("$$381,30,25"), QStringLiteral("$$375,31,3")};
+    QVERIFY(session.SendScript(lines).Ok());
+    QVERIFY(script.size() >= 2);
+    QCOMPARE(script.first(), (QVariantList{0, 2}));
+    QCOMPARE(script.last(), (QVariantList{2, 2}));
+
+    QSignalSpy readings(&session, &DeviceSession::MonitorReadingAdded);
+    QVERIFY(session.SetMonitorIntervalSeconds(1));
+    session.StartMonitor();
+    QVERIFY(readings.wait(3000));
+    session.PauseMonitor();
+    QCOMPARE(session.MonitorMisses(), 0);
+}
+
 #include "tst_session.moc"

@@ -6,6 +6,7 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
+#include "session/DeviceSession.h"
 
 #include <QJsonDocument>
 
@@ -34,13 +35,13 @@ QJsonObject Info(const DeviceIdentity& id) {
     };
 }
 
-QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& values, bool setup,
-                     bool inOuts) {
+QJsonObject Settings(const DeviceSession& session, bool setup, bool inOuts) {
+    const SettingsValues& values = session.Values();
     QJsonObject out;
     for (int i = 0; i < SettingCount; ++i) {
         const SettingSpec& row = SettingSpecs()[i];
         const bool wanted = row.Tab == SettingTab::DeviceSetup ? setup : inOuts;
-        if (!wanted || !settings.Offered(row.Which))
+        if (!wanted || !session.Offered(row.Which))
             continue;
         QJsonValue value;
         switch (row.Format) {

@@ -11,9 +11,8 @@
 
 class NumbersTable;
 class DeviceIdentity;
+class DeviceSession;
 class DeviceStatus;
-class SettingsCatalogue;
-class SettingsValues;
 
 namespace CliJson {
 
@@ -23,8 +22,7 @@ QJsonObject Status(const DeviceStatus& status);
 QJsonObject Info(const DeviceIdentity& identity);
 // Each setting this unit holds on the tabs asked for, by its key (SettingKey): numbers,
 // texts, flags as booleans, outputs as {"mode", "period"}.
-QJsonObject Settings(const SettingsCatalogue& settings, const SettingsValues& values, bool setup,
-                     bool inOuts);
+QJsonObject Settings(const DeviceSession& session, bool setup, bool inOuts);
 // The authorized numbers rows that hold a number: row, number and their action codes.
 QJsonArray Numbers(const NumbersTable& numbers);
 // ok false, with the outcome's step, cause and its request/reply, and the message.

@@ -6,16 +6,11 @@
 #include "CliJson.h"
 #include "CliTexts.h"
 #include "StopSignals.h"
-#include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
 #include "config/LinesFile.h"
 #include "firmware/DeviceIdentity.h"
+#include "firmware/FirmwareArchive.h"
 #include "firmware/FirmwareKey.h"
-#include "firmware/FirmwareUpdate.h"
-#include "firmware/ScriptDocument.h"
-#include "firmware/ScriptTransfer.h"
-#include "protocol/Exchange.h"
-#include "protocol/TrafficLog.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/SettingsBackup.h"
@@ -152,14 +147,12 @@ int CliRunner::RunCommand() {
         [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
-    TrafficLog& log = m_session->Log();
-    log.AttachView([this](const QString& line) { OnTrafficLine(line); });
+    m_session->ShowTraffic([this](const QString& line) { OnTrafficLine(line); });
     if (!m_options.CapturePath.isEmpty()) {
-        log.CaptureFilePath = QFileInfo(m_options.CapturePath).absoluteFilePath();
-        log.CaptureFailed = [this](const QString& reason) {
-            ReportWriteError(&m_notices, m_options.CapturePath, reason);
-        };
-        log.SetCaptureOn(true);
+        m_session->CaptureTraffic(QFileInfo(m_options.CapturePath).absoluteFilePath(),
+                                  [this](const QString& reason) {
+                                      ReportWriteError(&m_notices, m_options.CapturePath, reason);
+                                  });
     }
     int result = CliExit::Failed;
     // Every question is settled before the port opens: a No sends nothing at all.
@@ -219,6 +212,10 @@ bool CliRunner::Connect() {
     return true;
 }
 
+const DeviceSession& CliRunner::Session() const {
+    return *m_session;
+}
+
 void CliRunner::Close() {
     if (m_session)
         m_session->Close();
@@ -255,7 +252,7 @@ QString CliRunner::Version(int hundredths) const {
 }
 
 int CliRunner::Info() {
-    const DeviceIdentity& id = m_session->Identity();
+    const DeviceIdentity& id = Session().Identity();
     if (m_options.Json) {
         m_json = CliJson::Info(id);
         return CliExit::Ok;
@@ -270,11 +267,11 @@ int CliRunner::Info() {
 }
 
 void CliRunner::FollowProgress(const QString& label) {
-    DeviceOperations& ops = m_session->Operations();
+    DeviceSession* session = m_session.get();
     m_progressLinks.append(QObject::connect(
-        &ops, &DeviceOperations::Progress, &ops,
+        session, &DeviceSession::OperationProgress, session,
         [this, label](int done, int total) { m_progress.Show(label, done, total); }));
-    m_progressLinks.append(QObject::connect(&ops, &DeviceOperations::Finished, &ops,
+    m_progressLinks.append(QObject::connect(session, &DeviceSession::OperationFinished, session,
                                             [this](const Outcome&) { m_progress.End(); }));
 }
 
@@ -286,11 +283,11 @@ void CliRunner::StopFollowingProgress() {
 }
 
 Outcome CliRunner::ReadStatus() {
-    return m_session->Operations().ReadStatus();
+    return m_session->ReadStatus();
 }
 
 void CliRunner::PrintStatus(int output) {
-    const DeviceStatus& s = m_session->Status();
+    const DeviceStatus& s = Session().Status();
     if (m_options.Json) {
         m_json = CliJson::Status(s);
         return;
@@ -335,9 +332,9 @@ int CliRunner::Output() {
     Outcome step = ReadStatus();
     if (!step.Ok())
         return Finish(step);
-    const bool on = m_session->Status().OutputOn(output);
+    const bool on = Session().Status().OutputOn(output);
     if (on != set) {
-        step = m_session->Operations().SwitchOutput(output);
+        step = m_session->SwitchOutput(output);
         if (!step.Ok())
             return Finish(step);
         step = ReadStatus();
@@ -389,7 +386,7 @@ bool CliRunner::WaitForFactoryNotice() {
                          noticed = true;
                          loop.quit();
                      });
-    enough.start(m_session->Link().TimeoutMs());
+    enough.start(Session().AnswerWaitMs());
     if (m_session->IsConnected())
         loop.exec();
     return noticed;
@@ -428,12 +425,11 @@ int CliRunner::FactoryReset() {
 }
 
 int CliRunner::Firmware() {
-    FirmwareUpdate& update = m_session->Firmware();
     if (!m_options.KeyPath.isEmpty())
-        update.SetKeySource(ReadFirmwareKeyFile(m_options.KeyPath));
+        m_session->SetFirmwareKey(ReadFirmwareKeyFile(m_options.KeyPath));
     // Which key is used, never what it holds.
     if (m_options.Verbose) {
-        const FirmwareKeySource& key = update.KeySource();
+        const FirmwareKeySource& key = Session().FirmwareKey();
         m_io.Err << (key.From == FirmwareKeySource::Origin::BuiltIn
                          ? LoadText(CliText::KeyBuiltIn)
                          : LoadText(CliText::KeyFromFile).arg(key.Path))
@@ -451,27 +447,25 @@ int CliRunner::Firmware() {
         Finish(refused);
         return CliExit::Usage;
     }
-    update.BeforeSettingsLost = [this] { return Backup(); };
     // Ctrl-C and SIGTERM during the transfer stop it as STOP UPDATE does, so the run ends
     // with its word instead of in the middle of a frame.
     std::unique_ptr<StopSignals> stop;
     QElapsedTimer sending;
+    DeviceSession* session = m_session.get();
     const QMetaObject::Connection started = QObject::connect(
-        &update, &FirmwareUpdate::TransferStarted, &update, [this, &stop, &sending] {
-            FirmwareUpdate& running = m_session->Firmware();
-            stop = std::make_unique<StopSignals>([&running](int) { running.Stop(); });
+        session, &DeviceSession::FirmwareTransferStarted, session, [session, &stop, &sending] {
+            stop = std::make_unique<StopSignals>([session](int) { session->StopFirmwareUpdate(); });
             sending.start();
         });
     const QMetaObject::Connection progress = QObject::connect(
-        &update, &FirmwareUpdate::ChunkSent, &update,
-        [this, &update, &sending](qint32 p, qint32 count) {
-            const qint64 size = update.Image.Size;
+        session, &DeviceSession::FirmwareChunkSent, session,
+        [this, &sending](qint32 p, qint32 count) {
+            const qint64 size = Session().PreparedFirmware().Size;
             const qint64 sent = count > 0 ? size * p / count : 0;
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
                             ProgressLine::Rate(sent, sending.elapsed(), size - sent));
         });
-    Outcome outcome = m_session->UpdateFirmware(plan);
-    update.BeforeSettingsLost = nullptr;
+    Outcome outcome = m_session->UpdateFirmware(plan, [this] { return Backup(); });
     QObject::disconnect(started);
     QObject::disconnect(progress);
     m_progress.End();
@@ -489,18 +483,18 @@ int CliRunner::Firmware() {
         return CliExit::Usage;
     }
     if (outcome.Ok())
-        m_json.insert(QStringLiteral("version"), QString::asprintf("%0.2f", update.Image.Version));
+        m_json.insert(QStringLiteral("version"),
+                      QString::asprintf("%0.2f", Session().PreparedFirmware().Version));
     return Finish(outcome);
 }
 
 int CliRunner::SendScript() {
-    ScriptTransfer& transfer = m_session->Scripts();
-    transfer.Script().SetLines(m_fileLines);
+    DeviceSession* session = m_session.get();
     const QMetaObject::Connection progress = QObject::connect(
-        &transfer, &ScriptTransfer::UploadProgress, &transfer, [this](int sent, int total) {
+        session, &DeviceSession::ScriptProgress, session, [this](int sent, int total) {
             m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
         });
-    const Outcome outcome = transfer.SendScript();
+    const Outcome outcome = m_session->SendScript(m_fileLines);
     QObject::disconnect(progress);
     m_progress.End();
     return Finish(outcome);

@@ -70,6 +70,8 @@ private:
     void WriteJson(int exitCode);
     bool Connect();
     void Close();
+    // The session's state, read only; its operations are called on m_session.
+    const DeviceSession& Session() const;
     // Tells a failure in one line on the standard error (unless a box told it already) and
     // gives the exit code that follows from the outcome.
     int Finish(const Outcome& outcome);

@@ -12,12 +12,10 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "protocol/Cp1251.h"
-#include "protocol/Exchange.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/LatinPlan.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
@@ -61,35 +59,26 @@ QSet<int> UploadCommandsOf(TabOperation upload) {
 } // namespace
 
 Outcome CliRunner::ReadTabs(bool setup, bool inOuts) {
-    DeviceOperations& ops = m_session->Operations();
-    const auto run = [this, &ops](TabOperation tab, quint16 label) {
+    const auto run = [this](bool deviceSetup, quint16 label) {
         FollowProgress(LoadText(label));
-        Outcome outcome = ops.RunTab(tab);
+        Outcome outcome = m_session->ReadTab(deviceSetup);
         StopFollowingProgress();
         if (outcome.Ok() && !m_session->IsConnected())
             outcome = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(label));
         return outcome;
     };
     if (setup) {
-        const Outcome read = run(TabOperation::ReadDeviceSetup, CliText::DeviceSetupTab);
+        const Outcome read = run(true, CliText::DeviceSetupTab);
         if (!read.Ok())
             return read;
     }
     if (inOuts)
-        return run(TabOperation::ReadInOuts, CliText::InOutTab);
+        return run(false, CliText::InOutTab);
     return Outcome::Done();
 }
 
 QStringList CliRunner::SettingsLines() {
-    // A listing sends nothing: every text shows in the form the unit holds or would get.
-    SettingsCatalogue& settings = m_session->Settings();
-    settings.SetAllLatinApproved(true);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteSettingsLines(buffer, settings, m_session->NumberRows());
-    settings.SetAllLatinApproved(false);
-    buffer.close();
-    return SplitTextLines(DecodeTextFile(buffer.data()));
+    return m_session->SettingsFileLines();
 }
 
 OperationPlan CliRunner::PlanFileTexts() const {
@@ -123,9 +112,7 @@ void CliRunner::TellLines(quint16 textId, const QList<SkippedLine>& lines) {
 }
 
 bool CliRunner::ApplyFile(AppliedSettings* applied) {
-    *applied =
-        ApplySettingsLines(m_session->Dispatch(), m_fileLines,
-                           {&m_session->Settings(), &m_session->Identity(), &m_session->Numbers()});
+    *applied = m_session->ApplySettingsLines(m_fileLines);
     // Checked before connecting already; whatever is skipped all the same is named.
     TellLines(CliText::FileLineFault, applied->Skipped);
     return applied->Skipped.isEmpty();
@@ -139,10 +126,9 @@ int CliRunner::Read() {
     if (!read.Ok())
         return Finish(read);
     if (m_options.Json) {
-        m_json.insert(QStringLiteral("settings"),
-                      CliJson::Settings(m_session->Settings(), m_session->Values(), setup, inOuts));
+        m_json.insert(QStringLiteral("settings"), CliJson::Settings(Session(), setup, inOuts));
         if (setup)
-            m_json.insert(QStringLiteral("numbers"), CliJson::Numbers(m_session->Numbers()));
+            m_json.insert(QStringLiteral("numbers"), CliJson::Numbers(Session().Numbers()));
         return CliExit::Ok;
     }
     QSet<int> wanted;
@@ -179,8 +165,7 @@ int CliRunner::Save() {
 
 int CliRunner::Upload() {
     // What the unit cannot hold is known from the handshake: refused before anything is read.
-    const QList<SkippedLine> notHeld =
-        LinesNotHeld(m_fileLines, m_session->Settings(), m_session->Identity());
+    const QList<SkippedLine> notHeld = Session().LinesNotHeld(m_fileLines);
     if (!notHeld.isEmpty() && !m_options.SkipUnsupported) {
         TellLines(CliText::NotHeldLine, notHeld);
         m_dialogs.Error(LoadText(CliText::NothingSentNotHeld).arg(notHeld.size()));
@@ -195,8 +180,7 @@ int CliRunner::Upload() {
     if (!ApplyFile(&applied))
         return CliExit::Usage;
     // The file's values are checked before the first frame, with the messages of the window.
-    if (!m_session->NumberRows().ValidateAllNumbers() ||
-        !m_session->Settings().ValidatePowerSupplyNotification())
+    if (!m_session->CheckUploadValues())
         return CliExit::Usage;
     FollowProgress(LoadText(CliText::DeviceSetupTab));
     // The file's texts go in the Latin form the operator took before the port opened.

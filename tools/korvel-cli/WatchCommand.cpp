@@ -71,10 +71,10 @@ private:
 } // namespace
 
 int CliRunner::Watch() {
-    StatusMonitor& monitor = m_session->Monitor();
-    monitor.SetIntervalSeconds(m_options.IntervalSeconds > 0
-                                   ? m_options.IntervalSeconds
-                                   : StatusMonitor::DefaultIntervalSeconds);
+    DeviceSession* session = m_session.get();
+    session->SetMonitorIntervalSeconds(m_options.IntervalSeconds > 0
+                                           ? m_options.IntervalSeconds
+                                           : StatusMonitor::DefaultIntervalSeconds);
     QTextStream& out = m_io.Out;
     if (m_options.Csv)
         out << MonitorCsvHeader() << Qt::endl;
@@ -89,7 +89,7 @@ int CliRunner::Watch() {
         loop.quit();
     };
     QList<QMetaObject::Connection> links;
-    links.append(QObject::connect(&monitor, &StatusMonitor::ReadingAdded, &loop,
+    links.append(QObject::connect(session, &DeviceSession::MonitorReadingAdded, &loop,
                                   [this, &out](const MonitorReading& r) {
                                       if (m_options.Csv)
                                           out << MonitorCsvRow(r) << Qt::endl;
@@ -98,25 +98,25 @@ int CliRunner::Watch() {
                                       else
                                           out << MonitorTextLine(r) << Qt::endl;
                                   }));
-    links.append(QObject::connect(&monitor, &StatusMonitor::ReadingMissed, &loop,
-                                  [&monitor, &end](const Outcome& outcome) {
-                                      if (monitor.Misses() >= kMissesUntilLost)
+    links.append(QObject::connect(session, &DeviceSession::MonitorReadingMissed, &loop,
+                                  [this, &end](const Outcome& outcome) {
+                                      if (Session().MonitorMisses() >= kMissesUntilLost)
                                           end(outcome);
                                   }));
-    links.append(QObject::connect(
-        m_session.get(), &DeviceSession::Lost, &loop, [&end](const QString& reason) {
+    links.append(
+        QObject::connect(session, &DeviceSession::Lost, &loop, [&end](const QString& reason) {
             end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep), reason));
         }));
-    links.append(QObject::connect(m_session.get(), &DeviceSession::Closed, &loop, [&end] {
+    links.append(QObject::connect(session, &DeviceSession::Closed, &loop, [&end] {
         end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep)));
     }));
 
-    monitor.Start();
-    if (m_session->IsConnected())
+    session->StartMonitor();
+    if (session->IsConnected())
         loop.exec();
     else
         end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep)));
-    monitor.Pause();
+    session->PauseMonitor();
     for (const QMetaObject::Connection& link : links)
         QObject::disconnect(link);
     return result;
