@@ -107,12 +107,34 @@ public:
     // Operations that ask nothing (SessionOperations.cpp). The reads and the status read hold
     // the device as the operator's buttons do and tell their success.
     Outcome ReadTab(bool deviceSetup);
+    Outcome ReadSetting(Setting s);
+    Outcome ReadNumberRow(int id);
+    Outcome UploadNumberRow(int id);
+    Outcome ReadAllNumbers();
+    Outcome UploadChangedNumbers();
+    Outcome ReadFirstFive();
     Outcome ReadStatus();
     Outcome SwitchOutput(int output);
+    // No operation runs and no request waits, but for the monitor's reading in flight: an
+    // operation started now waits for that one at the gate.
+    bool MayStartOperation() const;
     // "Send script to device" with these lines as the script.
     Outcome SendScript(const QStringList& lines);
+    // "Send script to device" with the script as it stands.
+    Outcome SendScript();
+    // The script's file: loaded (a settings file is applied instead) and saved; false after
+    // telling why.
+    bool LoadScriptFile(const QString& path);
+    bool SaveScriptFile(const QString& path);
+    // A script transfer under way ends without its box (the window closes).
+    void CancelScriptUpload();
     // STOP UPDATE: the firmware transfer ends once the chunk under way has its answer.
     void StopFirmwareUpdate();
+    // A firmware update under way ends without its final box (the window closes).
+    void EndFirmwareUpdateWithoutBox();
+    bool FirmwareUpdating() const;
+    // Runs (a backup) before a firmware file that clears the unit's settings is sent.
+    void SetBackupBeforeSettingsLost(std::function<Outcome()> backup);
     // The key the firmware files are opened with (built in, or a key file).
     void SetFirmwareKey(const FirmwareKeySource& key);
     const FirmwareKeySource& FirmwareKey() const;
@@ -140,11 +162,32 @@ public:
     bool SetMonitorIntervalSeconds(int seconds);
     // Readings missed in a row.
     int MonitorMisses() const;
+    int MonitorIntervalSeconds() const;
+    bool MonitorOn() const;
+    // The readings kept, and the monitor's clock they are timed by.
+    const MonitorHistory& MonitorReadings() const;
+    qint64 MonitorNowMs() const;
+
+    // The port group: the port the connection uses or last used, whether Open may start now
+    // (not while a close still yields), and the serial ports present.
+    QString PortName() const;
+    bool MayOpen() const;
+    QStringList PortList() const;
+
+    // The operator's edits of a setting on a page: stored, and the unit model hears of each
+    // that changed the stored value.
+    void SetNumber(Setting s, int value);
+    void SetText(Setting s, const QString& text);
+    void SetPeriod(Setting s, int period);
+    // The numbers table's row names follow the language.
+    void RelabelNumberNames();
 
     // The traffic lines go to view as they are logged; empty: nowhere.
     void ShowTraffic(std::function<void(const QString& line)> view);
     // The traffic is also appended to the file at path; failed is told why it could not be.
     void CaptureTraffic(const QString& path, std::function<void(const QString& reason)> failed);
+    // Where the traffic goes once its capture is turned on.
+    void SetTrafficCaptureFile(const QString& path);
 
     TrafficLog& Log() { return *m_log; }
     Exchange& Link() { return *m_exchange; }
@@ -216,6 +259,20 @@ signals:
     // The live monitor's readings, and a reading that got no answer.
     void MonitorReadingAdded(const MonitorReading& reading);
     void MonitorReadingMissed(const Outcome& outcome);
+    void MonitorOnChanged(bool on);
+    // A stretch of readings ended: the graph breaks there.
+    void MonitorStretchEnded();
+    // A setting's stored value changed (reply, file or edit); the status changed.
+    void ValueChanged(Setting s);
+    void StatusChanged();
+    // A refused value wants its control in front of the operator.
+    void FocusRequested(Setting s);
+    // The firmware update started or ended.
+    void FirmwareRunningChanged(bool running);
+    // A script or settings file was loaded: the script page is wanted; the settings file
+    // was applied from path.
+    void ScriptPageWanted();
+    void SettingsFileApplied(const QString& path);
 
 private:
     void Wire();

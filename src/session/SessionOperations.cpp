@@ -4,8 +4,10 @@
 
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
+#include "config/DeviceStatus.h"
 #include "config/LinesFile.h"
 #include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
@@ -21,6 +23,30 @@ Outcome DeviceSession::ReadTab(bool deviceSetup) {
                                             : TabOperation::ReadInOuts);
 }
 
+Outcome DeviceSession::ReadSetting(Setting s) {
+    return m_operations->ReadSetting(s);
+}
+
+Outcome DeviceSession::ReadNumberRow(int id) {
+    return m_operations->ReadNumberRow(id);
+}
+
+Outcome DeviceSession::UploadNumberRow(int id) {
+    return m_operations->UploadNumberRow(id);
+}
+
+Outcome DeviceSession::ReadAllNumbers() {
+    return m_operations->ReadAllNumbers();
+}
+
+Outcome DeviceSession::UploadChangedNumbers() {
+    return m_operations->UploadChangedNumbers();
+}
+
+Outcome DeviceSession::ReadFirstFive() {
+    return m_operations->ReadFirstFive();
+}
+
 Outcome DeviceSession::ReadStatus() {
     return m_operations->ReadStatus();
 }
@@ -34,8 +60,36 @@ Outcome DeviceSession::SendScript(const QStringList& lines) {
     return m_scripts->SendScript();
 }
 
+Outcome DeviceSession::SendScript() {
+    return m_scripts->SendScript();
+}
+
+bool DeviceSession::LoadScriptFile(const QString& path) {
+    return m_scripts->LoadScriptFile(path);
+}
+
+bool DeviceSession::SaveScriptFile(const QString& path) {
+    return m_scripts->SaveScriptFile(path);
+}
+
+void DeviceSession::CancelScriptUpload() {
+    m_scripts->CancelUpload();
+}
+
 void DeviceSession::StopFirmwareUpdate() {
     m_firmware->Stop();
+}
+
+void DeviceSession::EndFirmwareUpdateWithoutBox() {
+    m_firmware->EndWithoutBox();
+}
+
+bool DeviceSession::FirmwareUpdating() const {
+    return m_firmware->Running();
+}
+
+void DeviceSession::SetBackupBeforeSettingsLost(std::function<Outcome()> backup) {
+    m_firmware->BeforeSettingsLost = std::move(backup);
 }
 
 void DeviceSession::SetFirmwareKey(const FirmwareKeySource& key) {
@@ -122,4 +176,17 @@ void DeviceSession::ForwardProgress() {
             &DeviceSession::MonitorReadingAdded);
     connect(m_monitor.get(), &StatusMonitor::ReadingMissed, this,
             &DeviceSession::MonitorReadingMissed);
+    connect(m_monitor.get(), &StatusMonitor::OnChanged, this, &DeviceSession::MonitorOnChanged);
+    connect(m_monitor.get(), &StatusMonitor::StretchEnded, this,
+            &DeviceSession::MonitorStretchEnded);
+    connect(m_firmware.get(), &FirmwareUpdate::RunningChanged, this,
+            &DeviceSession::FirmwareRunningChanged);
+    connect(m_scripts.get(), &ScriptTransfer::ScriptPageWanted, this,
+            &DeviceSession::ScriptPageWanted);
+    connect(m_scripts.get(), &ScriptTransfer::SettingsFileApplied, this,
+            &DeviceSession::SettingsFileApplied);
+    connect(m_values.get(), &SettingsValues::Changed, this, &DeviceSession::ValueChanged);
+    connect(m_status.get(), &DeviceStatus::Changed, this, &DeviceSession::StatusChanged);
+    connect(m_settings.get(), &SettingsCatalogue::FocusRequested, this,
+            &DeviceSession::FocusRequested);
 }

@@ -32,5 +32,5 @@ Outcome TKVServMainF::SaveBackupFirst() {
 
 void TKVServMainF::WireBackupOffer() {
     m_deviceConfig->BackupBeforeReset = [this] { return SaveBackupFirst(); };
-    Update().BeforeSettingsLost = [this] { return SaveBackupFirst(); };
+    m_session->SetBackupBeforeSettingsLost([this] { return SaveBackupFirst(); });
 }

@@ -4,9 +4,7 @@
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
 #include "config/NumbersTable.h"
-#include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
-#include "protocol/Exchange.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/UnitModel.h"
@@ -18,6 +16,8 @@
 #include <QPointer>
 #include <QStandardItemModel>
 
+#include <utility>
+
 namespace {
 
 bool OnSetupPage(Setting s) {
@@ -28,46 +28,22 @@ int OutputOf(Setting s) {
     return s == Setting::Out1 ? 1 : 2;
 }
 
-// What the store holds of a setting, to tell an edit that changed it from one that did not.
-QString Stored(const SettingsValues& v, Setting s) {
-    if (SettingsValues::IsText(s))
-        return v.Text(s);
-    QString held = QString::number(v.Number(s));
-    if (SettingsValues::IsOutput(s))
-        held += QLatin1Char('/') + QString::number(v.Period(s));
-    return held;
-}
-
 } // namespace
 
 TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
                                            TConfigBar& configBar, DeviceSession& session,
                                            QObject* parent)
     : QObject(parent), m_setup(setup), m_inOut(inOut), m_session(session) {
-    SettingsValues& values = session.Values();
-    SettingsCatalogue& settings = session.Settings();
-    DeviceOperations& ops = session.Operations();
-    DeviceStatus& status = session.Status();
-
-    // Values: the model is the store, the controls follow it and write edits back at once.
-    connect(&values, &SettingsValues::Changed, this, [this](Setting s) { ShowValue(s); });
-    // An edit that changed the stored value is the operator's: the unit model hears of it.
-    const auto typed = [this](Setting s, const std::function<void()>& take) {
-        const QString before = Stored(m_session.Values(), s);
-        take();
-        if (Stored(m_session.Values(), s) != before)
-            m_session.SettingTyped(s);
-    };
-    connect(&setup, &TSetupPage::ValueEdited, this,
-            [this, typed](Setting s) { typed(s, [this, s] { TakeSetupValue(s); }); });
-    connect(&inOut, &TInOutPage::ValueEdited, this,
-            [this, typed](Setting s) { typed(s, [this, s] { TakeInOutValue(s); }); });
-    connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this, typed](int output) {
+    // Values: the model is the store, the controls follow it and write edits back at once
+    // (the session tells the unit model of each edit that changed the stored value).
+    connect(&session, &DeviceSession::ValueChanged, this, [this](Setting s) { ShowValue(s); });
+    connect(&setup, &TSetupPage::ValueEdited, this, [this](Setting s) { TakeSetupValue(s); });
+    connect(&inOut, &TInOutPage::ValueEdited, this, [this](Setting s) { TakeInOutValue(s); });
+    connect(&inOut, &TInOutPage::OutputPeriodEdited, this, [this](int output) {
         const Setting s = output == 1 ? Setting::Out1 : Setting::Out2;
-        typed(s,
-              [this, s, output] { m_session.Values().SetPeriod(s, m_inOut.OutputPeriod(output)); });
+        m_session.SetPeriod(s, m_inOut.OutputPeriod(output));
     });
-    connect(&settings, &SettingsCatalogue::FocusRequested, this, [this](Setting s) {
+    connect(&session, &DeviceSession::FocusRequested, this, [this](Setting s) {
         if (OnSetupPage(s))
             m_setup.FocusField(s);
         else
@@ -77,7 +53,7 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     // The per-field buttons: the setting their control shows.
     const auto read = [this](Setting s) {
         Run(LoadText(600) + QStringLiteral(": ") + CaptionOf(s),
-            [this, s] { return m_session.Operations().ReadSetting(s); });
+            [this, s] { return m_session.ReadSetting(s); });
     };
     const auto upload = [this](Setting s) {
         const QString what = LoadText(601) + QStringLiteral(": ") + CaptionOf(s);
@@ -94,19 +70,19 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&inOut, &TInOutPage::UploadClicked, this, upload);
 
     // Whole tabs, the number group, status, outputs, restart and factory settings.
-    DeviceOperations* o = &ops;
-    const auto tab = [this, o](TabOperation op, quint16 button, quint16 tabName) {
+    const auto tab = [this](TabOperation op, quint16 button, quint16 tabName) {
         const QString what =
             LoadText(button) + QStringLiteral(" (") + LoadText(tabName) + QLatin1Char(')');
         const bool upload =
             op == TabOperation::UploadDeviceSetup || op == TabOperation::UploadInOuts;
+        const bool setupTab =
+            op == TabOperation::UploadDeviceSetup || op == TabOperation::ReadDeviceSetup;
         if (!upload) {
-            Run(what, [o, op] { return o->RunTab(op); });
+            Run(what, [this, setupTab] { return m_session.ReadTab(setupTab); });
             return;
         }
         if (!CanRun())
             return;
-        const bool setupTab = op == TabOperation::UploadDeviceSetup;
         OperationPlan plan = m_session.PlanUpload(
             SettingsOnTab(setupTab ? SettingTab::DeviceSetup : SettingTab::InOuts),
             QStringLiteral("'") + LoadText(tabName) + QLatin1Char('\''));
@@ -123,15 +99,16 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&inOut, &TInOutPage::UploadPageClicked, this,
             [tab] { tab(TabOperation::UploadInOuts, 107, 2); });
     connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
-            [this, o] { Run(LoadText(104), [o] { return o->ReadAllNumbers(); }); });
+            [this] { Run(LoadText(104), [this] { return m_session.ReadAllNumbers(); }); });
     connect(&setup, &TSetupPage::UploadNumbersClicked, this,
-            [this, o] { Run(LoadText(105), [o] { return o->UploadChangedNumbers(); }); });
+            [this] { Run(LoadText(105), [this] { return m_session.UploadChangedNumbers(); }); });
     connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
-            [this, o] { Run(LoadText(120), [o] { return o->ReadFirstFive(); }); });
+            [this] { Run(LoadText(120), [this] { return m_session.ReadFirstFive(); }); });
     connect(&inOut, &TInOutPage::ReadStatusClicked, this,
-            [this, o] { Run(LoadText(112), [o] { return o->ReadStatus(); }); });
-    connect(&inOut, &TInOutPage::SwitchOutputClicked, this, [this, o](int output) {
-        Run(LoadText(output == 1 ? 1124 : 1125), [o, output] { return o->SwitchOutput(output); });
+            [this] { Run(LoadText(112), [this] { return m_session.ReadStatus(); }); });
+    connect(&inOut, &TInOutPage::SwitchOutputClicked, this, [this](int output) {
+        Run(LoadText(output == 1 ? 1124 : 1125),
+            [this, output] { return m_session.SwitchOutput(output); });
     });
     // Asked before they start; a No ends them as declined without sending anything.
     connect(&configBar, &TConfigBar::RestartClicked, this, [this] {
@@ -150,12 +127,12 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             [this, plan] { return m_session.FactoryReset(plan, BackupBeforeReset); });
     });
 
-    connect(&status, &DeviceStatus::Changed, this, [this] { ShowStatus(); });
-    connect(&ops, &DeviceOperations::Progress, this, [this](int done, int total) {
+    connect(&session, &DeviceSession::StatusChanged, this, [this] { ShowStatus(); });
+    connect(&session, &DeviceSession::OperationProgress, this, [this](int done, int total) {
         if (ShowProgress)
             ShowProgress(done, total);
     });
-    connect(&ops, &DeviceOperations::Finished, this, [this] {
+    connect(&session, &DeviceSession::OperationFinished, this, [this] {
         if (ShowProgress)
             ShowProgress(0, 0);
     });
@@ -166,11 +143,11 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     m_grid->MayRun = [this] { return CanRun(); };
     m_grid->ReadRow = [this](int id) {
         Run(LoadText(600) + QStringLiteral(": ") + StepName::NumbersRow(id),
-            [this, id] { return m_session.Operations().ReadNumberRow(id); });
+            [this, id] { return m_session.ReadNumberRow(id); });
     };
     m_grid->UploadRow = [this](int id) {
         Run(LoadText(601) + QStringLiteral(": ") + StepName::NumbersRow(id),
-            [this, id] { return m_session.Operations().UploadNumberRow(id); });
+            [this, id] { return m_session.UploadNumberRow(id); });
     };
 
     ShowAllValues();
@@ -180,9 +157,7 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 bool TDeviceConfigBinding::CanRun() const {
     // The live monitor's reading in flight is no reason to ignore a click: the operation
     // waits for it at the gate.
-    const Exchange& link = m_session.Link();
-    return (!MayRun || MayRun()) && !m_session.Busy() &&
-           (!link.InProgress() || link.BackgroundInFlight());
+    return (!MayRun || MayRun()) && m_session.MayStartOperation();
 }
 
 void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome()>& action) {
@@ -209,7 +184,7 @@ void TDeviceConfigBinding::ShowAllValues() {
 }
 
 void TDeviceConfigBinding::ShowValue(Setting s) {
-    const SettingsValues& v = m_session.Values();
+    const SettingsValues& v = std::as_const(m_session).Values();
     const QVariant value = SettingsValues::IsText(s) ? QVariant(v.Text(s)) : QVariant(v.Number(s));
     // A control that already shows the value is left alone: the operator may be typing in it.
     if (OnSetupPage(s)) {
@@ -233,23 +208,23 @@ void TDeviceConfigBinding::ShowValue(Setting s) {
 void TDeviceConfigBinding::TakeSetupValue(Setting s) {
     const QVariant value = m_setup.Value(s);
     if (SettingsValues::IsText(s))
-        m_session.Values().SetText(s, value.toString());
+        m_session.SetText(s, value.toString());
     else if (value.isValid()) // a list with no selection keeps the device's code
-        m_session.Values().SetNumber(s, value.toInt());
+        m_session.SetNumber(s, value.toInt());
 }
 
 void TDeviceConfigBinding::TakeInOutValue(Setting s) {
     const QVariant value = m_inOut.Value(s);
     if (SettingsValues::IsText(s))
-        m_session.Values().SetText(s, value.toString());
+        m_session.SetText(s, value.toString());
     else if (s == Setting::In1Restore || s == Setting::In2Restore)
-        m_session.Values().SetNumber(s, value.toBool() ? 1 : 0);
+        m_session.SetNumber(s, value.toBool() ? 1 : 0);
     else if (value.isValid())
-        m_session.Values().SetNumber(s, value.toInt());
+        m_session.SetNumber(s, value.toInt());
 }
 
 void TDeviceConfigBinding::ShowStatus() {
-    const DeviceStatus& st = m_session.Status();
+    const DeviceStatus& st = std::as_const(m_session).Status();
     m_inOut.ShowInputActive(1, st.In1Active);
     m_inOut.ShowInputActive(2, st.In2Active);
     m_inOut.ShowOutputActive(1, st.Out1On);

@@ -34,13 +34,14 @@ void TKVServMainF::FWUpdBtnClick() {
 
 void TKVServMainF::WireFirmwareUpdate() {
     const auto linkOpen = [this] { return m_session->Unit().DeviceControlsAllowed(); };
-    FirmwareUpdate& update = Update();
-    m_firmware->ConnectTo(update, linkOpen);
+    // The page follows the update's own progress, its file and its key.
+    m_firmware->ConnectTo(m_session->Firmware(), linkOpen);
     connect(m_firmware, &TFirmwarePage::UpdateClicked, this, &TKVServMainF::FWUpdBtnClick);
-    connect(&update, &FirmwareUpdate::RunningChanged, this, [this, linkOpen](bool running) {
-        // Back to what the connection allows: without one they stay disabled.
-        const bool enable = !running && linkOpen();
-        m_config->SetRestartEnabled(enable);
-        m_config->SetFactorySettingsEnabled(enable);
-    });
+    connect(m_session.get(), &DeviceSession::FirmwareRunningChanged, this,
+            [this, linkOpen](bool running) {
+                // Back to what the connection allows: without one they stay disabled.
+                const bool enable = !running && linkOpen();
+                m_config->SetRestartEnabled(enable);
+                m_config->SetFactorySettingsEnabled(enable);
+            });
 }

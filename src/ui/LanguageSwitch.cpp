@@ -4,7 +4,6 @@
 #include "firmware/DeviceIdentity.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
-#include "transport/ConnectionManager.h"
 #include "ui/ConfigBar.h"
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
@@ -19,6 +18,8 @@
 
 #include <QTabWidget>
 
+#include <utility>
+
 void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     // Item 0 is Bulgarian; item 1, and no item at all, English.
     SetUiLanguage(m_top->LanguageIndex() == 0 ? LangBulgarian : LangEnglish);
@@ -26,13 +27,13 @@ void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     // translation they stay English.
     ApplyQtOwnTexts(UiLanguage());
 
-    m_top->Relabel(m_session->Connection().PortName);
+    m_top->Relabel(m_session->PortName());
     Tabset->setTabText(Tabset->indexOf(m_setup), LoadText(1));
     Tabset->setTabText(Tabset->indexOf(m_inOut), LoadText(2));
     Tabset->setTabText(Tabset->indexOf(m_script), LoadText(3));
     Tabset->setTabText(Tabset->indexOf(m_firmware), LoadText(4));
     Tabset->setTabText(Tabset->indexOf(m_monitor), LoadText(1300));
-    m_setup->Relabel(m_session->Identity().SupportsUnauthorizedSmsDisable());
+    m_setup->Relabel(std::as_const(*m_session).Identity().SupportsUnauthorizedSmsDisable());
     m_inOut->Relabel();
     m_script->Relabel();
     m_firmware->Relabel();

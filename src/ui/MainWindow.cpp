@@ -76,7 +76,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     setFont(font);
 
     AdjustWidthPending = EnsureSettingsFolder();
-    m_session->Log().CaptureFilePath = CaptureFilePath();
+    m_session->SetTrafficCaptureFile(CaptureFilePath());
 
     BuildLayout();
     // Never narrower than the main panel needs: a smaller window would cut its right edge off.
@@ -167,7 +167,7 @@ void TKVServMainF::BindDeviceConfig() {
     m_deviceConfig->SettlePlan = [this](OperationPlan& plan) {
         return SettleByDialogs(plan, Dialogs());
     };
-    RelabelNumberNames = [this] { m_session->Numbers().RelabelNumberNames(); };
+    RelabelNumberNames = [this] { m_session->RelabelNumberNames(); };
 }
 
 TKVServMainF::~TKVServMainF() {
@@ -274,9 +274,9 @@ void TKVServMainF::closeEvent(QCloseEvent* event) {
 }
 
 void TKVServMainF::FormCloseQuery() {
-    m_closing = true;           // what the close interrupts ends without boxes
-    ScriptOps().CancelUpload(); // a transfer the close interrupts ends without its box
-    Update().EndWithoutBox();   // so does a firmware update
+    m_closing = true;                // what the close interrupts ends without boxes
+    m_session->CancelScriptUpload(); // a transfer the close interrupts ends without its box
+    m_session->EndFirmwareUpdateWithoutBox(); // so does a firmware update
     m_view->NotifyOwner = false;
     m_docking->SyncShown();
     m_top->CloseBtnClick();

@@ -5,7 +5,6 @@
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/MonitorExport.h"
-#include "session/StatusMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPage.h"
 #include "ui/OperatorDialogs.h"
@@ -18,23 +17,23 @@ constexpr quint16 kCsvFilter = 1315;
 } // namespace
 
 void TKVServMainF::WireMonitor() {
-    StatusMonitor& monitor = m_session->Monitor();
-    m_monitor->ShowIntervalSeconds(monitor.IntervalSeconds());
-    m_monitor->ShowOn(monitor.IsOn());
-    connect(m_monitor, &TMonitorPage::StartClicked, this, [this] { m_session->Monitor().Start(); });
-    connect(m_monitor, &TMonitorPage::PauseClicked, this, [this] { m_session->Monitor().Pause(); });
+    DeviceSession* session = m_session.get();
+    m_monitor->ShowIntervalSeconds(session->MonitorIntervalSeconds());
+    m_monitor->ShowOn(session->MonitorOn());
+    connect(m_monitor, &TMonitorPage::StartClicked, this, [this] { m_session->StartMonitor(); });
+    connect(m_monitor, &TMonitorPage::PauseClicked, this, [this] { m_session->PauseMonitor(); });
     connect(m_monitor, &TMonitorPage::IntervalChosen, this,
-            [this](int seconds) { m_session->Monitor().SetIntervalSeconds(seconds); });
+            [this](int seconds) { m_session->SetMonitorIntervalSeconds(seconds); });
     connect(m_monitor, &TMonitorPage::ExportClicked, this, [this] {
         const QString path = Dialogs().SaveFile(LoadText(kExportTitle), LoadText(kCsvFilter),
                                                 QStringLiteral(".csv"));
         if (path.isEmpty())
             return;
-        ShowOutcome(ExportMonitorCsv(m_session->Monitor().History(), path));
+        ShowOutcome(ExportMonitorCsv(m_session->MonitorReadings(), path));
     });
-    connect(&monitor, &StatusMonitor::OnChanged, m_monitor, &TMonitorPage::ShowOn);
-    connect(&monitor, &StatusMonitor::ReadingAdded, this, [this] { ShowMonitor(); });
-    connect(&monitor, &StatusMonitor::StretchEnded, this, [this] { ShowMonitor(); });
+    connect(session, &DeviceSession::MonitorOnChanged, m_monitor, &TMonitorPage::ShowOn);
+    connect(session, &DeviceSession::MonitorReadingAdded, this, [this] { ShowMonitor(); });
+    connect(session, &DeviceSession::MonitorStretchEnded, this, [this] { ShowMonitor(); });
     connect(Tabset, &QTabWidget::currentChanged, this, [this] { ShowMonitor(); });
 }
 
@@ -43,6 +42,5 @@ void TKVServMainF::ShowMonitor() {
     // gone (the window is closing).
     if (!m_session || Tabset->currentWidget() != m_monitor)
         return;
-    StatusMonitor& monitor = m_session->Monitor();
-    m_monitor->ShowHistory(monitor.History(), monitor.NowMs());
+    m_monitor->ShowHistory(m_session->MonitorReadings(), m_session->MonitorNowMs());
 }

@@ -4,7 +4,6 @@
 #include "config/LinesFile.h"
 #include "config/SettingsFile.h"
 #include "firmware/ScriptDocument.h"
-#include "firmware/ScriptTransfer.h"
 #include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/MainWindow.h"
@@ -29,16 +28,17 @@ void TKVServMainF::LoadBtnClick() {
         return;
     const QString path = Dialogs().OpenFile(QString(), TextFileFilter());
     if (!path.isEmpty())
-        ScriptOps().LoadScriptFile(path);
+        m_session->LoadScriptFile(path);
 }
 
 void TKVServMainF::WireScript() {
-    ScriptTransfer& scripts = m_session->Scripts();
+    // The page shows the script document itself: its editor edits the lines in place.
     m_script->ShowScript(m_session->Script());
 
-    connect(&scripts, &ScriptTransfer::ScriptPageWanted, this,
+    connect(m_session.get(), &DeviceSession::ScriptPageWanted, this,
             [this] { Tabset->setCurrentWidget(m_script); });
-    connect(&scripts, &ScriptTransfer::UploadProgress, m_script, &TScriptPage::ShowUploadProgress);
+    connect(m_session.get(), &DeviceSession::ScriptProgress, m_script,
+            &TScriptPage::ShowUploadProgress);
 
     connect(m_script, &TScriptPage::LoadClicked, this, &TKVServMainF::LoadBtnClick);
     connect(m_config, &TConfigBar::ReadFromFileClicked, this, &TKVServMainF::LoadBtnClick);
@@ -50,18 +50,19 @@ void TKVServMainF::WireScript() {
         if (SettleByDialogs(plan, Dialogs()) && m_session->SaveSettings(path, plan))
             ShowNote(LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)));
     });
-    connect(&scripts, &ScriptTransfer::SettingsFileApplied, this, [this](const QString& path) {
-        ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
-    });
+    connect(m_session.get(), &DeviceSession::SettingsFileApplied, this,
+            [this](const QString& path) {
+                ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
+            });
     connect(m_script, &TScriptPage::SaveClicked, this, [this] {
         const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
         if (!path.isEmpty())
-            ScriptOps().SaveScriptFile(path);
+            m_session->SaveScriptFile(path);
     });
     connect(m_script, &TScriptPage::UploadClicked, this, [this] {
         if (IsBusy())
             return;
         StartOperation(LoadText(kSendScript));
-        ShowOutcome(ScriptOps().SendScript());
+        ShowOutcome(m_session->SendScript());
     });
 }

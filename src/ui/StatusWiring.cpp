@@ -78,7 +78,8 @@ void TKVServMainF::FollowUnit() {
         SetDeviceControls(false);
     else if (unit.DeviceControlsAllowed() && !IsBusy())
         SetDeviceControls(true);
-    m_firmware->SetUpdateEnabled(m_updateWanted && !unit.AwaitingUnit() && !Update().Running());
+    m_firmware->SetUpdateEnabled(m_updateWanted && !unit.AwaitingUnit() &&
+                                 !m_session->FirmwareUpdating());
 }
 
 void TKVServMainF::StartOperation(const QString& what) {

@@ -3,7 +3,6 @@
 #include "firmware/DeviceIdentity.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
-#include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
 #include "ui/ConnectionView.h"
 #include "ui/FlagIcons.h"
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 constexpr quint16 kConnectFailed = 1472;
@@ -125,7 +125,7 @@ void TTopArea::ConnectTo(DeviceSession& session, ConnectionView& view) {
     connect(&session, &DeviceSession::ActivityChanged, this,
             [this](bool active) { SetBusyIndicatorVisible(active); });
     connect(&session, &DeviceSession::Connected, this, [this](const QString& portName) {
-        m_view->SetUpdateMode(m_session->Identity().BootloaderMode);
+        m_view->SetUpdateMode(std::as_const(*m_session).Identity().BootloaderMode);
         m_view->SetTrafficViewCaption(portName);
         SetConnectionLabel(LoadText(46) + portName);
     });
@@ -147,7 +147,7 @@ void TTopArea::ConnectTo(DeviceSession& session, ConnectionView& view) {
 void TTopArea::OpenBtnClick() {
     // Open pressed while a close still yields: the close finishes first, the controls stay
     // closed and the operator may press Open again.
-    if (!m_session || !m_session->Connection().MayOpen())
+    if (!m_session || !m_session->MayOpen())
         return;
     SetOpenedControls();
     if (AutoChecked()) {
@@ -256,7 +256,7 @@ void TTopArea::RBClick() {
 
 void TTopArea::RefreshBtnClick() {
     if (m_session)
-        FillPortList(m_session->Connection().PortList());
+        FillPortList(m_session->PortList());
 }
 
 void TTopArea::ComCBoxChange() {

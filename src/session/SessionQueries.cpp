@@ -1,0 +1,85 @@
+// The session's queries and edits for the window's pages: the monitor's readings, the port
+// group's state, the operator's typed values. Each is the part's own, in device terms.
+
+#include "config/NumbersTable.h"
+#include "config/SettingsValues.h"
+#include "protocol/Exchange.h"
+#include "protocol/TrafficLog.h"
+#include "session/DeviceSession.h"
+#include "session/StatusMonitor.h"
+#include "transport/ConnectionManager.h"
+
+namespace {
+
+// What the store holds of a setting, to tell an edit that changed it from one that did not.
+QString Stored(const SettingsValues& v, Setting s) {
+    if (SettingsValues::IsText(s))
+        return v.Text(s);
+    QString held = QString::number(v.Number(s));
+    if (SettingsValues::IsOutput(s))
+        held += QLatin1Char('/') + QString::number(v.Period(s));
+    return held;
+}
+
+} // namespace
+
+bool DeviceSession::MayStartOperation() const {
+    return !Busy() && (!m_exchange->InProgress() || m_exchange->BackgroundInFlight());
+}
+
+int DeviceSession::MonitorIntervalSeconds() const {
+    return m_monitor->IntervalSeconds();
+}
+
+bool DeviceSession::MonitorOn() const {
+    return m_monitor->IsOn();
+}
+
+const MonitorHistory& DeviceSession::MonitorReadings() const {
+    return m_monitor->History();
+}
+
+qint64 DeviceSession::MonitorNowMs() const {
+    return m_monitor->NowMs();
+}
+
+QString DeviceSession::PortName() const {
+    return m_connection->PortName;
+}
+
+bool DeviceSession::MayOpen() const {
+    return m_connection->MayOpen();
+}
+
+QStringList DeviceSession::PortList() const {
+    return m_connection->PortList();
+}
+
+void DeviceSession::SetNumber(Setting s, int value) {
+    const QString before = Stored(*m_values, s);
+    m_values->SetNumber(s, value);
+    if (Stored(*m_values, s) != before)
+        SettingTyped(s);
+}
+
+void DeviceSession::SetText(Setting s, const QString& text) {
+    const QString before = Stored(*m_values, s);
+    m_values->SetText(s, text);
+    if (Stored(*m_values, s) != before)
+        SettingTyped(s);
+}
+
+void DeviceSession::SetPeriod(Setting s, int period) {
+    const QString before = Stored(*m_values, s);
+    m_values->SetPeriod(s, period);
+    if (Stored(*m_values, s) != before)
+        SettingTyped(s);
+}
+
+void DeviceSession::RelabelNumberNames() {
+    m_numbersTable->RelabelNumberNames();
+}
+
+void DeviceSession::SetTrafficCaptureFile(const QString& path) {
+    m_log->CaptureFilePath = path;
+}
