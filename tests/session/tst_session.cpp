@@ -8,6 +8,7 @@
 #include "config/DeviceOperations.h"
 #include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
 #include "config/SimSession.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
@@ -68,6 +69,8 @@ private slots:
     void usbUnitPulledDuringTheHandshake_data();
     void usbUnitPulledDuringTheHandshake();
     void progressFromTheSession();
+    void typedEdits_data();
+    void typedEdits();
 };
 
 void TestSession::connectAndClose() {
@@ -332,6 +335,39 @@ void TestSession::usbUnitPulledDuringTheHandshake() {
     QTest::qWait(100);
     QVERIFY(!session.IsConnected());
     QCOMPARE(connected.size(), 1);
+}
+
+void TestSession::typedEdits_data() {
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("text changed") << int(Setting::DeviceName) << "text" << true;
+    QTest::newRow("text as stored") << int(Setting::DeviceName) << "text" << false;
+    QTest::newRow("number changed") << int(Setting::In1Restore) << "number" << true;
+    QTest::newRow("number as stored") << int(Setting::In1Restore) << "number" << false;
+    QTest::newRow("period changed") << int(Setting::Out1) << "period" << true;
+    QTest::newRow("period as stored") << int(Setting::Out1) << "period" << false;
+}
+
+// The operator's edit through the session is stored, shown, and only an edit that changed the
+// stored value makes the value the operator's.
+void TestSession::typedEdits() {
+    QFETCH(int, setting);
+    QFETCH(QString, kind);
+    QFETCH(bool, changes);
+    const Setting s = Setting(setting);
+    DeviceSession session;
+    const SettingsValues& v = std::as_const(session).Values();
+    QSignalSpy shown(&session, &DeviceSession::ValueChanged);
+    if (kind == QLatin1String("text"))
+        session.SetText(s, changes ? v.Text(s) + QStringLiteral("X") : v.Text(s));
+    else if (kind == QLatin1String("number"))
+        session.SetNumber(s, changes ? 1 - v.Number(s) : v.Number(s));
+    else
+        session.SetPeriod(s, changes ? v.Period(s) + 1 : v.Period(s));
+    QCOMPARE(session.Unit().ClaimOf(s).From, changes ? ValueClaim::Operator : ValueClaim::Defaults);
+    if (changes)
+        QVERIFY(!shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSession)
