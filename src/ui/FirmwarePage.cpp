@@ -1,7 +1,7 @@
 #include "ui/FirmwarePage.h"
 
-#include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
+#include "session/DeviceSession.h"
 #include "ui/LayoutTexts.h"
 #include "ui/WidgetNaming.h"
 
@@ -62,12 +62,12 @@ void TFirmwarePage::ShowProgress(int done, int total) {
     FWProgressL->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
 }
 
-void TFirmwarePage::ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen) {
+void TFirmwarePage::ConnectTo(DeviceSession& session, std::function<bool()> linkOpen) {
     // The window runs the sequence on UpdateClicked; its waits keep the window serviced.
-    connect(this, &TFirmwarePage::StopClicked, &update, &FirmwareUpdate::Stop);
-    connect(&update, &FirmwareUpdate::ChunkSent, this,
+    connect(this, &TFirmwarePage::StopClicked, &session, &DeviceSession::StopFirmwareUpdate);
+    connect(&session, &DeviceSession::FirmwareChunkSent, this,
             [this](qint32 p, qint32 count) { ShowProgress(p, count); });
-    connect(&update, &FirmwareUpdate::RunningChanged, this,
+    connect(&session, &DeviceSession::FirmwareRunningChanged, this,
             [this, linkOpen = std::move(linkOpen)](bool running) {
                 SetStopEnabled(running);
                 SetUpdateEnabled(!running && linkOpen && linkOpen());

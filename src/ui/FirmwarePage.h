@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class FirmwareUpdate;
+class DeviceSession;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -24,7 +24,7 @@ public:
 
     // The page's behaviour: "UPDATE" runs the update, "STOP UPDATE" stops it, the buttons and
     // the progress follow it. linkOpen tells whether "UPDATE" may be enabled when it ends.
-    void ConnectTo(FirmwareUpdate& update, std::function<bool()> linkOpen);
+    void ConnectTo(DeviceSession& session, std::function<bool()> linkOpen);
 
 signals:
     void UpdateClicked();

@@ -1,7 +1,6 @@
 // The "Firmware Updater" page and the firmware update: the page's buttons and progress, the
 // configuration bar's restart and factory buttons while an update runs, and the outcome.
 
-#include "firmware/FirmwareUpdate.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/UnitModel.h"
@@ -34,8 +33,7 @@ void TKVServMainF::FWUpdBtnClick() {
 
 void TKVServMainF::WireFirmwareUpdate() {
     const auto linkOpen = [this] { return m_session->Unit().DeviceControlsAllowed(); };
-    // The page follows the update's own progress, its file and its key.
-    m_firmware->ConnectTo(m_session->Firmware(), linkOpen);
+    m_firmware->ConnectTo(*m_session, linkOpen);
     connect(m_firmware, &TFirmwarePage::UpdateClicked, this, &TKVServMainF::FWUpdBtnClick);
     connect(m_session.get(), &DeviceSession::FirmwareRunningChanged, this,
             [this, linkOpen](bool running) {
