@@ -242,10 +242,7 @@ Outcome SettingsCatalogue::CheckValue(Setting s) const {
         if (CarriesFrameBreaker(typed))
             return refuse(LoadText(kCannotCarry));
         // The length the device gets: the Latin form, commas turned into blanks.
-        QString text = typed;
-        text.replace(QLatin1Char(','), QLatin1Char(' '));
-        const QString latin = FromCp1251(TransliterateToLatin(ToCp1251(text)));
-        if (latin.size() > rule.MaxText)
+        if (LatinFormOf(typed).size() > rule.MaxText)
             return refuse(LoadText(kTooLong).arg(rule.MaxText));
         return Outcome::Done();
     }
@@ -332,8 +329,7 @@ void SettingsCatalogue::ClearLatinApprovals() {
 }
 
 bool SettingsCatalogue::LatinNotApproved(Setting s) const {
-    const UploadFormat format = SpecOf(s).Format;
-    if (format != UploadFormat::Name && format != UploadFormat::InputText)
+    if (!SettingsValues::IsText(s))
         return false;
     QString prepared;
     return !PrepareLatinText(s, m_values.Text(s), &prepared);

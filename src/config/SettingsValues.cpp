@@ -20,30 +20,33 @@ bool SettingsValues::IsOutput(Setting s) {
     return SpecOf(s).Kind == FieldKind::Output;
 }
 
-void SettingsValues::SetNumber(Setting s, int value) {
+bool SettingsValues::SetNumber(Setting s, int value) {
     Value& v = m_values[Index(s)];
     if (v.Number == value)
-        return;
+        return false;
     v.Number = value;
     if (IsOutput(s))
         v.Period = value == OutputModePulse ? PulsePeriodOnSelect : 0;
     emit Changed(s);
+    return true;
 }
 
-void SettingsValues::SetText(Setting s, const QString& text) {
+bool SettingsValues::SetText(Setting s, const QString& text) {
     Value& v = m_values[Index(s)];
     if (v.Text == text)
-        return;
+        return false;
     v.Text = text;
     emit Changed(s);
+    return true;
 }
 
-void SettingsValues::SetPeriod(Setting output, int seconds) {
+bool SettingsValues::SetPeriod(Setting output, int seconds) {
     Value& v = m_values[Index(output)];
     if (!IsOutput(output) || v.Period == seconds)
-        return;
+        return false;
     v.Period = seconds;
     emit Changed(output);
+    return true;
 }
 
 bool SettingsValues::PeriodEnabled(Setting output) const {

@@ -19,14 +19,15 @@ public:
     // Outputs: the mode code. Texts: the device name and input texts.
     int Number(Setting s) const { return m_values[Index(s)].Number; }
     QString Text(Setting s) const { return m_values[Index(s)].Text; }
-    void SetNumber(Setting s, int value);
-    void SetText(Setting s, const QString& text);
+    // Each setter returns true when the stored value changed (Changed was emitted).
+    bool SetNumber(Setting s, int value);
+    bool SetText(Setting s, const QString& text);
 
     // Outputs only: the period, and whether its spin takes input. Changing the mode applies
     // the mode rule: Pulse sets the period to 5 and enables it, any other mode sets 0 and
     // disables it. A received mode is therefore set before its period.
     int Period(Setting output) const { return m_values[Index(output)].Period; }
-    void SetPeriod(Setting output, int seconds);
+    bool SetPeriod(Setting output, int seconds);
     bool PeriodEnabled(Setting output) const;
 
     static bool IsText(Setting s);

@@ -25,16 +25,11 @@ constexpr quint16 kUploadStep = 601;
 constexpr quint16 kBackupOffer = 1474;
 constexpr quint16 kBeforeFactory = 1476;
 
-bool IsText(Setting s) {
-    const UploadFormat format = SpecOf(s).Format;
-    return format == UploadFormat::Name || format == UploadFormat::InputText;
-}
-
 // One question per text the unit would get in another form than it stands now.
 void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
                    const std::vector<Setting>& which, OperationPlan* plan) {
     for (Setting s : which) {
-        if (IsText(s) && settings.Offered(s))
+        if (SettingsValues::IsText(s) && settings.Offered(s))
             AskLatinForm(s, values.Text(s), plan);
     }
 }

@@ -9,20 +9,6 @@
 #include "session/StatusMonitor.h"
 #include "transport/ConnectionManager.h"
 
-namespace {
-
-// What the store holds of a setting, to tell an edit that changed it from one that did not.
-QString Stored(const SettingsValues& v, Setting s) {
-    if (SettingsValues::IsText(s))
-        return v.Text(s);
-    QString held = QString::number(v.Number(s));
-    if (SettingsValues::IsOutput(s))
-        held += QLatin1Char('/') + QString::number(v.Period(s));
-    return held;
-}
-
-} // namespace
-
 bool DeviceSession::MayStartOperation() const {
     return !Busy() && (!m_exchange->InProgress() || m_exchange->BackgroundInFlight());
 }
@@ -55,24 +41,19 @@ QStringList DeviceSession::PortList() const {
     return m_connection->PortList();
 }
 
+// An edit is the operator's only when it changed what the store holds.
 void DeviceSession::SetNumber(Setting s, int value) {
-    const QString before = Stored(*m_values, s);
-    m_values->SetNumber(s, value);
-    if (Stored(*m_values, s) != before)
+    if (m_values->SetNumber(s, value))
         SettingTyped(s);
 }
 
 void DeviceSession::SetText(Setting s, const QString& text) {
-    const QString before = Stored(*m_values, s);
-    m_values->SetText(s, text);
-    if (Stored(*m_values, s) != before)
+    if (m_values->SetText(s, text))
         SettingTyped(s);
 }
 
 void DeviceSession::SetPeriod(Setting s, int period) {
-    const QString before = Stored(*m_values, s);
-    m_values->SetPeriod(s, period);
-    if (Stored(*m_values, s) != before)
+    if (m_values->SetPeriod(s, period))
         SettingTyped(s);
 }
 

@@ -115,16 +115,20 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
         if (!CanRun())
             return;
         OperationPlan plan = m_session.PlanRestart();
+        QPointer<TDeviceConfigBinding> self(this);
         Settle(plan);
-        Run(LoadText(108), [this, plan] { return m_session.Restart(plan); });
+        if (self) // a No still ends as declined, told like any outcome
+            Run(LoadText(108), [this, plan] { return m_session.Restart(plan); });
     });
     connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this] {
         if (!CanRun())
             return;
         OperationPlan plan = m_session.PlanFactoryReset();
+        QPointer<TDeviceConfigBinding> self(this);
         Settle(plan);
-        Run(LoadText(109),
-            [this, plan] { return m_session.FactoryReset(plan, BackupBeforeReset); });
+        if (self)
+            Run(LoadText(109),
+                [this, plan] { return m_session.FactoryReset(plan, BackupBeforeReset); });
     });
 
     connect(&session, &DeviceSession::StatusChanged, this, [this] { ShowStatus(); });
@@ -172,7 +176,8 @@ void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome(
 }
 
 bool TDeviceConfigBinding::Settle(OperationPlan& plan) {
-    if (!SettlePlan || !SettlePlan(plan))
+    QPointer<TDeviceConfigBinding> self(this);
+    if (!SettlePlan || !SettlePlan(plan) || !self)
         return false;
     // The boxes ran the event loop: the connection or another operation may have changed.
     return CanRun();

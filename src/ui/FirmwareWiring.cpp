@@ -9,6 +9,8 @@
 #include "ui/MainWindow.h"
 #include "ui/PlanDialogs.h"
 
+#include <QPointer>
+
 namespace {
 constexpr quint16 kFirmwarePage = 4;
 constexpr quint16 kFirmwareFilter = 360;
@@ -18,14 +20,16 @@ constexpr quint16 kOpenFirmwareTitle = 364;
 void TKVServMainF::FWUpdBtnClick() {
     if (IsBusy())
         return;
+    QPointer<TKVServMainF> self(this);
     const QString path =
         Dialogs().OpenFile(LoadText(kOpenFirmwareTitle), LoadText(kFirmwareFilter));
-    if (path.isEmpty() || IsBusy())
+    if (!self || path.isEmpty() || IsBusy())
         return;
     OperationPlan plan = m_session->PlanFirmware(path);
     const bool go = SettleByDialogs(plan, Dialogs());
-    // The boxes ran the event loop: the unit may be gone, or another operation running.
-    if (IsBusy() || (!go && !plan.Refused()))
+    // The boxes ran the event loop: the window may be closing, the unit gone, or another
+    // operation running.
+    if (!self || IsBusy() || (!go && !plan.Refused()))
         return;
     StartOperation(LoadText(kFirmwarePage));
     ShowOutcome(m_session->UpdateFirmware(plan));

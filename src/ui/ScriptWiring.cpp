@@ -13,6 +13,7 @@
 #include "resources/StringTable.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTabWidget>
 
 namespace {
@@ -26,8 +27,9 @@ void TKVServMainF::LoadBtnClick() {
     // is not even asked for then. The file is chosen here; the core loads the file it is given.
     if (m_session->RequestWaiting())
         return;
+    QPointer<TKVServMainF> self(this);
     const QString path = Dialogs().OpenFile(QString(), TextFileFilter());
-    if (!path.isEmpty())
+    if (self && !path.isEmpty())
         m_session->LoadScriptFile(path);
 }
 
@@ -43,11 +45,12 @@ void TKVServMainF::WireScript() {
     connect(m_script, &TScriptPage::LoadClicked, this, &TKVServMainF::LoadBtnClick);
     connect(m_config, &TConfigBar::ReadFromFileClicked, this, &TKVServMainF::LoadBtnClick);
     connect(m_config, &TConfigBar::SaveToFileClicked, this, [this] {
+        QPointer<TKVServMainF> self(this);
         const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
-        if (path.isEmpty())
+        if (!self || path.isEmpty())
             return;
         OperationPlan plan = m_session->PlanSaveSettings();
-        if (SettleByDialogs(plan, Dialogs()) && m_session->SaveSettings(path, plan))
+        if (SettleByDialogs(plan, Dialogs()) && self && m_session->SaveSettings(path, plan))
             ShowNote(LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)));
     });
     connect(m_session.get(), &DeviceSession::SettingsFileApplied, this,
@@ -55,8 +58,9 @@ void TKVServMainF::WireScript() {
                 ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
             });
     connect(m_script, &TScriptPage::SaveClicked, this, [this] {
+        QPointer<TKVServMainF> self(this);
         const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);
-        if (!path.isEmpty())
+        if (self && !path.isEmpty())
             m_session->SaveScriptFile(path);
     });
     connect(m_script, &TScriptPage::UploadClicked, this, [this] {
