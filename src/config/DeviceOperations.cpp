@@ -411,12 +411,13 @@ Outcome DeviceOperations::Restart() {
         0);
 }
 
-Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeReset) {
+Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeReset,
+                                       const std::function<bool()>& awaitNotice) {
     return BusyAction(
-        [this, &beforeReset] {
+        [this, &beforeReset, &awaitNotice] {
             const QString step = LoadText(kFactoryStep);
+            QPointer<DeviceOperations> self(this);
             if (beforeReset) {
-                QPointer<DeviceOperations> self(this);
                 const Outcome before = beforeReset();
                 // It may have waited for the device: the link may be gone by now.
                 if (!before.Ok() || !self)
@@ -426,6 +427,24 @@ Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeRes
                     return Outcome::Failure(Outcome::Cause::NotConnected, step);
             }
             m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);
+            const Outcome sent = m_exchange.LastOutcome(step);
+            if (!sent.Ok() || !awaitNotice)
+                return sent;
+            // An acknowledged request is not yet a reset unit: its notice says it is.
+            const bool noticed = awaitNotice();
+            if (!self)
+                return Outcome::Failure(Outcome::Cause::DeviceLost, step);
+            return noticed ? sent : Outcome::Failure(Outcome::Cause::NoNotice, step);
+        },
+        0);
+}
+
+Outcome DeviceOperations::SendCommand(const QString& step, qint16 command, const QString& fields) {
+    return BusyAction(
+        [this, &step, command, &fields] {
+            if (!m_exchange.Connected())
+                return Outcome::Failure(Outcome::Cause::NotConnected, step);
+            m_exchange.SendAndWait(m_exchange.BuildMessage(command, fields), 0);
             return m_exchange.LastOutcome(step);
         },
         0);

@@ -74,9 +74,13 @@ public:
     Outcome SwitchOutput(int output);
     // The operator has said yes already; the device restarts at once and never acknowledges.
     Outcome Restart();
-    // The operator has said yes already; done once the device acknowledges (its notice
-    // follows). beforeReset runs before the reset is sent (a backup); its failure ends it.
-    Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {});
+    // The operator has said yes already. beforeReset runs before the reset is sent (a
+    // backup); its failure ends it. Done once the device acknowledges and awaitNotice (when
+    // given) saw its notice that it reset itself.
+    Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {},
+                         const std::function<bool()>& awaitNotice = {});
+    // One frame and its acknowledgement, busy around it.
+    Outcome SendCommand(const QString& step, qint16 command, const QString& fields);
 
     bool Running() const;
 

@@ -34,6 +34,7 @@ class HIDComm;
 class IdentityView;
 class NumbersTable;
 class OperationGate;
+struct OperationSpec;
 class ScriptDocument;
 class ScriptTransfer;
 class SerialLink;
@@ -84,17 +85,21 @@ public:
     OperationPlan PlanUpload(const std::vector<Setting>& settings, const QString& what) const;
     // "Save all to file": each text whose Latin form differs.
     OperationPlan PlanSaveSettings() const;
+    // A row of the operation table (OperationTable.h): its confirmation, and whether to save
+    // a backup of the unit's settings first.
+    OperationPlan PlanOperation(const OperationSpec& op) const;
     OperationPlan PlanRestart() const;
-    // The confirmation, then whether to save a backup of the unit's settings first.
     OperationPlan PlanFactoryReset() const;
     // A firmware update from this file: see FirmwareUpdate::Plan.
     OperationPlan PlanFirmware(const QString& path);
 
-    // The operations that need a plan.
+    // The operations that need a plan. A table row's act, once its plan is settled.
+    Outcome RunOperation(const OperationSpec& op, const OperationPlan& plan);
     Outcome UploadTab(bool deviceSetup, const OperationPlan& plan);
     Outcome UploadSetting(Setting s, const OperationPlan& plan);
     Outcome Restart(const OperationPlan& plan);
-    // beforeReset runs when the plan wants a backup, before the reset is sent.
+    // beforeReset (empty: the backup hook below) runs when the plan wants a backup, before
+    // the reset is sent. Done once the unit has told it reset itself (one answer wait).
     Outcome FactoryReset(const OperationPlan& plan,
                          const std::function<Outcome()>& beforeReset = {});
     // beforeSettingsLost runs (a backup) before a file that clears the unit's settings is
@@ -133,7 +138,11 @@ public:
     // A firmware update under way ends without its final box (the window closes).
     void EndFirmwareUpdateWithoutBox();
     bool FirmwareUpdating() const;
-    // Runs (a backup) before a firmware file that clears the unit's settings is sent.
+    // One frame and its acknowledgement, holding the device as an operation does: the act of
+    // an operation row that needs nothing more. Told as step when it fails.
+    Outcome SendCommand(const QString& step, qint16 command, const QString& fields = QString());
+    // Runs (a backup) before a step that loses the unit's settings (a factory reset, a
+    // firmware file that clears them) when its plan wants one.
     void SetBackupBeforeSettingsLost(std::function<Outcome()> backup);
     // The key the firmware files are opened with (built in, or a key file).
     void SetFirmwareKey(const FirmwareKeySource& key);
@@ -304,6 +313,7 @@ private:
     std::unique_ptr<FirmwareUpdate> m_firmware;
     std::unique_ptr<StatusMonitor> m_monitor;
     SessionOptions m_options;
+    std::function<Outcome()> m_backupBeforeLost;
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
 };

@@ -89,6 +89,7 @@ bool DeviceSession::FirmwareUpdating() const {
 }
 
 void DeviceSession::SetBackupBeforeSettingsLost(std::function<Outcome()> backup) {
+    m_backupBeforeLost = backup;
     m_firmware->BeforeSettingsLost = std::move(backup);
 }
 

@@ -10,20 +10,18 @@
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/LatinPlan.h"
+#include "session/OperationTable.h"
 #include "session/UnitModel.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
-constexpr quint16 kRestartQuestion = 302;
-constexpr quint16 kFactoryQuestion = 322;
-constexpr quint16 kRestartStep = 108;
-constexpr quint16 kFactoryStep = 109;
 constexpr quint16 kSaveStep = 111;
 constexpr quint16 kUploadStep = 601;
 constexpr quint16 kBackupOffer = 1474;
-constexpr quint16 kBeforeFactory = 1476;
 
 // One question per text the unit would get in another form than it stands now.
 void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
@@ -74,23 +72,27 @@ OperationPlan DeviceSession::PlanSaveSettings() const {
     return plan;
 }
 
-OperationPlan DeviceSession::PlanRestart() const {
+OperationPlan DeviceSession::PlanOperation(const OperationSpec& op) const {
     OperationPlan plan;
-    plan.Step = LoadText(kRestartStep);
-    plan.Questions.push_back(Confirmation(kRestartQuestion));
+    plan.Step = LoadText(op.CaptionId);
+    if (op.ConfirmId)
+        plan.Questions.push_back(Confirmation(op.ConfirmId));
+    if (op.BackupBeforeId) {
+        PlanQuestion backup;
+        backup.What = PlanQuestion::Kind::Backup;
+        backup.Text = LoadText(kBackupOffer).arg(LoadText(op.BackupBeforeId));
+        backup.Required = false;
+        plan.Questions.push_back(backup);
+    }
     return plan;
 }
 
+OperationPlan DeviceSession::PlanRestart() const {
+    return PlanOperation(*FindOperation(QStringLiteral("restart")));
+}
+
 OperationPlan DeviceSession::PlanFactoryReset() const {
-    OperationPlan plan;
-    plan.Step = LoadText(kFactoryStep);
-    plan.Questions.push_back(Confirmation(kFactoryQuestion));
-    PlanQuestion backup;
-    backup.What = PlanQuestion::Kind::Backup;
-    backup.Text = LoadText(kBackupOffer).arg(LoadText(kBeforeFactory));
-    backup.Required = false;
-    plan.Questions.push_back(backup);
-    return plan;
+    return PlanOperation(*FindOperation(QStringLiteral("factory-reset")));
 }
 
 OperationPlan DeviceSession::PlanFirmware(const QString& path) {
@@ -130,9 +132,43 @@ Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
                                     const std::function<Outcome()>& beforeReset) {
     if (!plan.Approved())
         return plan.NotApproved();
-    if (!plan.Wants(PlanQuestion::Kind::Backup) || !beforeReset)
-        return m_operations->FactoryReset();
-    return m_operations->FactoryReset(beforeReset);
+    std::function<Outcome()> backup;
+    if (plan.Wants(PlanQuestion::Kind::Backup))
+        backup = beforeReset ? beforeReset : m_backupBeforeLost;
+    // The unit confirms with a notice once it has reset; it may come right behind the
+    // acknowledgement, inside the request's own wait.
+    bool noticed = false;
+    QPointer<DeviceSession> self(this);
+    const QMetaObject::Connection early =
+        connect(this, &DeviceSession::FactoryResetNoticed, this, [&noticed] { noticed = true; });
+    const auto awaitNotice = [this, &noticed] {
+        if (noticed)
+            return true;
+        QEventLoop loop;
+        QTimer enough;
+        enough.setSingleShot(true);
+        connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &DeviceSession::Closed, &loop, &QEventLoop::quit);
+        connect(this, &DeviceSession::FactoryResetNoticed, &loop, &QEventLoop::quit);
+        enough.start(AnswerWaitMs());
+        if (IsConnected())
+            loop.exec();
+        return noticed;
+    };
+    const Outcome outcome = m_operations->FactoryReset(backup, awaitNotice);
+    if (self)
+        disconnect(early);
+    return outcome;
+}
+
+Outcome DeviceSession::RunOperation(const OperationSpec& op, const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    return op.Run(*this, plan);
+}
+
+Outcome DeviceSession::SendCommand(const QString& step, qint16 command, const QString& fields) {
+    return m_operations->SendCommand(step, command, fields);
 }
 
 Outcome DeviceSession::UpdateFirmware(const OperationPlan& plan,

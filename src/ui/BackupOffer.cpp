@@ -7,7 +7,6 @@
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/SettingsBackup.h"
-#include "ui/DeviceConfigBinding.h"
 #include "ui/MainWindow.h"
 #include "ui/OperatorDialogs.h"
 
@@ -31,6 +30,5 @@ Outcome TKVServMainF::SaveBackupFirst() {
 }
 
 void TKVServMainF::WireBackupOffer() {
-    m_deviceConfig->BackupBeforeReset = [this] { return SaveBackupFirst(); };
     m_session->SetBackupBeforeSettingsLost([this] { return SaveBackupFirst(); });
 }

@@ -1,6 +1,8 @@
 #include "ui/ConfigBar.h"
 
 #include "resources/StringTable.h"
+#include "session/OperationTable.h"
+#include "ui/OperationButtons.h"
 #include "ui/WidgetNaming.h"
 
 #include <QGroupBox>
@@ -12,29 +14,27 @@ TConfigBar::TConfigBar(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     ConfGBox = MakeNamed<QGroupBox>("ConfGBox");
     auto* bar = new QHBoxLayout(ConfGBox);
-    RestartBtn = MakeNamed<QPushButton>("RestartBtn");
-    FactorySettingsBtn = MakeNamed<QPushButton>("FactorySettingsBtn");
+    for (const OperationButton& b : ConfigBarOperations()) {
+        const OperationSpec* op = &OperationOf(b);
+        auto* button = MakeNamed<QPushButton>(b.ObjectName);
+        bar->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, op] { emit OperationClicked(op); });
+        m_operations.push_back({op, button});
+    }
     ReadFromFileBtn = MakeNamed<QPushButton>("ReadFromFileBtn");
     SaveToFileBtn = MakeNamed<QPushButton>("SaveToFileBtn");
-    bar->addWidget(RestartBtn);
-    bar->addWidget(FactorySettingsBtn);
     bar->addStretch(1);
     bar->addWidget(ReadFromFileBtn);
     bar->addWidget(SaveToFileBtn);
     outer->addWidget(ConfGBox);
 
-    connect(RestartBtn, &QPushButton::clicked, this, &TConfigBar::RestartClicked);
-    connect(FactorySettingsBtn, &QPushButton::clicked, this, &TConfigBar::FactorySettingsClicked);
     connect(ReadFromFileBtn, &QPushButton::clicked, this, &TConfigBar::ReadFromFileClicked);
     connect(SaveToFileBtn, &QPushButton::clicked, this, &TConfigBar::SaveToFileClicked);
 }
 
-void TConfigBar::SetRestartEnabled(bool enabled) {
-    RestartBtn->setEnabled(enabled);
-}
-
-void TConfigBar::SetFactorySettingsEnabled(bool enabled) {
-    FactorySettingsBtn->setEnabled(enabled);
+void TConfigBar::SetOperationsEnabled(bool enabled) {
+    for (const OperationControl& c : m_operations)
+        c.Button->setEnabled(enabled);
 }
 
 void TConfigBar::SetFileButtonsEnabled(bool enabled) {
@@ -44,8 +44,8 @@ void TConfigBar::SetFileButtonsEnabled(bool enabled) {
 
 void TConfigBar::Relabel() {
     ConfGBox->setTitle(LoadText(400));
-    RestartBtn->setText(LoadText(108));
-    FactorySettingsBtn->setText(LoadText(109));
+    for (const OperationControl& c : m_operations)
+        c.Button->setText(LoadText(c.Op->CaptionId));
     ReadFromFileBtn->setText(LoadText(110));
     SaveToFileBtn->setText(LoadText(111));
 }

@@ -7,6 +7,7 @@
 #include "config/SettingsValues.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/OperationTable.h"
 #include "session/UnitModel.h"
 #include "ui/ConfigBar.h"
 #include "ui/InOutPage.h"
@@ -111,24 +112,15 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             [this, output] { return m_session.SwitchOutput(output); });
     });
     // Asked before they start; a No ends them as declined without sending anything.
-    connect(&configBar, &TConfigBar::RestartClicked, this, [this] {
+    connect(&configBar, &TConfigBar::OperationClicked, this, [this](const OperationSpec* op) {
         if (!CanRun())
             return;
-        OperationPlan plan = m_session.PlanRestart();
+        OperationPlan plan = m_session.PlanOperation(*op);
         QPointer<TDeviceConfigBinding> self(this);
         Settle(plan);
         if (self) // a No still ends as declined, told like any outcome
-            Run(LoadText(108), [this, plan] { return m_session.Restart(plan); });
-    });
-    connect(&configBar, &TConfigBar::FactorySettingsClicked, this, [this] {
-        if (!CanRun())
-            return;
-        OperationPlan plan = m_session.PlanFactoryReset();
-        QPointer<TDeviceConfigBinding> self(this);
-        Settle(plan);
-        if (self)
-            Run(LoadText(109),
-                [this, plan] { return m_session.FactoryReset(plan, BackupBeforeReset); });
+            Run(LoadText(op->CaptionId),
+                [this, op, plan] { return m_session.RunOperation(*op, plan); });
     });
 
     connect(&session, &DeviceSession::StatusChanged, this, [this] { ShowStatus(); });
@@ -141,9 +133,8 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             ShowProgress(0, 0);
     });
 
-    m_grid =
-        new TNumbersGridBinding(setup.NumbersGridView(), session.Numbers(), session.NumberRows(),
-                                setup.IncomingCallTable(), setup.ActionInsTable(), this);
+    m_grid = new TNumbersGridBinding(setup.NumbersGridView(), session.Numbers(),
+                                     setup.IncomingCallTable(), setup.ActionInsTable(), this);
     m_grid->MayRun = [this] { return CanRun(); };
     m_grid->ReadRow = [this](int id) {
         Run(LoadText(600) + QStringLiteral(": ") + StepName::NumbersRow(id),

@@ -1,6 +1,6 @@
 #pragma once
-// Binds the "Device Setup" and "In/Out" pages and the configuration bar's restart and factory
-// buttons to the device configuration core: the controls show and edit the settings values
+// Binds the "Device Setup" and "In/Out" pages and the configuration bar's operation buttons
+// to the device configuration core: the controls show and edit the settings values
 // both ways, the buttons run the catalogue's and the whole-tab operations, the status shows
 // on the In/Out page, the numbers table goes into the grid.
 
@@ -40,8 +40,6 @@ public:
     // The window settles an operation's plan (its boxes) before the operation starts; true
     // when it may run. Empty: nothing that needs the operator's word runs.
     std::function<bool(OperationPlan& plan)> SettlePlan;
-    // The backup "Factory settings" saves first when its plan wants one; empty: none.
-    std::function<Outcome()> BackupBeforeReset;
 
 signals:
     // An operation the operator started here starts, and has ended.

@@ -1,5 +1,6 @@
 #include "ui/EnablingRules.h"
 
+#include "ui/OperationButtons.h"
 #include "ui/SettingNames.h"
 
 #include <QPushButton>
@@ -44,14 +45,22 @@ const QStringList& TEnablingRules::DeviceButtonNames() {
     return names;
 }
 
+// The operation table's buttons, as the configuration bar names them.
+static QStringList OperationButtonNames() {
+    QStringList names;
+    for (const OperationButton& b : ConfigBarOperations())
+        names << QLatin1String(b.ObjectName);
+    return names;
+}
+
 const QStringList& TEnablingRules::AnyPageButtonNames() {
-    static const QStringList names{"ScriptUploadBtn", "RestartBtn", "FactorySettingsBtn"};
+    static const QStringList names = QStringList{"ScriptUploadBtn"} + OperationButtonNames();
     return names;
 }
 
 const QStringList& TEnablingRules::ConfigButtonNames() {
-    static const QStringList names{"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn",
-                                   "SaveToFileBtn"};
+    static const QStringList names =
+        OperationButtonNames() + QStringList{"ReadFromFileBtn", "SaveToFileBtn"};
     return names;
 }
 

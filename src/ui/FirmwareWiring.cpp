@@ -43,7 +43,6 @@ void TKVServMainF::WireFirmwareUpdate() {
             [this, linkOpen](bool running) {
                 // Back to what the connection allows: without one they stay disabled.
                 const bool enable = !running && linkOpen();
-                m_config->SetRestartEnabled(enable);
-                m_config->SetFactorySettingsEnabled(enable);
+                m_config->SetOperationsEnabled(enable);
             });
 }

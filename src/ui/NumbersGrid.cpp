@@ -1,6 +1,5 @@
 #include "ui/NumbersGrid.h"
 
-#include "config/AuthorizedNumbers.h"
 #include "resources/StringTable.h"
 #include "ui/GridColumnFit.h"
 #include "ui/NumbersMT.h"
@@ -169,7 +168,6 @@ bool TNumbersButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
 }
 
 TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersTable& table,
-                                         AuthorizedNumbers& numbers,
                                          QAbstractItemModel* incomingCallLookup,
                                          QAbstractItemModel* actionLookup, QObject* parent)
     : QObject(parent), m_grid(grid), m_model(new NumbersMT(table, this)),
@@ -211,7 +209,6 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersTable& table,
 
     // Queued: the exchange waits with the event loop running, which must not happen inside
     // the view's own mouse handling (the view may even be gone when the wait ends).
-    Q_UNUSED(numbers);
     connect(
         m_read, &TNumbersButtonDelegate::Clicked, this,
         [this](int id) {

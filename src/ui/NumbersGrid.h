@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class AuthorizedNumbers;
 class NumbersMT;
 class NumbersTable;
 class QAbstractItemModel;
@@ -88,7 +87,7 @@ private:
 class TNumbersGridBinding : public QObject {
     Q_OBJECT
 public:
-    TNumbersGridBinding(QTableView* grid, NumbersTable& table, AuthorizedNumbers& numbers,
+    TNumbersGridBinding(QTableView* grid, NumbersTable& table,
                         QAbstractItemModel* incomingCallLookup, QAbstractItemModel* actionLookup,
                         QObject* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "config/SettingsValues.h"
 #include "config/SimSession.h"
 #include "resources/StringTable.h"
+#include "session/OperationTable.h"
 
 #include <QTest>
 
@@ -183,6 +184,65 @@ private slots:
         declined.AnswerAll(false);
         QCOMPARE(d.Restart(declined).Why, Outcome::Cause::Declined);
         QVERIFY(s.received.isEmpty());
+    }
+
+    // A row of the operation table runs from its settled plan: the backup it wants goes
+    // through the session's hook before the first frame, and a factory reset counts only once
+    // the unit told it reset itself.
+    void operationRows_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("backup"); // the answer to the backup question
+        QTest::addColumn<bool>("backupFails");
+        QTest::addColumn<int>("noticeMs"); // the unit's notice after the reset
+        QTest::addColumn<QList<int>>("commands");
+        QTest::addColumn<int>("cause");
+        using C = Outcome::Cause;
+        QTest::newRow("restart") << "restart" << false << false << 20 << QList<int>{52}
+                                 << int(C::None);
+        QTest::newRow("reset, notice behind the acknowledgement")
+            << "factory-reset" << false << false << 20 << QList<int>{62} << int(C::None);
+        QTest::newRow("reset, no notice within the wait")
+            << "factory-reset" << false << false << 3000 << QList<int>{62} << int(C::NoNotice);
+        QTest::newRow("backup first")
+            << "factory-reset" << true << false << 20 << QList<int>{62} << int(C::None);
+        QTest::newRow("backup failed: nothing sent")
+            << "factory-reset" << true << true << 20 << QList<int>{} << int(C::Failed);
+    }
+    void operationRows() {
+        QFETCH(QString, key);
+        QFETCH(bool, backup);
+        QFETCH(bool, backupFails);
+        QFETCH(int, noticeMs);
+        QFETCH(QList<int>, commands);
+        QFETCH(int, cause);
+        SimSession s;
+        s.sim.Delays().FactoryResetMs = noticeMs;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        const OperationSpec* op = FindOperation(key);
+        QVERIFY(op);
+        int backups = 0;
+        int framesBeforeBackup = -1;
+        d.SetBackupBeforeSettingsLost([&] {
+            ++backups;
+            framesBeforeBackup = int(s.received.size());
+            return backupFails ? Outcome::Failure(Outcome::Cause::Failed, QStringLiteral("backup"))
+                               : Outcome::Done();
+        });
+        OperationPlan plan = d.PlanOperation(*op);
+        QCOMPARE(plan.Step, LoadText(op->CaptionId));
+        plan.Answer(Kind::Backup, backup);
+        plan.Answer(Kind::Confirm, true);
+        QVERIFY(plan.Settled());
+        const Outcome o = d.RunOperation(*op, plan);
+        QCOMPARE(int(o.Why), cause);
+        QCOMPARE(backups, backup ? 1 : 0);
+        if (backup)
+            QCOMPARE(framesBeforeBackup, 0);
+        // A restart is written, not waited for: its frame may still be on its way.
+        QTRY_COMPARE(s.received.size(), commands.size());
+        QCOMPARE(s.TakeCommands(), commands);
+        QVERIFY(!d.Busy());
     }
 };
 

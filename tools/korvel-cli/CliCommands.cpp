@@ -3,6 +3,7 @@
 #include "CliRunner.h"
 #include "CliTexts.h"
 #include "resources/StringTable.h"
+#include "session/OperationTable.h"
 
 namespace {
 
@@ -40,31 +41,48 @@ void AddRow(QString* text, const QString& name, const QString& description) {
 } // namespace
 
 const std::vector<CliCommand>& CliCommands() {
-    static const std::vector<CliCommand> commands{
-        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
-        {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
-        {"output",
-         "1|2 set|restore",
-         2,
-         2,
-         CliText::OutputCommand,
-         &CliRunner::Output,
-         {"1|2", "set|restore"}},
-        {"restart", "", 0, 0, CliText::RestartCommand, &CliRunner::Restart, {}},
-        {"factory-reset", "", 0, 0, CliText::FactoryResetCommand, &CliRunner::FactoryReset, {}},
-        {"read",
-         "[setup|inouts]",
-         0,
-         1,
-         CliText::ReadCommand,
-         &CliRunner::Read,
-         {"setup|inouts", nullptr}},
-        {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
-        {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true, true},
-        {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true, true},
-        {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}, true},
-        {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
-    };
+    static const std::vector<CliCommand> commands = [] {
+        std::vector<CliCommand> list{
+            {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
+            {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
+            {"output",
+             "1|2 set|restore",
+             2,
+             2,
+             CliText::OutputCommand,
+             &CliRunner::Output,
+             {"1|2", "set|restore"}},
+        };
+        // The operation table's rows: each a command of its own, asked before the port opens.
+        for (const OperationSpec& op : OperationSpecs()) {
+            CliCommand command{op.Key, "", 0, 0, op.CommandHelpId, &CliRunner::RunOperation, {}};
+            command.Operation = &op;
+            list.push_back(command);
+        }
+        const std::vector<CliCommand> rest{
+            {"read",
+             "[setup|inouts]",
+             0,
+             1,
+             CliText::ReadCommand,
+             &CliRunner::Read,
+             {"setup|inouts", nullptr}},
+            {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
+            {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true, true},
+            {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true, true},
+            {"send-script",
+             "FILE",
+             1,
+             1,
+             CliText::SendScriptCommand,
+             &CliRunner::SendScript,
+             {},
+             true},
+            {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
+        };
+        list.insert(list.end(), rest.begin(), rest.end());
+        return list;
+    }();
     return commands;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CliRunner;
+struct OperationSpec;
 
 struct CliCommand {
     const char* Name;
@@ -22,6 +23,8 @@ struct CliCommand {
     bool ReadsLinesFile = false;
     // ... and a settings file whose every line and value is checked before the port is opened.
     bool ChecksSettingsFile = false;
+    // A row of the session's operation table: planned before the port opens, then run.
+    const OperationSpec* Operation = nullptr;
 };
 
 const std::vector<CliCommand>& CliCommands();

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -347,10 +346,10 @@ int CliRunner::Output() {
 
 bool CliRunner::SettleBeforeConnecting() {
     const QString command = m_options.Command;
-    if (command == QLatin1String("restart"))
-        m_plan = m_session->PlanRestart();
-    else if (command == QLatin1String("factory-reset")) {
-        m_plan = m_session->PlanFactoryReset();
+    const CliCommand* row = FindCliCommand(command);
+    if (row && row->Operation) {
+        m_plan = m_session->PlanOperation(*row->Operation);
+        // The unit's settings are saved first unless --no-backup.
         m_plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup);
     } else if (command == QLatin1String("upload"))
         m_plan = PlanFileTexts();
@@ -370,26 +369,10 @@ bool CliRunner::Settle(OperationPlan& plan) {
     return SettleByDialogs(plan, m_dialogs);
 }
 
-int CliRunner::Restart() {
-    return Finish(m_session->Restart(m_plan));
-}
-
-bool CliRunner::WaitForFactoryNotice() {
-    bool noticed = false;
-    QEventLoop loop;
-    QTimer enough;
-    enough.setSingleShot(true);
-    QObject::connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(m_session.get(), &DeviceSession::Closed, &loop, &QEventLoop::quit);
-    QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, &loop,
-                     [&loop, &noticed] {
-                         noticed = true;
-                         loop.quit();
-                     });
-    enough.start(Session().AnswerWaitMs());
-    if (m_session->IsConnected())
-        loop.exec();
-    return noticed;
+int CliRunner::RunOperation() {
+    const CliCommand* row = FindCliCommand(m_options.Command);
+    m_session->SetBackupBeforeSettingsLost([this] { return Backup(); });
+    return Finish(m_session->RunOperation(*row->Operation, m_plan));
 }
 
 Outcome CliRunner::Backup() {
@@ -402,26 +385,6 @@ Outcome CliRunner::Backup() {
         m_json.insert(QStringLiteral("backup"), path);
     }
     return saved;
-}
-
-int CliRunner::FactoryReset() {
-    // The notice may come right behind the acknowledgement, inside the request's own wait.
-    bool noticed = false;
-    const QMetaObject::Connection early =
-        QObject::connect(m_session.get(), &DeviceSession::FactoryResetNoticed, m_session.get(),
-                         [&noticed] { noticed = true; });
-    std::function<Outcome()> backup;
-    if (!m_options.NoBackup)
-        backup = [this] { return Backup(); };
-    const Outcome reset = m_session->FactoryReset(m_plan, backup);
-    QObject::disconnect(early);
-    if (!reset.Ok())
-        return Finish(reset);
-    // The device confirms with a notice of its own once it has reset.
-    if (!noticed && !WaitForFactoryNotice())
-        return Finish(Outcome::Failure(Outcome::Cause::NoNotice,
-                                       reset.Step.isEmpty() ? LoadText(109) : reset.Step));
-    return CliExit::Ok;
 }
 
 int CliRunner::Firmware() {

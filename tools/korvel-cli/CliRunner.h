@@ -50,8 +50,8 @@ public:
     int Info();
     int Status();
     int Output();
-    int Restart();
-    int FactoryReset();
+    // A row of the session's operation table, its plan settled before the port opened.
+    int RunOperation();
     int Firmware();
     int SendScript();
     int Read();
@@ -62,7 +62,8 @@ public:
 private:
     int RunCommand();
     // Settles, before any port is opened, what the command will need the operator's word on
-    // (a restart, a factory reset, the Latin form of the file's texts); false when declined.
+    // (an operation row's confirmation and backup, the Latin form of the file's texts); false
+    // when declined.
     bool SettleBeforeConnecting();
     // Settles a plan made on the open connection: --yes, flags, the terminal, or declined.
     bool Settle(OperationPlan& plan);
@@ -104,8 +105,6 @@ private:
     // Saves every setting of the unit to the backups folder (read first) and tells where;
     // the step run before an operation that loses the settings, unless --no-backup.
     Outcome Backup();
-    // Waits (one time-out) for the device's notice that it has reset; false when none came.
-    bool WaitForFactoryNotice();
 
     CliOptions m_options;
     CliStreams m_io;
