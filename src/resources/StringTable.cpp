@@ -561,6 +561,10 @@ constexpr Entry kEntries[] = {
      "Номера: %1 от %2 реда прочетени от това устройство"},
     {1496, "Numbers: typed by the operator", "Номера: въведени от оператора"},
     {1497, "Not connected (device lost: %1)", "Няма връзка (връзката е изгубена: %1)"},
+    {1530, "Save the unit's settings (serial number %2) to a backup file before %1?",
+     "Да бъдат ли записани настройките на устройството (сериен номер %2) в резервен файл "
+     "преди %1?"},
+    {1531, "Open folder", "Отвори папката"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -22,6 +22,8 @@ namespace {
 constexpr quint16 kSaveStep = 111;
 constexpr quint16 kUploadStep = 601;
 constexpr quint16 kBackupOffer = 1474;
+constexpr quint16 kBackupOfferNamed = 1530;
+constexpr quint16 kBeforeFirmware = 1477;
 
 // One question per text the unit would get in another form than it stands now.
 void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
@@ -30,6 +32,18 @@ void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& valu
         if (SettingsValues::IsText(s) && settings.Offered(s))
             AskLatinForm(s, values.Text(s), plan);
     }
+}
+
+// A backup is what the operator will want back if the step goes wrong: Enter takes it. The
+// question names the unit, so that the file is known to be this unit's.
+PlanQuestion BackupQuestion(quint16 beforeId, const QString& serial) {
+    PlanQuestion backup;
+    backup.What = PlanQuestion::Kind::Backup;
+    backup.Text = serial.isEmpty() ? LoadText(kBackupOffer).arg(LoadText(beforeId))
+                                   : LoadText(kBackupOfferNamed).arg(LoadText(beforeId), serial);
+    backup.Required = false;
+    backup.DefaultYes = true;
+    return backup;
 }
 
 PlanQuestion Confirmation(quint16 textId) {
@@ -77,13 +91,9 @@ OperationPlan DeviceSession::PlanOperation(const OperationSpec& op) const {
     plan.Step = LoadText(op.CaptionId);
     if (op.ConfirmId)
         plan.Questions.push_back(Confirmation(op.ConfirmId));
-    if (op.BackupBeforeId) {
-        PlanQuestion backup;
-        backup.What = PlanQuestion::Kind::Backup;
-        backup.Text = LoadText(kBackupOffer).arg(LoadText(op.BackupBeforeId));
-        backup.Required = false;
-        plan.Questions.push_back(backup);
-    }
+    if (op.BackupBeforeId)
+        plan.Questions.push_back(
+            BackupQuestion(op.BackupBeforeId, m_unit->Identity().SerialNumber.trimmed()));
     return plan;
 }
 
@@ -96,7 +106,12 @@ OperationPlan DeviceSession::PlanFactoryReset() const {
 }
 
 OperationPlan DeviceSession::PlanFirmware(const QString& path) {
-    return m_firmware->Plan(path);
+    OperationPlan plan = m_firmware->Plan(path);
+    for (PlanQuestion& q : plan.Questions) {
+        if (q.What == PlanQuestion::Kind::Backup)
+            q = BackupQuestion(kBeforeFirmware, m_unit->Identity().SerialNumber.trimmed());
+    }
+    return plan;
 }
 
 void DeviceSession::TakeLatinAnswers(const OperationPlan& plan) {

@@ -20,7 +20,7 @@ Outcome TKVServMainF::SaveBackupFirst() {
     QString path;
     Outcome saved = SaveBackup(*m_session, BackupNeedsRead(*m_session), &path);
     if (saved.Ok()) {
-        ShowNote(LoadText(kSaved).arg(QDir::toNativeSeparators(path)));
+        ShowNote([path] { return LoadText(kSaved).arg(QDir::toNativeSeparators(path)); }, path);
         return saved;
     }
     // Told here, where the backup was made; the step it stops needs no second box.

@@ -61,8 +61,9 @@ public:
     void ShowOperationProgress(int done, int total);
     void ShowOutcome(const Outcome& outcome);
     QString LastOutcomeText() const { return m_lastOutcomeText; }
-    // A success worth a word (where a file went) on the status bar.
-    void ShowNote(const QString& text);
+    // A success worth a word (where a file went) on the status bar, in the language of the
+    // moment; path: the file, offered there to open in its folder.
+    void ShowNote(std::function<QString()> text, const QString& path = QString());
     TStatusBarView& StatusView();
 
     // The rooms, for wiring them to the core.

@@ -9,11 +9,13 @@
 #include "ui/MonitorPage.h"
 #include "ui/OperatorDialogs.h"
 
+#include <QDir>
 #include <QTabWidget>
 
 namespace {
 constexpr quint16 kExportTitle = 1303;
 constexpr quint16 kCsvFilter = 1315;
+constexpr quint16 kSavedTo = 1471;
 } // namespace
 
 void TKVServMainF::WireMonitor() {
@@ -29,7 +31,12 @@ void TKVServMainF::WireMonitor() {
                                                 QStringLiteral(".csv"));
         if (path.isEmpty())
             return;
-        ShowOutcome(ExportMonitorCsv(m_session->MonitorReadings(), path));
+        const Outcome exported = ExportMonitorCsv(m_session->MonitorReadings(), path);
+        if (exported.Ok())
+            ShowNote([path] { return LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)); },
+                     path);
+        else
+            ShowOutcome(exported);
     });
     connect(session, &DeviceSession::MonitorOnChanged, m_monitor, &TMonitorPage::ShowOn);
     connect(session, &DeviceSession::MonitorReadingAdded, this, [this] { ShowMonitor(); });

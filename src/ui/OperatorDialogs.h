@@ -16,6 +16,8 @@ public:
     virtual void Information(const QString& text) = 0; // modal, OK
     virtual void Warning(const QString& text) = 0;     // modal, OK
     virtual bool AskYesNo(const QString& text) = 0;    // true for Yes
+    // The same, Enter answering Yes.
+    virtual bool AskYesNoDefaultYes(const QString& text) { return AskYesNo(text); }
     virtual bool AskOkCancel(const QString& text) = 0; // true for OK
     // Returns the chosen path, or empty when cancelled.
     virtual QString OpenFile(const QString& title, const QString& filter) = 0;

@@ -53,6 +53,8 @@ inline bool SettleByDialogs(OperationPlan& plan, OperatorDialogs& dialogs) {
         }
         if (q.OkCancel)
             q.Answer = dialogs.AskOkCancel(q.Text);
+        else if (q.DefaultYes)
+            q.Answer = dialogs.AskYesNoDefaultYes(q.Text);
         else
             q.Answer = dialogs.AskYesNo(q.Text);
         if (q.Required && !*q.Answer)

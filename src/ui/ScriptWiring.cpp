@@ -51,12 +51,14 @@ void TKVServMainF::WireScript() {
             return;
         OperationPlan plan = m_session->PlanSaveSettings();
         if (SettleByDialogs(plan, Dialogs()) && self && m_session->SaveSettings(path, plan))
-            ShowNote(LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)));
+            ShowNote([path] { return LoadText(kSavedTo).arg(QDir::toNativeSeparators(path)); },
+                     path);
     });
-    connect(m_session.get(), &DeviceSession::SettingsFileApplied, this,
-            [this](const QString& path) {
-                ShowNote(LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)));
-            });
+    connect(
+        m_session.get(), &DeviceSession::SettingsFileApplied, this, [this](const QString& path) {
+            ShowNote([path] { return LoadText(kLoadedFrom).arg(QDir::toNativeSeparators(path)); },
+                     path);
+        });
     connect(m_script, &TScriptPage::SaveClicked, this, [this] {
         QPointer<TKVServMainF> self(this);
         const QString path = Dialogs().SaveFile(QString(), TextFileFilter(), kTextFileSuffix);

@@ -3,34 +3,85 @@
 #include "resources/StringTable.h"
 #include "ui/WidgetNaming.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
 
 namespace {
 constexpr quint16 kRunning = 1469;
 constexpr quint16 kDone = 1467;
 constexpr quint16 kFailed = 1468;
+constexpr quint16 kOpenFolder = 1531;
+
+// A label that cuts its text in the middle to the width it gets (a path keeps its file name),
+// the whole text on hover.
+class TElidedLabel : public QLabel {
+public:
+    void SetFullText(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        Elide();
+    }
+    QString FullText() const { return m_full; }
+    // Takes what the bar can spare, not the width of the whole text.
+    QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 8, QLabel::sizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        const QString shown =
+            fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, contentsRect().width()));
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_full;
+};
+
+TElidedLabel* Elided(QLabel* label) {
+    return static_cast<TElidedLabel*>(label);
+}
+
 } // namespace
 
-TStatusBarView::TStatusBarView(QStatusBar& bar, std::function<QString()> linkText)
-    : m_linkText(std::move(linkText)) {
+TStatusBarView::TStatusBarView(QStatusBar& bar, Text linkText) : m_linkText(std::move(linkText)) {
     m_linkLbl = MakeNamed<QLabel>("LinkStatusLbl");
     m_operationLbl = MakeNamed<QLabel>("OperationStatusLbl");
     m_progress = MakeNamed<QProgressBar>("OperationStatusPrg");
-    m_outcomeLbl = MakeNamed<QLabel>("OutcomeStatusLbl");
+    m_outcomeLbl = MakeNamed<TElidedLabel>("OutcomeStatusLbl");
+    m_openFolderBtn = MakeNamed<QToolButton>("OpenFolderBtn");
     m_progress->setMaximumWidth(140);
     m_progress->setMaximumHeight(14);
     m_progress->hide();
     m_operationLbl->hide();
-    // The outcome may be long: it takes the room left and shows the whole text on hover.
-    m_outcomeLbl->setMinimumWidth(40);
-    m_outcomeLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFolderBtn->setAutoRaise(true);
+    m_openFolderBtn->hide();
+    QObject::connect(m_openFolderBtn, &QToolButton::clicked, m_openFolderBtn, [this] {
+        if (!m_notePath.isEmpty())
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QFileInfo(m_notePath).absoluteDir().absolutePath()));
+    });
     bar.addWidget(m_linkLbl);
     bar.addWidget(m_operationLbl);
     bar.addWidget(m_progress);
     bar.addWidget(m_outcomeLbl, 1);
+    bar.addWidget(m_openFolderBtn);
     ShowLink();
+    Relabel();
 }
 
 QString TStatusBarView::LinkText() const {
@@ -38,7 +89,7 @@ QString TStatusBarView::LinkText() const {
 }
 
 QString TStatusBarView::OutcomeText() const {
-    return m_outcomeLbl->text();
+    return Elided(m_outcomeLbl)->FullText();
 }
 
 void TStatusBarView::ShowLink() {
@@ -53,6 +104,7 @@ void TStatusBarView::StartOperation(const QString& what) {
     m_progress->show();
     // The last outcome stands until the next operation starts.
     m_last = Last::Nothing;
+    m_notePath.clear();
     ShowOutcomeText(QString(), false);
 }
 
@@ -70,7 +122,10 @@ void TStatusBarView::ShowProgress(int done, int total) {
 
 void TStatusBarView::EndOperation(const Outcome& outcome) {
     // A note made while the operation ran (where its backup went) stays beside its outcome.
-    m_noteOfOperation = m_last == Last::Note && !m_operation.isEmpty() ? m_eventText : QString();
+    const bool noteOfOperation = m_last == Last::Note && !m_operation.isEmpty();
+    m_noteOfOperation = noteOfOperation ? m_event : Text();
+    if (!noteOfOperation)
+        m_notePath.clear();
     m_lastOperation = m_operation;
     m_operation.clear();
     m_operationLbl->hide();
@@ -80,48 +135,65 @@ void TStatusBarView::EndOperation(const Outcome& outcome) {
     Relabel();
 }
 
-void TStatusBarView::ShowEvent(const QString& text, bool failure) {
+void TStatusBarView::ShowEvent(Text text, bool failure) {
     m_last = Last::Event;
-    m_eventText = text;
+    m_event = std::move(text);
     m_eventFailure = failure;
-    ShowOutcomeText(text, failure);
+    m_notePath.clear();
+    Relabel();
 }
 
-void TStatusBarView::ShowNote(const QString& text) {
-    ShowEvent(text, false);
+void TStatusBarView::ShowNote(Text text, const QString& path) {
+    ShowEvent(std::move(text), false);
     m_last = Last::Note;
+    m_notePath = path;
+    Relabel();
+}
+
+void TStatusBarView::ClearOutcome() {
+    if (!m_operation.isEmpty())
+        return;
+    m_last = Last::Nothing;
+    m_notePath.clear();
+    Relabel();
 }
 
 void TStatusBarView::ShowOutcomeText(const QString& text, bool failure) {
-    m_outcomeLbl->setText(text);
-    m_outcomeLbl->setToolTip(text);
+    Elided(m_outcomeLbl)->SetFullText(text);
     m_outcomeLbl->setStyleSheet(failure ? QStringLiteral("color: #b00000; font-weight: bold;")
                                         : QString());
+    m_openFolderBtn->setVisible(!m_notePath.isEmpty());
+    m_openFolderBtn->setToolTip(m_notePath);
 }
 
 void TStatusBarView::Relabel() {
     ShowLink();
+    m_openFolderBtn->setText(LoadText(kOpenFolder));
     if (!m_operation.isEmpty())
         m_operationLbl->setText(LoadText(kRunning).arg(m_operation));
     switch (m_last) {
     case Last::Nothing:
+        ShowOutcomeText(QString(), false);
         break;
     case Last::Outcome:
-        if (m_outcome.Ok())
-            ShowOutcomeText(LoadText(kDone).arg(m_lastOperation) +
-                                (m_noteOfOperation.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("; ") + m_noteOfOperation),
-                            false);
-        else if (m_outcome.Why == Outcome::Cause::Declined ||
-                 m_outcome.Why == Outcome::Cause::Stopped)
+        if (m_outcome.Ok()) {
+            const QString note = m_noteOfOperation ? m_noteOfOperation() : QString();
+            // An act without a name of its own (an export) says nothing more than its note.
+            QString text =
+                m_lastOperation.isEmpty() ? QString() : LoadText(kDone).arg(m_lastOperation);
+            if (!note.isEmpty())
+                text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + note;
+            ShowOutcomeText(text, false);
+        } else if (m_outcome.Why == Outcome::Cause::Declined ||
+                   m_outcome.Why == Outcome::Cause::Stopped) {
             ShowOutcomeText(QString(), false);
-        else
+        } else {
             ShowOutcomeText(LoadText(kFailed).arg(m_outcome.Text()), true);
+        }
         break;
     case Last::Event:
     case Last::Note:
-        // Events are told in the language of their moment; their texts are not kept by id.
+        ShowOutcomeText(m_event ? m_event() : QString(), m_eventFailure);
         break;
     }
 }

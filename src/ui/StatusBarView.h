@@ -1,8 +1,10 @@
 #pragma once
 // The window's status bar: the link (port, unit and serial number, "not connected",
 // "searching", a lost device) as the unit model tells it, the running operation with its
-// progress, and the last outcome until the next operation starts. It keeps the operation and
-// outcome it shows as state, so the language switch re-labels them; the link it asks for anew.
+// progress, and the last outcome until the next operation or connection starts. It keeps the
+// operation, outcome, event and note it shows as state (texts as makers), so the language
+// switch re-labels them; the link it asks for anew. A long outcome is cut in its middle, the
+// whole text on hover; a note about a saved file offers its folder.
 
 #include "protocol/Outcome.h"
 
@@ -13,11 +15,14 @@
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class QToolButton;
 
 class TStatusBarView {
 public:
+    using Text = std::function<QString()>;
+
     // linkText: the link part in the current language, asked at every ShowLink.
-    TStatusBarView(QStatusBar& bar, std::function<QString()> linkText);
+    TStatusBarView(QStatusBar& bar, Text linkText);
 
     // The link changed: shows it as linkText tells it now.
     void ShowLink();
@@ -26,13 +31,20 @@ public:
     void StartOperation(const QString& what);
     void ShowProgress(int done, int total);
     void EndOperation(const Outcome& outcome);
-    // Something the operator did not start: a lost device, a search that found nothing.
-    void ShowEvent(const QString& text, bool failure);
-    // A plain note of success, such as where a file went.
-    void ShowNote(const QString& text);
+    // Something the operator did not start: a lost device, a search that found nothing. The
+    // maker is asked again at a language switch.
+    void ShowEvent(Text text, bool failure);
+    // A plain note of success, such as where a file went; path: the file, offered to open in
+    // its folder.
+    void ShowNote(Text text, const QString& path = QString());
+    // A new connection starts: the last one's outcome is no longer news.
+    void ClearOutcome();
 
     QString LinkText() const;
+    // The whole outcome text, however it is cut on screen.
     QString OutcomeText() const;
+    // The file whose folder the status bar offers; empty when none.
+    QString OfferedFile() const { return m_notePath; }
     void Relabel();
 
 private:
@@ -42,14 +54,16 @@ private:
     QLabel* m_operationLbl = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_outcomeLbl = nullptr;
+    QToolButton* m_openFolderBtn = nullptr;
 
-    std::function<QString()> m_linkText;
+    Text m_linkText;
     QString m_operation;
     // The last outcome as a state, so that it is shown in the language of the moment.
     enum class Last { Nothing, Outcome, Event, Note } m_last = Last::Nothing;
     Outcome m_outcome;
     QString m_lastOperation;
-    QString m_eventText;
-    QString m_noteOfOperation;
+    Text m_event;
+    Text m_noteOfOperation;
+    QString m_notePath;
     bool m_eventFailure = false;
 };

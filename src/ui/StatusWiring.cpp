@@ -43,16 +43,23 @@ void TKVServMainF::WireStatusBar() {
     connect(&unit, &UnitModel::LinkChanged, this, [this] { FollowUnit(); });
     connect(&s, &DeviceSession::Connected, this, [this](const QString& port) {
         if (m_session->Unit().CameBack())
-            m_statusView->ShowEvent(LoadText(kConnectedTo).arg(port), false);
+            m_statusView->ShowEvent([port] { return LoadText(kConnectedTo).arg(port); }, false);
+        else // a new connection: what happened on the last one is no longer news
+            m_statusView->ClearOutcome();
     });
     connect(&s, &DeviceSession::SearchFailed, this,
-            [this] { m_statusView->ShowEvent(LoadText(kSearchFailed), true); });
+            [this] { m_statusView->ShowEvent([] { return LoadText(kSearchFailed); }, true); });
+    connect(&s, &DeviceSession::SearchingChanged, this, [this](bool searching) {
+        if (searching)
+            m_statusView->ClearOutcome();
+    });
     connect(&s, &DeviceSession::Lost, this, [this](const QString& reason) {
-        m_statusView->ShowEvent(LoadText(kDeviceLost).arg(reason), true);
+        m_statusView->ShowEvent([reason] { return LoadText(kDeviceLost).arg(reason); }, true);
     });
     connect(&s, &DeviceSession::UsbLost, this, [this] {
         // Nothing is connected until the device is back: nothing may look connected.
-        m_statusView->ShowEvent(m_session->Unit().LinkText(), true);
+        const UnitModel& unit = m_session->Unit();
+        m_statusView->ShowEvent([&unit] { return unit.LinkText(); }, true);
         m_top->SetConnectionLabel(LoadText(kConnectionLabel));
         ShowDevInfoCaption(QString());
         ShowPlainCaption();
@@ -130,8 +137,8 @@ void TKVServMainF::ShowOutcome(const Outcome& outcome) {
                                    : LoadText(kOperationFailed).arg(what, outcome.Text()));
 }
 
-void TKVServMainF::ShowNote(const QString& text) {
-    m_statusView->ShowNote(text);
+void TKVServMainF::ShowNote(std::function<QString()> text, const QString& path) {
+    m_statusView->ShowNote(std::move(text), path);
 }
 
 void TKVServMainF::ShowValuesOrigin() {

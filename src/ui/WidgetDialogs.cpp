@@ -43,6 +43,11 @@ bool TWidgetDialogs::AskYesNo(const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool TWidgetDialogs::AskYesNoDefaultYes(const QString& text) {
+    return QMessageBox::question(m_parent, Title(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 bool TWidgetDialogs::AskOkCancel(const QString& text) {
     return QMessageBox::information(m_parent, Title(), text, QMessageBox::Ok | QMessageBox::Cancel,
                                     QMessageBox::Ok) == QMessageBox::Ok;

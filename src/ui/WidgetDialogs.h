@@ -20,6 +20,7 @@ public:
     void Information(const QString& text) override;
     void Warning(const QString& text) override;
     bool AskYesNo(const QString& text) override;
+    bool AskYesNoDefaultYes(const QString& text) override;
     bool AskOkCancel(const QString& text) override;
     QString OpenFile(const QString& title, const QString& filter) override;
     QString SaveFile(const QString& title, const QString& filter,

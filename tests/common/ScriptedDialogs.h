@@ -24,6 +24,11 @@ public:
         Record("yesno", text);
         return Answer;
     }
+    bool AskYesNoDefaultYes(const QString& text) override {
+        Record("yesno", text);
+        ++DefaultYesAsked;
+        return Answer;
+    }
     bool AskOkCancel(const QString& text) override {
         Record("okcancel", text);
         return Answer;
@@ -59,6 +64,7 @@ public:
 
     QList<Shown> Boxes;
     bool Answer = true;
+    int DefaultYesAsked = 0; // questions asked with Enter answering Yes
     QString FilePath;
     // Runs while a box is "open", as the operator's time in front of it.
     std::function<void(const Shown&)> WhileShown;

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -123,6 +124,43 @@ private slots:
         QCOMPARE(b.w->Session().Unit().Link(), UnitModel::LinkState::Closed);
         QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
         QVERIFY(b.w->StatusView().OutcomeText().startsWith(LoadText(1468).arg(QString())));
+        // The unit answers the next time: the failure of the last try is no longer news.
+        b.sim.Faults().Silent = false;
+        QVERIFY(b.Open());
+        QCOMPARE(b.w->StatusView().OutcomeText(), QString());
+    }
+
+    // A note names its file in the language of the moment, cut in the middle when the bar is
+    // too narrow (the file name stays), the whole text on hover, the folder offered.
+    void notesFollowTheLanguageAndKeepTheFileName() {
+        Bench b;
+        b.w->resize(900, 600);
+        b.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.w.get()));
+        const QString path = QStringLiteral("/tmp/") + QString(240, QLatin1Char('d')) +
+                             QStringLiteral("/unit_backup.txt");
+        b.w->ShowNote([path] { return LoadText(1475).arg(path); }, path);
+        const QString full = LoadText(1475).arg(path);
+        QCOMPARE(b.w->StatusView().OutcomeText(), full);
+        auto* label = b.C<QLabel>("OutcomeStatusLbl");
+        QTRY_VERIFY(label->text().size() < full.size());
+        QVERIFY2(label->text().endsWith(QStringLiteral("unit_backup.txt")) &&
+                     label->text().contains(QChar(0x2026)),
+                 qPrintable(label->text()));
+        QCOMPARE(label->toolTip(), full);
+        QVERIFY(b.C<QToolButton>("OpenFolderBtn")->isVisible());
+        QCOMPARE(b.w->StatusView().OfferedFile(), path);
+
+        b.C<QComboBox>("LanguageCBox")->setCurrentIndex(0); // Bulgarian
+        QCOMPARE(b.w->StatusView().OutcomeText(), LoadText(1475).arg(path));
+        QCOMPARE(b.C<QToolButton>("OpenFolderBtn")->text(), QStringLiteral("Отвори папката"));
+
+        // The next operation's outcome replaces the note, and its folder.
+        QVERIFY(b.Open());
+        b.Click("ReadStatusBtn");
+        QTRY_VERIFY(
+            b.w->StatusView().OutcomeText().startsWith(LoadText(1467).arg(QString()).left(4)));
+        QVERIFY(!b.C<QToolButton>("OpenFolderBtn")->isVisible());
     }
 
     // A failed operation: a box naming the operation, step and cause; the status bar says it
@@ -247,6 +285,12 @@ private slots:
         };
         b.Click("FactorySettingsBtn");
         qunsetenv("XDG_DATA_HOME");
+        // The backup question names the unit, and Enter takes the backup.
+        const QStringList questions = b.Kinds("yesno");
+        QVERIFY(std::any_of(questions.cbegin(), questions.cend(), [&b](const QString& q) {
+            return q.startsWith(LoadText(1474).left(20)) && q.contains(b.sim.State().SerialNumber);
+        }));
+        QCOMPARE(b.dialogs.DefaultYesAsked, 1);
         const bool reset =
             std::any_of(b.received.cbegin(), b.received.cend(),
                         [](const QString& l) { return l.startsWith(QStringLiteral("$$62,")); });
