@@ -41,7 +41,7 @@ void AddRow(QString* text, const QString& name, const QString& description) {
 
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands{
-        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
+        {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}, false, false, true},
         {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
         {"output",
          "1|2 set|restore",
@@ -59,11 +59,32 @@ const std::vector<CliCommand>& CliCommands() {
          CliText::ReadCommand,
          &CliRunner::Read,
          {"setup|inouts", nullptr}},
-        {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
+        {"save",
+         "FILE",
+         1,
+         1,
+         CliText::SaveCommand,
+         &CliRunner::Save,
+         {},
+         false,
+         false,
+         false,
+         true},
         {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true, true},
         {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true, true},
         {"send-script", "FILE", 1, 1, CliText::SendScriptCommand, &CliRunner::SendScript, {}, true},
-        {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
+        {"firmware",
+         "FILE.dat",
+         1,
+         1,
+         CliText::FirmwareCommand,
+         &CliRunner::Firmware,
+         {},
+         false,
+         false,
+         true,
+         false,
+         true},
     };
     return commands;
 }
