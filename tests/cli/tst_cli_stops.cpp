@@ -320,6 +320,7 @@ void TestCliStops::portAsARelativePath_data() {
     QTest::newRow("a link in a folder of the working folder") << "run/tty0" << 0;
     QTest::newRow("from the working folder") << "./run/tty0" << 0;
     QTest::newRow("not there") << "run/tty9" << 1;
+    QTest::newRow("a name among the system's ports") << "ttyKORVEL9" << 1;
 }
 
 void TestCliStops::portAsARelativePath() {
@@ -337,7 +338,9 @@ void TestCliStops::portAsARelativePath() {
         QVERIFY2(r.Out.contains(QStringLiteral("2301000123")), qPrintable(Why(r)));
     } else {
         // The path it was looked for under.
-        QVERIFY2(r.Err.contains(QDir(dir.path()).filePath(port)), qPrintable(Why(r)));
+        const QString tried = port.contains(QLatin1Char('/')) ? QDir(dir.path()).filePath(port)
+                                                              : QStringLiteral("/dev/") + port;
+        QVERIFY2(r.Err.contains(tried), qPrintable(Why(r)));
         QCOMPARE(rig.Sim.ReceivedFrames(), 0);
     }
 }

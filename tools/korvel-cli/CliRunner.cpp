@@ -238,12 +238,25 @@ bool CliRunner::Connect() {
                 outcome.Step = QStringLiteral("port");
             m_failure = outcome;
             m_failureMessage = outcome.Text();
-            // The path the port was looked for under, when the message does not say it.
-            if (port.What == PortOption::Serial && !m_failureMessage.contains(port.Path))
-                m_failureMessage += QStringLiteral(" (") +
-                                    LoadText(CliText::PortTried).arg(port.Path) + QLatin1Char(')');
-            m_progress.End();
-            m_io.Err << m_failureMessage << Qt::endl;
+            // The path the port was looked for under, when the message does not say it: a
+            // bare name is a device's name among the system's ports.
+            if (port.What == PortOption::Serial) {
+#ifdef Q_OS_UNIX
+                const QString tried = port.Path.contains(QLatin1Char('/'))
+                                          ? port.Path
+                                          : QStringLiteral("/dev/") + port.Path;
+#else
+                const QString tried = port.Path;
+#endif
+                if (!m_failureMessage.contains(tried))
+                    m_failureMessage += QStringLiteral(" (") +
+                                        LoadText(CliText::PortTried).arg(tried) + QLatin1Char(')');
+            }
+            // A box may have told it already.
+            if (!outcome.Told) {
+                m_progress.End();
+                m_io.Err << m_failureMessage << Qt::endl;
+            }
             return false;
         }
     }
