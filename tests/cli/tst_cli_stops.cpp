@@ -211,6 +211,8 @@ void TestCliStops::signalStopsAtTheNextExchange_data() {
     QTest::newRow("upload, SIGTERM") << "upload" << int(SIGTERM) << 9 << -1;
     QTest::newRow("save, Ctrl-C") << "save" << int(SIGINT) << -1 << 150;
     QTest::newRow("read, SIGTERM") << "read" << int(SIGTERM) << -1 << 60;
+    // 3 handshake frames, then the script's 30 lines.
+    QTest::newRow("send-script, Ctrl-C") << "send-script" << int(SIGINT) << -1 << 12;
 }
 
 void TestCliStops::signalStopsAtTheNextExchange() {
@@ -225,6 +227,11 @@ void TestCliStops::signalStopsAtTheNextExchange() {
     const QString path = dir.filePath(QStringLiteral("unit.txt"));
     if (command == QLatin1String("upload"))
         QVERIFY(WriteAll(path, "$$381,1,40\r\n$$102,2,Gate\r\n"));
+    QByteArray script;
+    for (int line = 1; line <= 30; ++line)
+        script += "$$381," + QByteArray::number(line) + ",25\r\n";
+    if (command == QLatin1String("send-script"))
+        QVERIFY(WriteAll(path, script));
     bool sent = false;
     rig.Started = [&](QProcess& process) {
         QPointer<QProcess> target(&process);
@@ -260,6 +267,10 @@ void TestCliStops::signalStopsAtTheNextExchange() {
         QCOMPARE(UploadsIn(rig.Commands), done);
         QVERIFY2(said.at(0).contains(English(1605).arg(done).arg(total)), qPrintable(Why(r)));
         QCOMPARE(ReadAll(path), QByteArray("$$381,1,40\r\n$$102,2,Gate\r\n"));
+    } else if (command == QLatin1String("send-script")) {
+        QCOMPARE(total, 30);
+        QCOMPARE(rig.Commands.count(381), done);
+        QVERIFY2(said.at(0).contains(English(1607).arg(done).arg(total)), qPrintable(Why(r)));
     } else {
         QVERIFY2(said.at(0).contains(English(1604).arg(done).arg(total)), qPrintable(Why(r)));
         QVERIFY(!QFile::exists(path));
