@@ -179,7 +179,7 @@ Outcome DeviceOperations::Run(TabOperation operation) {
     m_total = RemainingWeight(steps, 0);
     emit Progress(0, m_total);
     Outcome outcome;
-    int written = 0; // frames the unit acknowledged, for an upload that stops part-way
+    int written = 0; // exchanges completed (frames acknowledged, for an upload)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!m_exchange.Connected()) {
             // The link went away during an earlier step.
@@ -207,6 +207,9 @@ Outcome DeviceOperations::Run(TabOperation operation) {
         UploadStopped(operation == TabOperation::UploadDeviceSetup ? SettingTab::DeviceSetup
                                                                    : SettingTab::InOuts,
                       written, qMax(written, m_total));
+    // How far it got, for a front end that tells it.
+    outcome.DoneCount = written;
+    outcome.TotalCount = qMax(written, m_total);
     m_total = 0;
     return outcome;
 }

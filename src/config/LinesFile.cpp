@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -28,6 +29,8 @@ constexpr quint16 kIsFolder = 1202;
 constexpr quint16 kIsSocket = 1203;
 constexpr quint16 kNotAFile = 1204;
 constexpr quint16 kReadOnly = 1205;
+constexpr quint16 kNoFolder = 1600;
+constexpr quint16 kFolderNotWritable = 1601;
 
 QString Decode(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
@@ -217,7 +220,9 @@ bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reas
     return WriteWholeFile(path, EncodeTextLines(lines), reason);
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason) {
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes, bool ownerOnly, QString* reason) {
     SaveTarget target;
     if (!FindSaveTarget(path, &target, reason))
         return false;
@@ -232,6 +237,16 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
         file.cancelWriting();
         return false;
     }
+#ifdef Q_OS_UNIX
+    // Before anything is in it.
+    if (ownerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        *reason = qt_error_string(errno);
+        file.cancelWriting();
+        return false;
+    }
+#else
+    Q_UNUSED(ownerOnly);
+#endif
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
@@ -244,6 +259,36 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
     }
     if (!file.commit()) {
         *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason) {
+    return WriteFile(path, bytes, false, reason);
+}
+
+bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* reason) {
+    return WriteFile(path, bytes, true, reason);
+}
+
+bool CheckSaveTarget(const QString& path, QString* reason) {
+    SaveTarget target;
+    if (!FindSaveTarget(path, &target, reason))
+        return false;
+    const QString folder = QFileInfo(target.path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir()) {
+        *reason = LoadText(kNoFolder).arg(shown);
+        return false;
+    }
+    // Tried rather than judged from the mode bits: the superuser, a read-only file system
+    // and access lists each answer differently.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".korvel-save-XXXXXX")));
+    if (!probe.open()) {
+        *reason = LoadText(kFolderNotWritable).arg(shown, probe.errorString());
         return false;
     }
     return true;

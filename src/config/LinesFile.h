@@ -39,6 +39,12 @@ bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason);
 // is followed and stays. A device, pipe, folder, socket or read-only file is refused, untouched,
 // with a reason naming the path and what it is.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
+// The same for a new file of the user's alone (mode 0600 whatever the umask): a backup.
+bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* reason);
+// Whether WriteWholeFile could save to path, tried before anything is done to fill it: the
+// target as it takes it, and a folder in which its temporary file can be made. False with the
+// reason naming the path (or the folder) and what is wrong.
+bool CheckSaveTarget(const QString& path, QString* reason);
 // The same for lines, encoded as EncodeTextLines does.
 bool WriteLinesFile(const QString& path, const QStringList& lines, QString* reason);
 

@@ -93,6 +93,7 @@ Outcome ScriptTransfer::SendScript() {
 
     Outcome outcome;
     int failedLine = -1;
+    int acknowledgedLines = 0;
     for (int i = 0; i < total && outcome.Ok(); ++i) {
         SendSpec spec;
         quint16 seq = 0;
@@ -108,14 +109,19 @@ Outcome ScriptTransfer::SendScript() {
             failedLine = i;
         } else if (m_cancelled)
             outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
-        if (acknowledged)
+        if (acknowledged) {
+            acknowledgedLines = i + 1;
             emit UploadProgress(i + 1, total);
+        }
         if (!alive)
             return Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
         if (outcome.Ok() && m_cancelled)
             outcome = Outcome::Failure(Outcome::Cause::Stopped, StepName::ScriptLine(i + 1));
     }
 
+    // How far it got, for a front end that tells it.
+    outcome.DoneCount = acknowledgedLines;
+    outcome.TotalCount = total;
     if (m_notices && !m_cancelled) {
         if (outcome.Ok()) {
             m_notices->Tell(NoticeKind::Information, LoadText(kUploadComplete));

@@ -102,6 +102,13 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
         m_lastAttempts = 0;
         return ExchangeResult::Refused;
     }
+    if (m_stopRequested) {
+        m_lastResult = ExchangeResult::Stopped;
+        m_lastRequest = request;
+        m_lastAwaited = spec.Awaited;
+        m_lastAttempts = 0;
+        return ExchangeResult::Stopped;
+    }
     m_inProgress = true;
     m_ackOk = false;
     if (spec.PrebuiltSeq)
@@ -163,6 +170,11 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
             }
             if (m_ackOk || --attempts == 0)
                 break;
+            // A stop asked for during the wait: no further attempt goes out.
+            if (m_stopRequested) {
+                result = ExchangeResult::Stopped;
+                break;
+            }
         }
         if (!m_ackOk && result != ExchangeResult::LinkLost && m_linkEpoch != epoch)
             result = ExchangeResult::LinkLost;
@@ -179,7 +191,7 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
 }
 
 bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
-    if (m_inProgress || !m_connected || frame.isEmpty())
+    if (m_inProgress || !m_connected || frame.isEmpty() || m_stopRequested)
         return false;
     m_inProgress = true;
     m_background = true;

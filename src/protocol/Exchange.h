@@ -68,6 +68,12 @@ public:
     // Ends the wait under way now, as its time-out would (the tick of TimeoutT).
     void EndWait() { m_timeoutT.stop(); }
 
+    // The operation under way is to stop: the send waiting now makes no further attempt, and
+    // every send after it ends as Stopped with nothing written, until ClearStop.
+    void RequestStop() { m_stopRequested = true; }
+    void ClearStop() { m_stopRequested = false; }
+    bool StopRequested() const { return m_stopRequested; }
+
     // The connection's state: while false nothing is sent.
     bool Connected() const { return m_connected; }
     void SetConnected(bool connected) { m_connected = connected; }
@@ -126,6 +132,7 @@ private:
     quint16 m_prebuiltSeqNo = 0;
     bool m_connected = false;
     bool m_inProgress = false;
+    bool m_stopRequested = false;
     quint32 m_linkEpoch = 0;
     ExchangeResult m_lastResult = ExchangeResult::Done;
     qint16 m_lastRequest = 0;

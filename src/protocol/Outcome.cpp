@@ -74,6 +74,9 @@ Outcome Outcome::FromExchange(ExchangeResult result, const QString& step, qint16
     case ExchangeResult::NotConnected:
         o.Why = Cause::NotConnected;
         break;
+    case ExchangeResult::Stopped:
+        o.Why = Cause::Stopped;
+        break;
     }
     return o;
 }

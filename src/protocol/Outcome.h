@@ -14,6 +14,7 @@ enum class ExchangeResult {
     LinkLost,          // the link closed or changed under the request
     Refused,           // another exchange is waiting; nothing was sent
     NotConnected,      // no link to write to
+    Stopped,           // the operation was stopped; nothing more is sent
 };
 
 struct Outcome {
@@ -42,6 +43,10 @@ struct Outcome {
     // A box already told the operator this (a refused value, an invalid number): a front end
     // that shows every failure need not show it again.
     bool Told = false;
+    // An operation of several exchanges: those it completed out of those it would make as
+    // far as it knew; DoneCount is -1 where no count applies.
+    int DoneCount = -1;
+    int TotalCount = 0;
 
     bool Ok() const { return Why == Cause::None; }
 

@@ -1,4 +1,5 @@
 #include "protocol/SequenceStore.h"
+#include "resources/PrivateFolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -65,12 +66,8 @@ quint16 SequenceStore::LoadNext() const {
 bool SequenceStore::Save(quint16 next) const {
     const QFileInfo info(m_path);
     const QString folder = info.absolutePath();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder))
-            return false;
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    }
+    if (!MakePrivateFolder(folder))
+        return false;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -565,6 +565,21 @@ constexpr Entry kEntries[] = {
      "Да бъдат ли записани настройките на устройството (сериен номер %2) в резервен файл "
      "преди %1?"},
     {1531, "Open folder", "Отвори папката"},
+    {1600, "the folder %1 does not exist", "папката %1 не съществува"},
+    {1601, "nothing can be written in the folder %1: %2", "в папката %1 не може да се записва: %2"},
+    // korvel-cli: a file refused before the port opens, how far a stopped operation got, a
+    // unit in its bootloader, the port tried.
+    {1602, "Cannot save to %1: %2", "Не може да се запише в %1: %2"},
+    {1604, "%1 of %2 read", "прочетени %1 от %2"},
+    {1605, "%1 of %2 written; the unit holds a mix of old and new values",
+     "записани %1 от %2; устройството държи смесица от стари и нови стойности"},
+    {1606, "nothing written (0 of %1); the unit holds what it held",
+     "нищо не е записано (0 от %1); устройството държи предишните си стойности"},
+    {1607, "%1 of %2 script lines sent", "изпратени %1 от %2 реда на скрипта"},
+    {1608, "The unit is in its bootloader: only a firmware update (firmware) and info can run.",
+     "Устройството е в своя зареждащ модул: могат да се изпълнят само обновяване на фърмуера "
+     "(firmware) и info."},
+    {1609, "port tried: %1", "опитан порт: %1"},
 };
 
 constexpr bool StrictlyAscending() {

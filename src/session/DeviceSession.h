@@ -135,6 +135,11 @@ public:
     void CancelScriptUpload();
     // STOP UPDATE: the firmware transfer ends once the chunk under way has its answer.
     void StopFirmwareUpdate();
+    // The front end is ending (a signal): whatever runs ends once the exchange under way has
+    // its answer, as stopped, and nothing more is sent in this session. A firmware transfer
+    // under way is stopped as STOP UPDATE stops it.
+    void StopSending();
+    bool SendingStopped() const;
     // A firmware update under way ends without its final box (the window closes).
     void EndFirmwareUpdateWithoutBox();
     bool FirmwareUpdating() const;

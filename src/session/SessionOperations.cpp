@@ -80,6 +80,21 @@ void DeviceSession::StopFirmwareUpdate() {
     m_firmware->Stop();
 }
 
+void DeviceSession::StopSending() {
+    // A chunk transfer ends through its own stop, once the chunk under way has its answer;
+    // anything else (a backup first, say) ends at its next request.
+    const bool transferring = m_firmware->UpdateChunkCount != 0;
+    if (m_firmware->Running())
+        m_firmware->Stop();
+    if (!transferring)
+        m_exchange->RequestStop();
+    m_scripts->CancelUpload();
+}
+
+bool DeviceSession::SendingStopped() const {
+    return m_exchange->StopRequested();
+}
+
 void DeviceSession::EndFirmwareUpdateWithoutBox() {
     m_firmware->EndWithoutBox();
 }

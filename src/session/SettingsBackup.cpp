@@ -7,6 +7,7 @@
 #include "config/SettingsFile.h"
 #include "firmware/DeviceIdentity.h"
 #include "protocol/OperationGate.h"
+#include "resources/PrivateFolder.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/UnitModel.h"
@@ -23,20 +24,6 @@ namespace {
 constexpr quint16 kBackupStep = 1350;
 constexpr quint16 kFolderNotMade = 1351;
 constexpr int kMaxSerialChars = 40;
-
-// Makes the folder and each missing parent; the ones made here are the user's alone.
-bool MakePrivateFolder(const QString& path) {
-    QStringList missing;
-    for (QString at = QDir::cleanPath(path); !QFileInfo::exists(at) && !QDir(at).isRoot();
-         at = QFileInfo(at).absolutePath())
-        missing.prepend(at);
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir() || !QFileInfo(path).isWritable())
-        return false;
-    for (const QString& made : missing)
-        QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-    return true;
-}
 
 } // namespace
 
@@ -107,7 +94,8 @@ Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("-%1.txt").arg(n));
     QString reason;
-    if (!WriteWholeFile(path, bytes, &reason))
+    // The unit's whole set-up: the user's alone, whatever the umask.
+    if (!WritePrivateFile(path, bytes, &reason))
         return Outcome::Failure(Outcome::Cause::Failed, step, reason);
     if (savedPath)
         *savedPath = path;

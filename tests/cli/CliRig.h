@@ -76,6 +76,8 @@ public:
         if (ChildSetup)
             process.setChildProcessModifier(ChildSetup);
         process.setProgram(QStringLiteral(KORVEL_CLI_PROGRAM));
+        if (!WorkingDirectory.isEmpty())
+            process.setWorkingDirectory(WorkingDirectory);
         process.setArguments(arguments);
         CliResult result;
         QEventLoop loop;
@@ -124,6 +126,9 @@ public:
     PtyPort Port;
     QList<int> Commands; // every line the device received, by command
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    QString WorkingDirectory; // empty: the test's own
+    // The folders the rig's runs keep their records in (request numbers; backups below data/).
+    QString StateFolder() const { return m_state.path(); }
 
 private:
     QTemporaryDir m_state;

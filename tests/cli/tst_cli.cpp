@@ -763,7 +763,8 @@ void TestCli::signalStopsTheTransfer() {
     };
     const CliResult r = rig.Run(
         {QStringLiteral("--yes"), QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
-    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    // The shell's count for the signal: 130 for SIGINT, 143 for SIGTERM.
+    QVERIFY2(r.Finished && r.ExitCode == 128 + signal, qPrintable(Why(r)));
     QVERIFY2(r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
     const SimFirmware& fw = rig.Sim.Firmware();
     QVERIFY(fw.InstalledImage.isEmpty());
@@ -945,6 +946,15 @@ void TestCli::deviceLostMidway() {
     if (afterFrames == 200)
         QVERIFY2(step.startsWith(TextIn(LangEnglish, 1111).section(QLatin1Char(' '), 0, 1)),
                  qPrintable(Why(r)));
+    // How far it got: the reads done, or the uploads written with what that leaves the unit.
+    const QRegularExpression partway(afterFrames == 200
+                                         ? QStringLiteral("; (\\d+) of (\\d+) read$")
+                                         : QStringLiteral("; (\\d+) of (\\d+) written; "));
+    const QRegularExpressionMatch match = partway.match(said.at(0));
+    QVERIFY2(match.hasMatch(), qPrintable(Why(r)));
+    QVERIFY2(match.captured(1).toInt() < match.captured(2).toInt(), qPrintable(Why(r)));
+    if (afterFrames == 530)
+        QVERIFY2(match.captured(1).toInt() > 0, qPrintable(Why(r)));
 }
 
 void TestCli::consecutiveRunsNumberOn() {
@@ -1229,8 +1239,7 @@ void TestCli::saveLeavesTheTargetWhenItCannotWrite_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<quint16>("told"); // the question asked, or why the path was refused
     QTest::newRow("Latin form of the name declined") << "file" << 3 << quint16(333);
-    QTest::newRow("FIFO") << "fifo" << 1 << quint16(1201);
-    QTest::newRow("device node") << "device" << 1 << quint16(1200);
+    // Targets that are not files are refused before the port opens (tst_cli_stops).
 }
 
 void TestCli::saveLeavesTheTargetWhenItCannotWrite() {
@@ -1243,32 +1252,23 @@ void TestCli::saveLeavesTheTargetWhenItCannotWrite() {
     const QString path = dir.filePath(target);
     const QByteArray name = QFile::encodeName(path);
     const QByteArray old("$$381,1,5\r\n");
-    if (target == QLatin1String("file")) {
-        // No terminal and no --yes: the question of the name's Latin form is answered No.
-        rig.Sim.State().Settings[100] = QStringList{u"Помпа"_qs};
-        QVERIFY(WriteFile(path, old));
-    } else if (target == QLatin1String("fifo")) {
-        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
-    } else {
-        QVERIFY(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
-    }
+    // No terminal and no --yes: the question of the name's Latin form is answered No.
+    rig.Sim.State().Settings[100] = QStringList{u"Помпа"_qs};
+    QVERIFY(WriteFile(path, old));
     struct stat before {};
     QVERIFY(::lstat(name.constData(), &before) == 0);
 
     const CliResult r = rig.Run({QStringLiteral("save"), path});
     QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
-    QString text = TextIn(LangEnglish, told);
-    text = target == QLatin1String("file")
-               ? text.replace(QStringLiteral("%s"), QStringLiteral("Pompa"))
-               : text.arg(path);
+    const QString text =
+        TextIn(LangEnglish, told).replace(QStringLiteral("%s"), QStringLiteral("Pompa"));
     QVERIFY2(r.Err.contains(text), qPrintable(Why(r)));
     struct stat after {};
     QVERIFY(::lstat(name.constData(), &after) == 0);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_rdev, before.st_rdev);
     QCOMPARE(after.st_ino, before.st_ino);
-    if (target == QLatin1String("file"))
-        QCOMPARE(ReadAll(path), old);
+    QCOMPARE(ReadAll(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList{target});
 }

@@ -41,6 +41,7 @@ private slots:
     void noLinkToWriteToFailsAtOnce_data();
     void noLinkToWriteToFailsAtOnce();
     void repliesPendingWhenThePeerGoesAreDropped();
+    void stopEndsAfterTheAttemptUnderWay();
 
 private:
     int CountLog(const QString& needle) const;
@@ -484,6 +485,24 @@ void TestExchange::repliesPendingWhenThePeerGoesAreDropped() {
     }
     QTest::qWait(80);
     QCOMPARE(handled, 0);
+}
+
+// A stop asked for while a silent device is waited for: the attempt under way runs out, no
+// other goes out, and every later send ends at once with nothing written until it is cleared.
+void TestExchange::stopEndsAfterTheAttemptUnderWay() {
+    QTimer::singleShot(10, m_exchange, [this] { m_exchange->RequestStop(); });
+    QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(91, QString())), ExchangeResult::Stopped);
+    QCOMPARE(m_peer->Written.size(), 1);
+    const Outcome stopped = m_exchange->LastOutcome(QStringLiteral("device version"));
+    QCOMPARE(stopped.Why, Outcome::Cause::Stopped);
+    QCOMPARE(stopped.Step, QStringLiteral("device version"));
+    QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(380, QString())), ExchangeResult::Stopped);
+    QCOMPARE(m_peer->Written.size(), 1);
+    QVERIFY(!m_exchange->InProgress());
+    m_exchange->ClearStop();
+    QCOMPARE(m_exchange->Send(m_exchange->BuildMessage(91, QString())),
+             ExchangeResult::NoAcknowledgement);
+    QCOMPARE(m_peer->Written.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

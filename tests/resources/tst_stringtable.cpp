@@ -105,8 +105,11 @@ private slots:
         // about new key files and test images, the window's 33 about where values came from,
         // the status bar, failed operations and backups, the 24 of the live monitor and
         // korvel-cli's status --watch, the unit model's 12 about values and numbers a reset, a
-        // clearing update, an upload or the operator changed, and the link of a lost unit.
-        QCOMPARE(ids.size(), std::size_t(382));
+        // clearing update, an upload or the operator changed, and the link of a lost unit;
+        // the two reasons no file can be saved in a folder, and korvel-cli's seven about a
+        // refused save target, how far a stopped operation got, the bootloader and the port;
+        // the backup question naming the unit and the status bar's "Open folder".
+        QCOMPARE(ids.size(), std::size_t(393));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

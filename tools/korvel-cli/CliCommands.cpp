@@ -43,7 +43,7 @@ void AddRow(QString* text, const QString& name, const QString& description) {
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> list{
-            {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}},
+            {"info", "", 0, 0, CliText::InfoCommand, &CliRunner::Info, {}, false, false, true},
             {"status", "", 0, 0, CliText::StatusCommand, &CliRunner::Status, {}},
             {"output",
              "1|2 set|restore",
@@ -67,7 +67,17 @@ const std::vector<CliCommand>& CliCommands() {
              CliText::ReadCommand,
              &CliRunner::Read,
              {"setup|inouts", nullptr}},
-            {"save", "FILE", 1, 1, CliText::SaveCommand, &CliRunner::Save, {}},
+            {"save",
+             "FILE",
+             1,
+             1,
+             CliText::SaveCommand,
+             &CliRunner::Save,
+             {},
+             false,
+             false,
+             false,
+             true},
             {"upload", "FILE", 1, 1, CliText::UploadCommand, &CliRunner::Upload, {}, true, true},
             {"diff", "FILE", 1, 1, CliText::DiffCommand, &CliRunner::Diff, {}, true, true},
             {"send-script",
@@ -78,7 +88,18 @@ const std::vector<CliCommand>& CliCommands() {
              &CliRunner::SendScript,
              {},
              true},
-            {"firmware", "FILE.dat", 1, 1, CliText::FirmwareCommand, &CliRunner::Firmware, {}},
+            {"firmware",
+             "FILE.dat",
+             1,
+             1,
+             CliText::FirmwareCommand,
+             &CliRunner::Firmware,
+             {},
+             false,
+             false,
+             true,
+             false,
+             true},
         };
         list.insert(list.end(), rest.begin(), rest.end());
         return list;

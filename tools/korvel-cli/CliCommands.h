@@ -23,6 +23,13 @@ struct CliCommand {
     bool ReadsLinesFile = false;
     // ... and a settings file whose every line and value is checked before the port is opened.
     bool ChecksSettingsFile = false;
+    // Runs while the unit is in its bootloader; every other command needs the application
+    // and is refused at once there.
+    bool WorksInBootloader = false;
+    // The first argument is a file the command writes: checked before the port is opened.
+    bool WritesFile = false;
+    // The first argument is a firmware file: read before the port is opened.
+    bool ReadsFirmwareFile = false;
     // A row of the session's operation table: planned before the port opens, then run.
     const OperationSpec* Operation = nullptr;
 };

@@ -95,6 +95,11 @@ QJsonObject Failure(const Outcome& outcome, const QString& message) {
         out.insert(QStringLiteral("request"), outcome.Request);
     if (outcome.Reply)
         out.insert(QStringLiteral("reply"), outcome.Reply);
+    // How far an operation of several exchanges got before it ended.
+    if (outcome.DoneCount >= 0 && outcome.TotalCount > 0) {
+        out.insert(QStringLiteral("done"), outcome.DoneCount);
+        out.insert(QStringLiteral("total"), outcome.TotalCount);
+    }
     return out;
 }
 

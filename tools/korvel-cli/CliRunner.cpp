@@ -64,10 +64,24 @@ void CliRunner::OnTrafficLine(const QString& line) {
 }
 
 int CliRunner::Run() {
-    const int result = RunCommand();
+    // Ctrl-C and SIGTERM end the run at the next safe point, with its word and its object,
+    // instead of in the middle of a frame or with the unit's state untold.
+    StopSignals stop([this](int) { OnStopSignal(); });
+    m_stop = &stop;
+    int result = RunCommand();
+    // A command that finished its work anyway keeps its result.
+    if (StopSignalReceived() != 0 && result != CliExit::Ok) {
+        result = CliExit::StoppedBy(StopSignalReceived());
+        if (m_failure.Why != Outcome::Cause::Stopped) {
+            m_failure = Outcome::Failure(Outcome::Cause::Stopped, m_failure.Step);
+            m_failureMessage = FailureLine(m_failure);
+            m_io.Err << m_failureMessage << Qt::endl;
+        }
+    }
     // A watch's standard output is its readings, one a line; only a failure adds its object.
     if (m_options.Json && !(m_options.Watch && result == CliExit::Ok))
         WriteJson(result);
+    m_stop = nullptr;
     return result;
 }
 
@@ -87,10 +101,14 @@ void CliRunner::WriteJson(int exitCode) {
             message = m_dialogs.LastError();
         if (message.isEmpty())
             message = failure.Text();
+        if (failure.Step.isEmpty())
+            failure.Step = exitCode == CliExit::Usage ? QStringLiteral("file") : m_options.Command;
         QJsonObject fields = CliJson::Failure(failure, message);
         // Bad usage or a file refused before anything was sent.
         if (exitCode == CliExit::Usage && m_failure.Ok())
             fields.insert(QStringLiteral("cause"), QStringLiteral("invalidInput"));
+        if (!m_causeKey.isEmpty())
+            fields.insert(QStringLiteral("cause"), m_causeKey);
         for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
             object.insert(it.key(), it.value());
     }
@@ -116,6 +134,8 @@ int CliRunner::RunCommand() {
         if (command->ChecksSettingsFile && !CheckFileFirst())
             return CliExit::Usage;
     }
+    if (!CheckFilesFirst(*command))
+        return CliExit::Usage;
     if (!m_options.KeyPath.isEmpty()) {
         // A key file that cannot be used is told before the port is opened.
         const FirmwareKeySource key = ReadFirmwareKeyFile(m_options.KeyPath);
@@ -158,10 +178,16 @@ int CliRunner::RunCommand() {
     if (!SettleBeforeConnecting())
         result = CliExit::Declined;
     else if (Connect()) {
-        result = (this->*(command->Run))();
-        // A question answered No ends the command whatever it returned.
-        if (result != CliExit::Usage && m_dialogs.Declined())
-            result = CliExit::Declined;
+        // A unit in its bootloader answers nothing an application command asks: said now,
+        // not after every attempt of the first request.
+        if (!command->WorksInBootloader && InBootloader()) {
+            result = RefuseInBootloader();
+        } else {
+            result = (this->*(command->Run))();
+            // A question answered No ends the command whatever it returned.
+            if (result != CliExit::Usage && m_dialogs.Declined())
+                result = CliExit::Declined;
+        }
     }
     m_progress.End();
     Close();
@@ -177,33 +203,66 @@ bool CliRunner::Connect() {
         options.ExchangeWaitMs = m_timeouts.WaitMs;
         m_session->SetOptions(options);
     }
-    const PortOption port = ParsePortOption(m_options.Port);
+    PortOption port = ParsePortOption(m_options.Port);
+    // A path with a folder in it is the file the operator means, from the folder the command
+    // runs in ("run/tty0"), never a name looked up among the system's ports.
+    if (port.What == PortOption::Serial && port.Path.contains(QLatin1Char('/')))
+        port.Path = QFileInfo(port.Path).absoluteFilePath();
     if (port.What == PortOption::Auto) {
         // The window's search, from its first round at once, for a limited time.
         QEventLoop loop;
         QObject::connect(m_session.get(), &DeviceSession::Connected, &loop, &QEventLoop::quit);
         QObject::connect(m_session.get(), &DeviceSession::SearchFailed, &loop, &QEventLoop::quit);
+        m_onStop = [&loop] { loop.quit(); };
         m_session->Search(m_timeouts.SearchMs, true);
-        if (!m_session->IsConnected() && m_session->IsSearching())
+        if (!m_session->IsConnected() && m_session->IsSearching() && StopSignalReceived() == 0)
             loop.exec();
+        m_onStop = nullptr;
         if (!m_session->IsConnected()) {
             m_session->Close();
-            m_failure = Outcome::Failure(Outcome::Cause::NotConnected, QString());
-            m_failureMessage = LoadText(CliText::NoDeviceFound);
+            m_failure = Outcome::Failure(StopSignalReceived() != 0 ? Outcome::Cause::Stopped
+                                                                   : Outcome::Cause::NotConnected,
+                                         QStringLiteral("search"));
+            m_failureMessage =
+                StopSignalReceived() != 0 ? m_failure.Text() : LoadText(CliText::NoDeviceFound);
             m_io.Err << m_failureMessage << Qt::endl;
             return false;
         }
     } else {
-        const Outcome outcome = m_session->Connect(port);
+        Outcome outcome = m_session->Connect(port);
         if (!outcome.Ok()) {
+            if (StopSignalReceived() != 0)
+                outcome.Why = Outcome::Cause::Stopped;
+            if (outcome.Step.isEmpty())
+                outcome.Step = QStringLiteral("port");
             m_failure = outcome;
             m_failureMessage = outcome.Text();
-            Tell(outcome);
+            // The path the port was looked for under, when the message does not say it: a
+            // bare name is a device's name among the system's ports.
+            if (port.What == PortOption::Serial) {
+#ifdef Q_OS_UNIX
+                const QString tried = port.Path.contains(QLatin1Char('/'))
+                                          ? port.Path
+                                          : QStringLiteral("/dev/") + port.Path;
+#else
+                const QString tried = port.Path;
+#endif
+                if (!m_failureMessage.contains(tried))
+                    m_failureMessage += QStringLiteral(" (") +
+                                        LoadText(CliText::PortTried).arg(tried) + QLatin1Char(')');
+            }
+            // A box may have told it already.
+            if (!outcome.Told) {
+                m_progress.End();
+                m_io.Err << m_failureMessage << Qt::endl;
+            }
             return false;
         }
     }
     if (!m_session->IsConnected()) {
-        m_failure = Outcome::Failure(Outcome::Cause::NoAnswer, QString());
+        m_failure = Outcome::Failure(StopSignalReceived() != 0 ? Outcome::Cause::Stopped
+                                                               : Outcome::Cause::NoAnswer,
+                                     QStringLiteral("port"));
         m_failureMessage = LoadText(CliText::NotResponding);
         m_io.Err << m_failureMessage << Qt::endl;
         return false;
@@ -222,11 +281,24 @@ void CliRunner::Close() {
 
 void CliRunner::Tell(const Outcome& outcome) {
     // A No the operator gave (or that no terminal could give) was told when it was asked.
-    if (outcome.Ok() || outcome.Told ||
-        (outcome.Why == Outcome::Cause::Declined && m_dialogs.Declined()))
+    if (outcome.Ok() || (outcome.Why == Outcome::Cause::Declined && m_dialogs.Declined()))
         return;
+    if (outcome.Told) {
+        // The box told step and cause; how far it got is added.
+        const QString partway = PartwayText(m_partway, outcome);
+        if (!partway.isEmpty()) {
+            m_progress.End();
+            m_io.Err << partway << Qt::endl;
+        }
+        return;
+    }
     m_progress.End();
-    m_io.Err << outcome.Text() << Qt::endl;
+    m_io.Err << FailureLine(outcome) << Qt::endl;
+}
+
+QString CliRunner::FailureLine(const Outcome& outcome) const {
+    const QString partway = PartwayText(m_partway, outcome);
+    return partway.isEmpty() ? outcome.Text() : outcome.Text() + QStringLiteral("; ") + partway;
 }
 
 int CliRunner::Finish(const Outcome& outcome) {
@@ -237,7 +309,7 @@ int CliRunner::Finish(const Outcome& outcome) {
         const bool toldAlready =
             outcome.Told || (outcome.Why == Outcome::Cause::Declined && m_dialogs.Declined());
         m_failureMessage = toldAlready && !m_dialogs.LastError().isEmpty() ? m_dialogs.LastError()
-                                                                           : outcome.Text();
+                                                                           : FailureLine(outcome);
     }
     if (outcome.Ok())
         return CliExit::Ok;
@@ -410,16 +482,12 @@ int CliRunner::Firmware() {
         Finish(refused);
         return CliExit::Usage;
     }
-    // Ctrl-C and SIGTERM during the transfer stop it as STOP UPDATE does, so the run ends
-    // with its word instead of in the middle of a frame.
-    std::unique_ptr<StopSignals> stop;
+    // Ctrl-C and SIGTERM during the transfer stop it as STOP UPDATE does (the session's stop),
+    // so the run ends with its word instead of in the middle of a frame.
     QElapsedTimer sending;
     DeviceSession* session = m_session.get();
     const QMetaObject::Connection started = QObject::connect(
-        session, &DeviceSession::FirmwareTransferStarted, session, [session, &stop, &sending] {
-            stop = std::make_unique<StopSignals>([session](int) { session->StopFirmwareUpdate(); });
-            sending.start();
-        });
+        session, &DeviceSession::FirmwareTransferStarted, session, [&sending] { sending.start(); });
     const QMetaObject::Connection progress = QObject::connect(
         session, &DeviceSession::FirmwareChunkSent, session,
         [this, &sending](qint32 p, qint32 count) {
@@ -433,8 +501,7 @@ int CliRunner::Firmware() {
     QObject::disconnect(progress);
     m_progress.End();
     // A stop after the last chunk landed only ends the wait for the unit's return.
-    const bool stopped = stop && stop->Received() != 0 && !outcome.Ok();
-    stop.reset();
+    const bool stopped = StopSignalReceived() != 0 && !outcome.Ok();
     if (stopped) {
         m_dialogs.Error(LoadText(CliText::UpdateCanceled));
         outcome.Told = true;
@@ -457,6 +524,7 @@ int CliRunner::SendScript() {
         session, &DeviceSession::ScriptProgress, session, [this](int sent, int total) {
             m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
         });
+    m_partway = PartwayKind::ScriptLines;
     const Outcome outcome = m_session->SendScript(m_fileLines);
     QObject::disconnect(progress);
     m_progress.End();

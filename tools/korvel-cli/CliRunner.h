@@ -3,6 +3,7 @@
 // asks for it, one command on it, and the exit code.
 
 #include "CliOptions.h"
+#include "Partway.h"
 #include "ProgressLine.h"
 #include "TerminalDialogs.h"
 #include "config/SettingsFile.h"
@@ -14,10 +15,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DeviceSession;
 class QTextStream;
+class StopSignals;
+struct CliCommand;
 
 // Streams and terminal facts of the process, given from outside so they can be replaced.
 struct CliStreams {
@@ -61,6 +65,16 @@ public:
 
 private:
     int RunCommand();
+    // Checks of the command's files that need no unit (CliPreChecks.cpp), before the port
+    // opens: the file a command writes, the firmware file it reads; false after telling why.
+    bool CheckFilesFirst(const CliCommand& command);
+    // The unit answered from its bootloader: only the commands made for it may run.
+    bool InBootloader() const;
+    int RefuseInBootloader();
+    // SIGINT or SIGTERM: whatever runs stops at its next safe point (after the exchange under
+    // way) and the run ends telling how far it got.
+    void OnStopSignal();
+    int StopSignalReceived() const;
     // Settles, before any port is opened, what the command will need the operator's word on
     // (an operation row's confirmation and backup, the Latin form of the file's texts); false
     // when declined.
@@ -77,6 +91,8 @@ private:
     // gives the exit code that follows from the outcome.
     int Finish(const Outcome& outcome);
     void Tell(const Outcome& outcome);
+    // The failure's one line: step and cause, and how far the operation got.
+    QString FailureLine(const Outcome& outcome) const;
     void OnTrafficLine(const QString& line);
     QString Version(int hundredths) const;
     // The status request as "Read status" sends it.
@@ -120,4 +136,9 @@ private:
     QJsonObject m_json;
     Outcome m_failure;
     QString m_failureMessage;
+    QString m_causeKey; // instead of the failure's own cause key, when set
+    // What the exchanges of the operation under way do, for telling how far it got.
+    PartwayKind m_partway = PartwayKind::None;
+    StopSignals* m_stop = nullptr;  // for the whole run
+    std::function<void()> m_onStop; // what else a signal ends now (a wait of the runner's)
 };

@@ -79,4 +79,12 @@ constexpr quint16 BadInterval = 1322;
 constexpr quint16 OnlyWithWatch = 1323;
 constexpr quint16 CsvOrJson = 1324;
 constexpr quint16 KeyFileUnusable = 363; // "The firmware key file cannot be used: "
+constexpr quint16 CannotSaveTo = 1602;
+constexpr quint16 FirmwareFileUnreadable = 361; // "The firmware file cannot be read: "
+constexpr quint16 PartwayRead = 1604;
+constexpr quint16 PartwayWritten = 1605;
+constexpr quint16 NothingWritten = 1606;
+constexpr quint16 PartwayScriptLines = 1607;
+constexpr quint16 InBootloader = 1608;
+constexpr quint16 PortTried = 1609;
 } // namespace CliText

@@ -5,6 +5,7 @@
 #include "CliJson.h"
 #include "CliRunner.h"
 #include "CliTexts.h"
+#include "Partway.h"
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/LinesFile.h"
@@ -59,6 +60,7 @@ QSet<int> UploadCommandsOf(TabOperation upload) {
 } // namespace
 
 Outcome CliRunner::ReadTabs(bool setup, bool inOuts) {
+    m_partway = PartwayKind::Read;
     const auto run = [this](bool deviceSetup, quint16 label) {
         FollowProgress(LoadText(label));
         Outcome outcome = m_session->ReadTab(deviceSetup);
@@ -67,14 +69,16 @@ Outcome CliRunner::ReadTabs(bool setup, bool inOuts) {
             outcome = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(label));
         return outcome;
     };
+    Outcome read;
     if (setup) {
-        const Outcome read = run(true, CliText::DeviceSetupTab);
+        read = run(true, CliText::DeviceSetupTab);
         if (!read.Ok())
             return read;
     }
+    // The count covers both tabs: "300 of 524 read" whichever tab it stopped in.
     if (inOuts)
-        return run(false, CliText::InOutTab);
-    return Outcome::Done();
+        return WithEarlierCounts(run(false, CliText::InOutTab), read);
+    return read;
 }
 
 QStringList CliRunner::SettingsLines() {
@@ -157,8 +161,10 @@ int CliRunner::Save() {
     OperationPlan plan = m_session->PlanSaveSettings();
     if (!Settle(plan))
         return Finish(plan.NotApproved());
-    if (!m_session->SaveSettings(m_options.Arguments.at(0), plan))
+    if (!m_session->SaveSettings(m_options.Arguments.at(0), plan)) {
+        m_failure = Outcome::Failure(Outcome::Cause::Failed, QStringLiteral("file"));
         return CliExit::Failed;
+    }
     m_json.insert(QStringLiteral("file"), m_options.Arguments.at(0));
     return CliExit::Ok;
 }
@@ -183,14 +189,19 @@ int CliRunner::Upload() {
     if (!m_session->CheckUploadValues())
         return CliExit::Usage;
     FollowProgress(LoadText(CliText::DeviceSetupTab));
+    m_partway = PartwayKind::Written;
     // The file's texts go in the Latin form the operator took before the port opened.
     Outcome upload = m_session->UploadTab(true, m_plan);
     StopFollowingProgress();
-    if (upload.Ok() && !m_session->IsConnected())
+    if (upload.Ok() && !m_session->IsConnected()) {
+        const Outcome setup = upload;
         upload = Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(CliText::DeviceSetupTab));
+        upload = WithEarlierCounts(upload, setup);
+    }
     if (upload.Ok()) {
+        const Outcome setup = upload;
         FollowProgress(LoadText(CliText::InOutTab));
-        upload = m_session->UploadTab(false, m_plan);
+        upload = WithEarlierCounts(m_session->UploadTab(false, m_plan), setup);
         StopFollowingProgress();
     }
     TellLines(CliText::SkippedNotHeld, applied.NotHeld);

@@ -9,8 +9,13 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_asking = 0;
 
 extern "C" void OnStopSignal(int signal) {
+    if (g_asking) {
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "\n", 1);
+        ::_exit(128 + signal);
+    }
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
     // A full pipe already holds a stop: losing this byte loses nothing.
@@ -44,6 +49,10 @@ StopSignals::~StopSignals() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+void StopSignals::SetAsking(bool asking) {
+    g_asking = asking ? 1 : 0;
 }
 
 void StopSignals::Drain() {

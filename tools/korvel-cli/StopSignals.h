@@ -1,8 +1,9 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM while an operation that can be stopped runs: the handler only
-// writes a byte to a pipe (all a signal handler may safely do); the event loop reads it and
-// calls the stop, as the window's STOP button would. The previous handlers come back when the
-// object goes.
+// Ctrl-C (SIGINT) and SIGTERM while korvel-cli runs: the handler only writes a byte to a pipe
+// (all a signal handler may safely do); the event loop reads it and calls the stop, which ends
+// what runs at its next safe point. The previous handlers come back when the object goes.
+// While the operator is asked a question the event loop does not run: a signal then ends the
+// process at once, as the shell's Ctrl-C would, with 128 + the signal.
 
 #include <QObject>
 
@@ -22,6 +23,8 @@ public:
     bool Installed() const { return m_installed; }
     // The signal that arrived first; 0 while none has.
     int Received() const { return m_received; }
+    // A question waits for the terminal's answer (true) or no longer does.
+    static void SetAsking(bool asking);
 
 private:
     void Drain();

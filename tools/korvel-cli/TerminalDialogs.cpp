@@ -1,6 +1,7 @@
 #include "TerminalDialogs.h"
 
 #include "CliTexts.h"
+#include "StopSignals.h"
 #include "resources/StringTable.h"
 
 #include <QTextStream>
@@ -13,6 +14,14 @@ bool IsYes(const QString& answer) {
     // be set to either.
     return a == QLatin1String("y") || a == QLatin1String("yes") || a == QStringLiteral("д") ||
            a == QStringLiteral("да");
+}
+
+// A box's lines as one line: on a terminal one failure is one line, which a script can grep.
+QString OneLine(const QString& text) {
+    QStringList parts = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& part : parts)
+        part = part.trimmed();
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -40,7 +49,9 @@ bool TerminalDialogs::Ask(const QString& text) {
     if (m_beforeMessage)
         m_beforeMessage();
     m_messages << text << LoadText(CliText::YesNoPrompt) << Qt::flush;
+    StopSignals::SetAsking(true);
     const QString answer = m_answers->readLine();
+    StopSignals::SetAsking(false);
     // Ctrl-D ends the input without a line end: the prompt's line is ended here.
     if (answer.isNull())
         m_messages << Qt::endl;
@@ -51,8 +62,8 @@ bool TerminalDialogs::Ask(const QString& text) {
 }
 
 void TerminalDialogs::Error(const QString& text) {
-    m_lastError = text;
-    Say(text);
+    m_lastError = OneLine(text);
+    Say(m_lastError);
 }
 
 void TerminalDialogs::Information(const QString& text) {
@@ -84,6 +95,6 @@ void TerminalDialogs::InformationNonBlocking(const QString& text) {
 }
 
 void TerminalDialogs::ErrorNonBlocking(const QString& text) {
-    m_lastError = text;
-    Say(text);
+    m_lastError = OneLine(text);
+    Say(m_lastError);
 }

@@ -1,5 +1,6 @@
 // status --watch: the session's status monitor, one line per reading on standard output
-// until SIGINT or SIGTERM ends it (exit 0) or the device is lost (exit 1, said on stderr).
+// until SIGINT or SIGTERM ends it (exit 0: ending it so is how a watch is used) or the device
+// is lost (exit 1, said on stderr).
 
 #include "CliExit.h"
 #include "CliRunner.h"
@@ -9,64 +10,13 @@
 #include "session/StatusMonitor.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTextStream>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr quint16 kReadStatusStep = 112; // "Read status"
 // Readings missed in a row before the device counts as gone while its port stays open.
 constexpr int kMissesUntilLost = 3;
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// SIGINT and SIGTERM end the event loop instead of the process, so the port is closed and
-// the request numbers are recorded as after any other command; undone on leaving.
-class StopSignals {
-public:
-    explicit StopSignals(QEventLoop& loop) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-            return;
-        m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &loop);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, &loop, [this, &loop] {
-            Received = true;
-            loop.quit();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~StopSignals() {
-        if (!m_notifier)
-            return;
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        delete m_notifier;
-        ::close(g_signalPipe[0]);
-        ::close(g_signalPipe[1]);
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    bool Received = false;
-
-private:
-    QSocketNotifier* m_notifier = nullptr;
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 } // namespace
 
@@ -80,7 +30,9 @@ int CliRunner::Watch() {
         out << MonitorCsvHeader() << Qt::endl;
 
     QEventLoop loop;
-    StopSignals stop(loop);
+    // The run's signals end the watch; the port is closed and the request numbers recorded
+    // as after any other command.
+    m_onStop = [&loop] { loop.quit(); };
     int result = CliExit::Ok;
     const auto end = [&](const Outcome& outcome) {
         if (result != CliExit::Ok)
@@ -112,10 +64,12 @@ int CliRunner::Watch() {
     }));
 
     session->StartMonitor();
-    if (session->IsConnected())
-        loop.exec();
-    else
+    if (session->IsConnected()) {
+        if (StopSignalReceived() == 0)
+            loop.exec();
+    } else
         end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep)));
+    m_onStop = nullptr;
     session->PauseMonitor();
     for (const QMetaObject::Connection& link : links)
         QObject::disconnect(link);

@@ -1,6 +1,7 @@
 // korvel-cli: the service tool's operations from the command line, one command per run.
 // Exit codes: 0 done, 1 the device did not answer / refused / differs, 2 bad usage or an
-// invalid file, 3 declined.
+// invalid file, 3 declined, 4 the unit is in its bootloader, 130 / 143 stopped by SIGINT /
+// SIGTERM (CliExit.h).
 
 #include "CliCommands.h"
 #include "CliExit.h"
@@ -27,7 +28,7 @@ int UsageError(QTextStream& err, const QString& text, const CliOptions& options)
         // The one object a script reads, also when the command line itself is wrong.
         const QJsonObject object{{QStringLiteral("ok"), false},
                                  {QStringLiteral("command"), options.Command},
-                                 {QStringLiteral("step"), QString()},
+                                 {QStringLiteral("step"), QStringLiteral("usage")},
                                  {QStringLiteral("cause"), QStringLiteral("usage")},
                                  {QStringLiteral("message"), text}};
         const QByteArray line = CliJson::Line(object);
