@@ -13,6 +13,9 @@ constexpr qint16 kDeviceError = 5;
 constexpr qint16 kAcknowledge = 30;
 constexpr quint16 kFactoryResetDone = 343;
 constexpr int kSerialNumberLength = 10;
+// The command numbers in use all fit a signed 16-bit field; sequence numbers fill 16 bits.
+constexpr qint32 kLargestCommand = 32767;
+constexpr qint32 kLargestSeq = 65535;
 
 } // namespace
 
@@ -61,6 +64,9 @@ bool Dispatcher::ParseMessage(const QString& line, bool checkCrc, qint16* comman
         qint32 command = 0;
         qint32 seq = 0;
         if (!ParseDecimal(fields.at(0), &command) || !ParseDecimal(fields.at(1), &seq))
+            return false;
+        // Cut to 16 bits, $$65917 would act as command 381: out of range is malformed.
+        if (command < 0 || command > kLargestCommand || seq < 0 || seq > kLargestSeq)
             return false;
         const FrameFields frame(trimmed, fields, qint16(command), quint16(seq));
         if (commandOut)

@@ -1,6 +1,8 @@
 #pragma once
 // Every line sent or received, and every note about the link, goes through LogTraffic.
 
+#include "protocol/LocalClock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -33,7 +35,7 @@ public:
     // A capture line could not be written (told once per capture file); empty: not told.
     std::function<void(const QString& reason)> CaptureFailed;
     // Clock seam: tests pin the time (midnight, fixed stamps).
-    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> Now = [] { return LocalNow(); };
 
     // "dd.MM.yyyy HH:mm:ss", or the date alone at exactly midnight.
     static QString TimeStamp(const QDateTime& at);

@@ -2,6 +2,7 @@
 
 #include "config/DeviceStatus.h"
 #include "config/LinesFile.h"
+#include "protocol/LocalClock.h"
 #include "resources/StringTable.h"
 
 #include <QDateTime>
@@ -28,8 +29,8 @@ QString Bit(bool b) {
 } // namespace
 
 QString MonitorTime(qint64 ms) {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    // With its offset, so a reader needs no zone; LocalDateTime already carries one.
+    return LocalDateTime(ms).toString(Qt::ISODate);
 }
 
 QString MonitorCsvHeader() {
@@ -60,15 +61,14 @@ QString MonitorTextLine(const MonitorReading& r) {
     const auto item = [](quint16 label, const QString& value) {
         return LoadText(label) + QStringLiteral(": ") + value;
     };
-    return QStringList{
-        QDateTime::fromMSecsSinceEpoch(r.Ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-        item(kIn1, DeviceStatus::InputHint(r.In1)),
-        item(kIn2, DeviceStatus::InputHint(r.In2)),
-        item(kOut1, DeviceStatus::OutputHint(r.Out1)),
-        item(kOut2, DeviceStatus::OutputHint(r.Out2)),
-        item(kSignal, QString::number(r.Signal) + QStringLiteral(" %")),
-        item(kSupply, Volts(r.Supply) + QStringLiteral(" V")),
-        item(kBattery, Volts(r.Battery) + QStringLiteral(" V"))}
+    return QStringList{LocalDateTime(r.Ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       item(kIn1, DeviceStatus::InputHint(r.In1)),
+                       item(kIn2, DeviceStatus::InputHint(r.In2)),
+                       item(kOut1, DeviceStatus::OutputHint(r.Out1)),
+                       item(kOut2, DeviceStatus::OutputHint(r.Out2)),
+                       item(kSignal, QString::number(r.Signal) + QStringLiteral(" %")),
+                       item(kSupply, Volts(r.Supply) + QStringLiteral(" V")),
+                       item(kBattery, Volts(r.Battery) + QStringLiteral(" V"))}
         .join(QStringLiteral("  "));
 }
 

@@ -1,5 +1,6 @@
 #include "session/UnitModel.h"
 
+#include "protocol/LocalClock.h"
 #include "resources/StringTable.h"
 
 #include <QFileInfo>
@@ -167,7 +168,7 @@ ValueClaim UnitModel::UnitClaim(bool written) const {
     c.From = ValueClaim::Unit;
     c.Serial = m_identity.SerialNumber;
     c.Connection = m_connection;
-    c.At = QDateTime::currentDateTime();
+    c.At = LocalNow();
     c.Written = written;
     return c;
 }

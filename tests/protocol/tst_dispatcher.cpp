@@ -97,6 +97,15 @@ void TestDispatcher::lineKinds_data() {
     QTest::newRow("star inside a field")
         << "$$100,2,a*b,*1" << QStringList{"Bad CRC - $$100,2,a*b,*1  ", "DBG:  "} << 0;
     QTest::newRow("non-numeric command") << Frame("$$ab,5,") << QStringList{"DBG:  $$ab"} << 0;
+    QTest::newRow("largest command") << Frame("$$32767,1,") << QStringList{received} << 32767;
+    // Cut to 16 bits these would act as 381, 30 and an acknowledgement of 5.
+    QTest::newRow("command past 16 bits")
+        << Frame("$$65917,5,") << QStringList{"DBG:  $$65917"} << 0;
+    QTest::newRow("command past 15 bits")
+        << Frame("$$32798,5,") << QStringList{"DBG:  $$32798"} << 0;
+    QTest::newRow("negative command") << Frame("$$-5,1,x,") << QStringList{"DBG:  $$-5"} << 0;
+    QTest::newRow("sequence past 16 bits")
+        << Frame("$$30,65541,") << QStringList{"DBG:  $$30,65541"} << 0;
     QTest::newRow("one field only") << Frame("$$30") << QStringList{"DBG:  "} << 0;
     QTest::newRow("plain text") << "Modem ready" << QStringList{"DBG:  Modem ready"} << 0;
     QTest::newRow("empty line") << QString() << QStringList{"DBG:  "} << 0;

@@ -1,6 +1,7 @@
 // Traffic log line forms and the capture file.
 
 #include "protocol/Cp1251.h"
+#include "protocol/LocalClock.h"
 #include "protocol/TrafficLog.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@ private slots:
     void lineForms();
     void stampsAcrossSeconds_data();
     void stampsAcrossSeconds();
+    void localClockFollowsTheZone_data();
+    void localClockFollowsTheZone();
     void capture();
     void captureFailuresAreSilent();
 };
@@ -111,6 +114,49 @@ void TestTrafficLog::stampsAcrossSeconds() {
                                                          false, times.at(i)));
     }
     QCOMPARE(lines, expected);
+}
+
+void TestTrafficLog::localClockFollowsTheZone_data() {
+    QTest::addColumn<QList<QDateTime>>("instants"); // in this order, one clock
+    QTest::addColumn<QStringList>("stamps");        // in Sofia's local time
+    const auto utc = [](int month, int day, QTime time) {
+        return QDateTime(QDate(2026, month, day), time, Qt::UTC);
+    };
+    QTest::newRow("into summer time at the minute")
+        << QList<QDateTime>{utc(3, 29, QTime(0, 59, 59, 999)), utc(3, 29, QTime(1, 0))}
+        << QStringList{"29.03.2026 02:59:59", "29.03.2026 04:00:00"};
+    QTest::newRow("out of summer time at the minute")
+        << QList<QDateTime>{utc(10, 25, QTime(0, 59, 59, 999)), utc(10, 25, QTime(1, 0))}
+        << QStringList{"25.10.2026 03:59:59", "25.10.2026 03:00:00"};
+    QTest::newRow("clock set back over the change")
+        << QList<QDateTime>{utc(3, 29, QTime(1, 0, 30)), utc(3, 29, QTime(0, 59, 30)),
+                            utc(3, 29, QTime(0, 59, 40))}
+        << QStringList{"29.03.2026 04:00:30", "29.03.2026 02:59:30", "29.03.2026 02:59:40"};
+    QTest::newRow("local midnight")
+        << QList<QDateTime>{utc(7, 1, QTime(20, 59, 59)), utc(7, 1, QTime(21, 0))}
+        << QStringList{"01.07.2026 23:59:59", "02.07.2026"};
+}
+
+void TestTrafficLog::localClockFollowsTheZone() {
+    QFETCH(QList<QDateTime>, instants);
+    QFETCH(QStringList, stamps);
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Sofia");
+    QStringList got;
+    for (const QDateTime& at : instants) {
+        const QDateTime local = LocalDateTime(at.toMSecsSinceEpoch());
+        // The same instant and the same wall clock as the C library's local time.
+        const QDateTime reference = at.toLocalTime();
+        QCOMPARE(local, reference);
+        QCOMPARE(local.offsetFromUtc(), reference.offsetFromUtc());
+        QCOMPARE(TrafficLog::TimeStamp(local), TrafficLog::TimeStamp(reference));
+        got.append(TrafficLog::TimeStamp(local));
+    }
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    QCOMPARE(got, stamps);
 }
 
 void TestTrafficLog::capture() {

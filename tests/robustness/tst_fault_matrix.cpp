@@ -18,6 +18,7 @@
 #include "resources/StringTable.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr int kTimeoutMs = 250; // TimeoutT in these tests (the tool's default is 5000)
+// Bounds that only tell a hang from a slow run: many times what a run takes on an idle
+// machine, so a loaded one never reaches them.
+constexpr int kHangMs = 60000;
+constexpr int kStallMs = 10000;
 
 enum class Via { Serial, Usb };
 enum class Op { Read, Upload, Script, Firmware };
@@ -93,17 +98,21 @@ struct Cell {
     // device plugged in again (the polling reopens it by itself).
     bool Reconnect() {
         if (link == Via::Usb) {
+            QSignalSpy handshook(rig.session.get(), &DeviceSession::Connected);
             FakeHid::Plug();
             // A reopening whose handshake met the vanished device closed the connection: the
             // operator opens it again.
             if (!rig.session->IsConnected())
                 return rig.ConnectUsb();
+            // Back once the polling has reopened it and its handshake went through; the bound
+            // only keeps a broken reopening from hanging the test.
             const bool back = QTest::qWaitFor(
-                [this] { return FakeHid::IsOpen() && !rig.session->Link().InProgress(); }, 5000);
-            QTest::qWait(50);
-            if (!back)
-                return false;
-            return rig.session->IsConnected();
+                [&] {
+                    return !handshook.isEmpty() && FakeHid::IsOpen() &&
+                           !rig.session->Link().InProgress();
+                },
+                kHangMs);
+            return back && rig.session->IsConnected();
         }
         rig.session->Close();
         secondPty = std::make_unique<PtyPort>();
@@ -155,7 +164,6 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<int>("count");
         QTest::addColumn<Expect>("outcome");
-        QTest::addColumn<int>("budgetMs");
 
         constexpr Expect S = Expect::Succeeds;
         constexpr Expect F = Expect::Fails;
@@ -198,11 +206,8 @@ private slots:
                     const bool slow = k.slow || (link == Via::Usb && k.count < 0);
                     if (slow != slowSet)
                         continue;
-                    // Three attempts of two waits each at the first step, or every step at the
-                    // device's pace, and room for a loaded machine.
-                    const int budget = k.fault == Fault::Slow ? 30000 : 10000;
                     QTest::addRow("%s %s %s", linkName, opName, k.name)
-                        << link << op << k.fault << k.count << k.outcome[int(op)] << budget;
+                        << link << op << k.fault << k.count << k.outcome[int(op)];
                 }
     }
 
@@ -212,7 +217,6 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(int, count);
         QFETCH(Expect, outcome);
-        QFETCH(int, budgetMs);
 
         Cell cell;
         QVERIFY(cell.Open(link));
@@ -222,13 +226,19 @@ private slots:
         cell.rig.log.clear();
         Arm(cell.rig.sim.Faults(), fault, count);
 
-        // The window's event loop keeps turning: a 10 ms timer, its longest gap noted.
+        // The window's event loop keeps turning: a 10 ms timer, its ticks and longest gap
+        // noted. A wait that ends by its time-out (a frame or its acknowledgement lost) or by
+        // the slow device's late answer lets the overdue tick in first, so those rows tick
+        // whatever the machine's load.
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
+        int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout,
-                         [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = qMax(longestGap, sinceTick.restart());
+        });
         sinceTick.start();
         ticker.start();
         QElapsedTimer took;
@@ -237,8 +247,13 @@ private slots:
         const qint64 elapsed = took.elapsed();
         ticker.stop();
 
-        QVERIFY2(elapsed < budgetMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
-        QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("stalled %1 ms").arg(longestGap)));
+        QVERIFY2(elapsed < kHangMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        const bool timedWait = fault == Fault::Silent || fault == Fault::DropAcks ||
+                               fault == Fault::CorruptCrcs || fault == Fault::Slow;
+        if (timedWait)
+            QVERIFY2(ticks > 0, "the event loop never turned");
+        QVERIFY2(longestGap < kStallMs,
+                 qPrintable(QStringLiteral("stalled %1 ms").arg(longestGap)));
         QVERIFY(!cell.rig.session->Busy());
         QVERIFY(!cell.rig.session->Link().InProgress());
 

@@ -5,7 +5,7 @@
 // apart on the fixed clock, but as fast as the link answers, so the walk does not wait
 // minutes for them.
 
-class DeviceState;
+struct DeviceState;
 class ShotClock;
 class StatusMonitor;
 
