@@ -565,6 +565,11 @@ constexpr Entry kEntries[] = {
      "Да бъдат ли записани настройките на устройството (сериен номер %2) в резервен файл "
      "преди %1?"},
     {1531, "Open folder", "Отвори папката"},
+    {1540, "upload: read back what was written and compare; a difference fails.",
+     "upload: прочита обратно записаното и го сравнява; разлика е неуспех."},
+    {1541, "Verify", "Проверка"},
+    {1542, "The unit holds %1 value(s) other than written.",
+     "Устройството държи %1 стойност(и), различни от записаните."},
     {1600, "the folder %1 does not exist", "папката %1 не съществува"},
     {1601, "nothing can be written in the folder %1: %2", "в папката %1 не може да се записва: %2"},
     // korvel-cli: a file refused before the port opens, how far a stopped operation got, a

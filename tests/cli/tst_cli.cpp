@@ -80,6 +80,8 @@ private slots:
     void deviceLostMidway();
     void consecutiveRunsNumberOn();
     void uploadOfAPartialFileKeepsTheRest();
+    void uploadVerifyReadsBack_data();
+    void uploadVerifyReadsBack();
     void latinFormsAreSettledBeforeThePortOpens();
     void readPrintsTheSettingsFile_data();
     void readPrintsTheSettingsFile();
@@ -1018,6 +1020,44 @@ void TestCli::uploadOfAPartialFileKeepsTheRest() {
     // No number row in the file: none sent.
     for (int row : {140, 143, 146, 149, 152, 155})
         QVERIFY2(!rig.Commands.contains(row), qPrintable(QString::number(row)));
+}
+
+void TestCli::uploadVerifyReadsBack_data() {
+    QTest::addColumn<bool>("unitKeepsIt");
+    QTest::newRow("the unit holds what was written") << true;
+    QTest::newRow("the unit acknowledges the call duration and keeps its own") << false;
+}
+
+void TestCli::uploadVerifyReadsBack() {
+    QFETCH(bool, unitKeepsIt);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceState& s = rig.Sim.State();
+    s.Settings[379] = QStringList{QStringLiteral("10")};
+    if (!unitKeepsIt)
+        rig.Sim.SetHandler(381, [](DeviceSimulator& sim, const DeviceSimulator::Request& r) {
+            sim.SendAck(r.SeqNo);
+        });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("call.txt"));
+    QVERIFY(WriteFile(path, "$$381,1,25\r\n"));
+    const CliResult r = rig.Run(
+        {QStringLiteral("--json"), QStringLiteral("--verify"), QStringLiteral("upload"), path});
+    QVERIFY2(r.Finished && r.ExitCode == (unitKeepsIt ? 0 : 1), qPrintable(Why(r)));
+    const QJsonObject json = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    QCOMPARE(json.value(QStringLiteral("verified")).toBool(), unitKeepsIt);
+    const QJsonArray differences = json.value(QStringLiteral("differences")).toArray();
+    QCOMPARE(differences.size(), unitKeepsIt ? 0 : 1);
+    if (!unitKeepsIt) {
+        const QJsonObject d = differences.at(0).toObject();
+        QCOMPARE(d.value(QStringLiteral("command")).toInt(), 381);
+        QVERIFY2(d.value(QStringLiteral("device")).toString().endsWith(QStringLiteral(",10")) &&
+                     d.value(QStringLiteral("file")).toString().endsWith(QStringLiteral(",25")),
+                 qPrintable(Why(r)));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1542).arg(1)), qPrintable(Why(r)));
+    }
+    // Read back after the uploads: the call duration's request follows its upload.
+    QVERIFY(rig.Commands.lastIndexOf(380) > rig.Commands.indexOf(381));
 }
 
 void TestCli::readPrintsTheSettingsFile_data() {

@@ -316,7 +316,7 @@ void TestCliStops::unitInItsBootloaderRefusesAtOnce() {
         QCOMPARE(JsonOf(r).value(QStringLiteral("bootloader")).toBool(), true);
         return;
     }
-    QVERIFY2(r.Finished && r.ExitCode == 4, qPrintable(Why(r)));
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
     QCOMPARE(LinesOf(r.Err), QStringList{English(1608)});
     QCOMPARE(JsonOf(r).value(QStringLiteral("cause")).toString(), QStringLiteral("bootloader"));
     // Nothing asked of the unit beyond the handshake.

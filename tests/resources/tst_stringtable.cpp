@@ -108,8 +108,9 @@ private slots:
         // clearing update, an upload or the operator changed, and the link of a lost unit;
         // the two reasons no file can be saved in a folder, and korvel-cli's seven about a
         // refused save target, how far a stopped operation got, the bootloader and the port;
-        // the backup question naming the unit and the status bar's "Open folder".
-        QCOMPARE(ids.size(), std::size_t(393));
+        // the backup question naming the unit and the status bar's "Open folder"; korvel-cli's
+        // three about upload --verify.
+        QCOMPARE(ids.size(), std::size_t(396));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -21,6 +21,7 @@ const OptionHelp kOptions[] = {
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
     {"--key FILE", CliText::KeyOption},
     {"--no-backup", CliText::NoBackupOption},
+    {"--verify", CliText::VerifyOption},
     {"--watch", CliText::WatchOption},
     {"--interval S", CliText::IntervalOption},
     {"--csv", CliText::CsvOption},

@@ -116,6 +116,8 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Json = true;
         } else if (name == QLatin1String("--no-backup")) {
             options->NoBackup = true;
+        } else if (name == QLatin1String("--verify")) {
+            options->Verify = true;
         } else if (name == QLatin1String("--watch")) {
             options->Watch = true;
         } else if (name == QLatin1String("--csv")) {

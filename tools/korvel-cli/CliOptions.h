@@ -12,6 +12,7 @@ struct CliOptions {
     bool SkipUnsupported = false;          // --skip-unsupported
     QString KeyPath;                       // --key FILE (firmware)
     bool NoBackup = false;                 // --no-backup (factory-reset, firmware)
+    bool Verify = false;                   // --verify (upload: read back and compare)
     bool Json = false;                     // --json: one JSON object on standard output
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Watch = false;                    // --watch (status)

@@ -68,7 +68,7 @@ int CliRunner::RefuseInBootloader() {
     m_causeKey = QStringLiteral("bootloader");
     m_failureMessage = LoadText(CliText::InBootloader);
     m_dialogs.Error(m_failureMessage);
-    return CliExit::Bootloader;
+    return CliExit::Failed;
 }
 
 void CliRunner::OnStopSignal() {

@@ -62,6 +62,8 @@ public:
     int Save();
     int Upload();
     int Diff();
+    // upload --verify: every setting read back and compared with what was written.
+    int Verify(const QStringList& written);
 
 private:
     int RunCommand();
@@ -116,6 +118,9 @@ private:
     // Applies the file's lines as "Read from file" does, for the connected unit (the number
     // rows it fills are marked changed); a line it skipped is named, false then.
     bool ApplyFile(AppliedSettings* applied);
+    // Lists the lines where device and file differ ("- device", "+ file"; with --json into
+    // listed); the count of differences.
+    int ListDifferences(const QStringList& device, const QStringList& file, QJsonArray* listed);
     // Tells each line with the text id's message: file, line number, reason, the line.
     void TellLines(quint16 textId, const QList<SkippedLine>& lines);
     // Saves every setting of the unit to the backups folder (read first) and tells where;

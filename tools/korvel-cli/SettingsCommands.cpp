@@ -205,21 +205,30 @@ int CliRunner::Upload() {
         StopFollowingProgress();
     }
     TellLines(CliText::SkippedNotHeld, applied.NotHeld);
-    return Finish(upload);
+    if (!upload.Ok() || !m_options.Verify)
+        return Finish(upload);
+    // What was sent, texts in the form the unit got, before the read-back replaces it.
+    return Verify(SettingsLines());
 }
 
-int CliRunner::Diff() {
+int CliRunner::Verify(const QStringList& written) {
+    m_partway = PartwayKind::Read;
     const Outcome read = ReadTabs(true, true);
     if (!read.Ok())
         return Finish(read);
-    const QStringList device = SettingsLines();
-    // The file on top of what the device holds: what the file does not name cannot differ,
-    // and what the unit cannot hold is listed apart.
-    AppliedSettings applied;
-    if (!ApplyFile(&applied))
-        return CliExit::Usage;
-    const QStringList file = SettingsLines();
+    QJsonArray listed;
+    const int differences = ListDifferences(SettingsLines(), written, &listed);
+    m_json.insert(QStringLiteral("verified"), differences == 0);
+    if (m_options.Json)
+        m_json.insert(QStringLiteral("differences"), listed);
+    if (differences == 0)
+        return CliExit::Ok;
+    return Finish(Outcome::Failure(Outcome::Cause::Failed, LoadText(CliText::VerifyStep),
+                                   LoadText(CliText::VerifyDiffers).arg(differences)));
+}
 
+int CliRunner::ListDifferences(const QStringList& device, const QStringList& file,
+                               QJsonArray* listed) {
     // Lines of one command come in the same order in both (number rows by row): the n-th
     // line of a command in one is compared with the n-th in the other.
     const auto keyed = [](const QStringList& in) {
@@ -239,7 +248,6 @@ int CliRunner::Diff() {
             keys.append(key);
     }
     int differences = 0;
-    QJsonArray listed;
     for (const auto& key : keys) {
         const QString d = ofDevice.value(key);
         const QString f = ofFile.value(key);
@@ -248,7 +256,7 @@ int CliRunner::Diff() {
         ++differences;
         if (m_options.Json) {
             // A side without the line has null.
-            listed.append(
+            listed->append(
                 QJsonObject{{QStringLiteral("command"), key.first},
                             {QStringLiteral("device"), d.isEmpty() ? QJsonValue() : QJsonValue(d)},
                             {QStringLiteral("file"), f.isEmpty() ? QJsonValue() : QJsonValue(f)}});
@@ -259,6 +267,24 @@ int CliRunner::Diff() {
         if (!f.isEmpty())
             m_io.Out << "+ " << f << '\n';
     }
+    m_io.Out.flush();
+    return differences;
+}
+
+int CliRunner::Diff() {
+    const Outcome read = ReadTabs(true, true);
+    if (!read.Ok())
+        return Finish(read);
+    const QStringList device = SettingsLines();
+    // The file on top of what the device holds: what the file does not name cannot differ,
+    // and what the unit cannot hold is listed apart.
+    AppliedSettings applied;
+    if (!ApplyFile(&applied))
+        return CliExit::Usage;
+    const QStringList file = SettingsLines();
+
+    QJsonArray listed;
+    const int differences = ListDifferences(device, file, &listed);
     m_io.Out.flush();
     if (m_options.Json) {
         QJsonArray notHeld;
