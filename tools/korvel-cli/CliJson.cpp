@@ -95,6 +95,12 @@ QJsonObject Failure(const Outcome& outcome, const QString& message) {
         out.insert(QStringLiteral("request"), outcome.Request);
     if (outcome.Reply)
         out.insert(QStringLiteral("reply"), outcome.Reply);
+    if (outcome.Why == Outcome::Cause::DeviceError)
+        out.insert(QStringLiteral("deviceText"), outcome.DeviceText);
+    if (outcome.Why == Outcome::Cause::WrongAck) {
+        out.insert(QStringLiteral("ackGot"), outcome.AckGot);
+        out.insert(QStringLiteral("ackSent"), outcome.AckSent);
+    }
     return out;
 }
 

@@ -25,7 +25,8 @@ QJsonObject Info(const DeviceIdentity& identity);
 QJsonObject Settings(const DeviceSession& session, bool setup, bool inOuts);
 // The authorized numbers rows that hold a number: row, number and their action codes.
 QJsonArray Numbers(const NumbersTable& numbers);
-// ok false, with the outcome's step, cause and its request/reply, and the message.
+// ok false, with the outcome's step, cause and its request/reply, and the message; the
+// device's text of a device error, the numbers of a wrong acknowledgement.
 QJsonObject Failure(const Outcome& outcome, const QString& message);
 // The object as one line.
 QByteArray Line(const QJsonObject& object);

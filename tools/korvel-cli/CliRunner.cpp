@@ -469,19 +469,16 @@ int CliRunner::Firmware() {
     QObject::disconnect(started);
     QObject::disconnect(progress);
     m_progress.End();
-    // A stop after the last chunk landed only ends the wait for the unit's return.
-    const bool stopped = stop && stop->Received() != 0 && !outcome.Ok();
     stop.reset();
-    if (stopped) {
-        m_dialogs.Error(LoadText(CliText::UpdateCanceled));
-        outcome.Told = true;
-        return Finish(outcome);
-    }
     // A file the checks refused is bad input, like a bad settings file.
     if (outcome.Why == Outcome::Cause::Refused) {
         Finish(outcome);
         return CliExit::Usage;
     }
+    // The update's box says only that it failed ("Error during FW update process.", or the
+    // unit's own "FW Update is canceled."); the line names the step and the cause. A stop by
+    // a signal is said by its outcome alone: it is not the unit's cancel.
+    outcome.Told = false;
     if (outcome.Ok())
         m_json.insert(QStringLiteral("version"),
                       QString::asprintf("%0.2f", Session().PreparedFirmware().Version));
