@@ -73,12 +73,13 @@ void Exchange::NoteDeviceError(const QString& text) {
     if (!m_inProgress)
         return;
     m_deviceErrorInAttempt = true;
-    // After the acknowledgement it stands for the reply; before it, an acknowledgement that
-    // still comes (while a box showed the error) lets the request go on.
+    // After the acknowledgement the report stands for the reply: the wait ends now. Before
+    // it the acknowledgement may still come (a report the unit sends of its own accord): the
+    // wait goes on, and only if none comes is the report the answer.
     m_deviceErrorAfterAck = m_ackOk;
     m_deviceText = text;
-    // Asking again would only be answered the same way.
-    if (m_timeoutT.isActive())
+    // Either way, asking again would only be answered the same way.
+    if (m_ackOk && m_timeoutT.isActive())
         m_timeoutT.stop();
 }
 

@@ -67,8 +67,9 @@ public:
     // What the dispatcher does for the exchange as frames arrive.
     void AcceptAcknowledgement(quint16 seq);
     void NoteReceivedCommand(qint16 command);
-    // The device reported an error (5): while a request waits, that is the device's answer,
-    // in place of the acknowledgement or the reply; the wait ends now.
+    // The device reported an error (5) while a request waits: in place of the reply it is
+    // the device's answer and ends the wait now; in place of an acknowledgement that never
+    // comes it is the answer once the wait is over. Either way the request is not sent again.
     void NoteDeviceError(const QString& text);
     void StopIfAwaitedArrived();
     // Ends the wait under way now, as its time-out would (the tick of TimeoutT).

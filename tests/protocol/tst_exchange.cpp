@@ -27,6 +27,7 @@ private slots:
     void replyBeforeAcknowledgement();
     void deviceErrorInPlaceOfTheAnswer_data();
     void deviceErrorInPlaceOfTheAnswer();
+    void deviceErrorOfItsOwnAccordBeforeTheAcknowledgement();
     void backgroundWithNoLinkIsLost();
     void counterWrap_data();
     void counterWrap();
@@ -182,15 +183,16 @@ void TestExchange::replyBeforeAcknowledgement() {
 }
 
 void TestExchange::deviceErrorInPlaceOfTheAnswer_data() {
-    QTest::addColumn<bool>("acknowledged"); // else: the error instead of the acknowledgement
+    QTest::addColumn<bool>("acknowledged"); // else: the error and no acknowledgement
     QTest::newRow("instead of the reply") << true;
     QTest::newRow("instead of the acknowledgement") << false;
 }
 
 void TestExchange::deviceErrorInPlaceOfTheAnswer() {
-    // The device answers with its error report: that is its answer, said with its text. The
-    // wait ends with it (with a long time-out only the report can have ended it), and the
-    // request is not sent again to be refused again.
+    // The device answers with its error report: that is its answer, said with its text, and
+    // the request is not sent again to be refused again. In place of the reply it ends the
+    // wait at once (with a long time-out only the report can have ended it); before any
+    // acknowledgement the wait goes on, since the acknowledgement may still come.
     QFETCH(bool, acknowledged);
     QObject context;
     QList<bool> waitingAfterError;
@@ -206,9 +208,9 @@ void TestExchange::deviceErrorInPlaceOfTheAnswer() {
         });
         return QStringList();
     };
-    m_exchange->SetTimeoutMs(5000);
+    m_exchange->SetTimeoutMs(acknowledged ? 5000 : 300);
     QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(97, QString()), 96));
-    QCOMPARE(waitingAfterError, QList<bool>{false});
+    QCOMPARE(waitingAfterError, QList<bool>{!acknowledged});
     QCOMPARE(m_peer->Written.size(), 1);
     QCOMPARE(m_exchange->LastResult(), ExchangeResult::DeviceError);
     const Outcome o = m_exchange->LastOutcome(QStringLiteral("SIM ID"));
@@ -216,6 +218,18 @@ void TestExchange::deviceErrorInPlaceOfTheAnswer() {
     QCOMPARE(o.DeviceText, QStringLiteral("SIMFAIL"));
     // The device did answer: no note says it did not.
     QCOMPARE(CountLog(kNotResponding), 0);
+}
+
+void TestExchange::deviceErrorOfItsOwnAccordBeforeTheAcknowledgement() {
+    // A report the unit sends of its own accord, right before it acknowledges: the request
+    // goes on and succeeds, whatever front end shows the report.
+    m_peer->Respond = [](const QString&, quint16 seq) {
+        return QStringList{ScriptedPeer::Frame(5, 9, QStringLiteral("Low battery,")),
+                           ScriptedPeer::Ack(seq), ScriptedPeer::Frame(96, 10, "8935901990")};
+    };
+    m_exchange->SetTimeoutMs(5000);
+    QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(97, QString()), 96));
+    QCOMPARE(m_peer->Written.size(), 1);
 }
 
 void TestExchange::backgroundWithNoLinkIsLost() {
