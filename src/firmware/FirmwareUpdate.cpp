@@ -438,7 +438,16 @@ bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
                 FinishUpdate(LoadText(kUpdateError), true, silent);
                 break;
             }
-            if (!WaitForChunkRequest(int(left))) {
+            // Woken once a second meanwhile, to tell how long it has waited.
+            const qint64 waited = m_sinceChunk.elapsed();
+            if (waited >= 1000) {
+                emit WaitingForChunk(m_lastChunk + 1, UpdateChunkCount, int(waited / 1000));
+                if (!self)
+                    return false;
+            }
+            const qint64 toNextSecond = 1000 - waited % 1000;
+            const qint64 slice = left < 0 ? toNextSecond : qMin(left, toNextSecond);
+            if (!WaitForChunkRequest(int(slice))) {
                 UpdateChunkCount = 0; // the program is quitting
                 break;
             }

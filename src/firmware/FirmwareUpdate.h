@@ -122,6 +122,9 @@ signals:
     void ChunkSent(qint32 p, qint32 count);
     // The unit acknowledged the update start: the chunks follow (STOP UPDATE stops them).
     void TransferStarted();
+    // The transfer has waited this many whole seconds for the unit to ask for a chunk it can
+    // have (chunk of count is the next one due); told once a second while it waits.
+    void WaitingForChunk(qint32 chunk, qint32 count, int seconds);
     // The whole image went out and it was one that clears the unit's settings.
     void SettingsCleared();
 

@@ -390,6 +390,7 @@ constexpr Entry kEntries[] = {
     {1163, "the unit asked for no chunk for %1 s", "устройството не поиска част %1 сек"},
     {1164, "the unit did not start again within %1 s (no start notice)",
      "устройството не стартира отново до %1 сек (няма известие за старт)"},
+    {1165, "waiting for chunk %1: %2 s", "изчакване на част %1: %2 сек"},
     // Why a settings file or script cannot be saved to a path.
     {1200, "%1 is a device, not a file.", "%1 е устройство, а не файл."},
     {1201, "%1 is a named pipe (FIFO), not a file.", "%1 е именуван канал (FIFO), а не файл."},

@@ -217,8 +217,13 @@ private slots:
         SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
         SetWait(*rig.session, &SessionOptions::ChunkWaitMs, 5000);
         rig.Offer(MakeImage(600));
+        QSignalSpy waiting(rig.session.get(), &DeviceSession::FirmwareChunkWait);
         const Outcome o = rig.RunUpdate();
         QVERIFY2(o.Ok(), qPrintable(o.Text()));
+        // Told while it waited: for chunk 2, from the first whole second on.
+        QVERIFY(!waiting.isEmpty());
+        QCOMPARE(waiting.first().at(0).toInt(), 2);
+        QVERIFY(waiting.first().at(2).toInt() >= 1);
         QCOMPARE(rig.sim.Firmware().Requested, (QList<int>{1, 2, 2, 3}));
         QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
         QCOMPARE(rig.LastBox().text, Text(311));

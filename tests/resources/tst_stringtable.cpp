@@ -97,16 +97,16 @@ private slots:
         // title, three reasons a file or key cannot be used), the four of settings and
         // script files that cannot be read or written, korvel-cli's 35, korvel-mkfw's 12, the
         // five reasons a serial port cannot be opened, the 39 causes and step names of
-        // outcomes, the eight reasons a value cannot go to a unit, the six reasons a path
-        // cannot be saved to, the 21 texts about the lines of a settings file that are not
-        // applied, korvel-cli's three about the firmware key, the five reasons a firmware key
-        // file cannot be used, the filter of the settings and script file dialogs, the four of
-        // settings backups, korvel-cli's --json help and transfer rate, korvel-mkfw's eight
-        // about new key files and test images, the window's 33 about where values came from,
-        // the status bar, failed operations and backups, the 24 of the live monitor and
-        // korvel-cli's status --watch, the unit model's 12 about values and numbers a reset, a
-        // clearing update, an upload or the operator changed, and the link of a lost unit.
-        QCOMPARE(ids.size(), std::size_t(387));
+        // outcomes, the firmware transfer's wait for a chunk, the eight reasons a value cannot go
+        // to a unit, the six reasons a path cannot be saved to, the 21 texts about the lines of a
+        // settings file that are not applied, korvel-cli's three about the firmware key, the five
+        // reasons a firmware key file cannot be used, the filter of the settings and script file
+        // dialogs, the four of settings backups, korvel-cli's --json help and transfer rate,
+        // korvel-mkfw's eight about new key files and test images, the window's 33 about where
+        // values came from, the status bar, failed operations and backups, the 24 of the live
+        // monitor and korvel-cli's status --watch, the unit model's 12 about values and numbers a
+        // reset, a clearing update, an upload or the operator changed, and the link of a lost unit.
+        QCOMPARE(ids.size(), std::size_t(388));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -465,9 +465,17 @@ int CliRunner::Firmware() {
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
                             ProgressLine::Rate(sent, sending.elapsed(), size - sent));
         });
+    // While the unit takes its time to ask for the next chunk, the line says how long.
+    const QMetaObject::Connection waiting = QObject::connect(
+        session, &DeviceSession::FirmwareChunkWait, session,
+        [this](qint32 chunk, qint32 count, int seconds) {
+            m_progress.Show(LoadText(CliText::FirmwareTab), chunk - 1, count,
+                            LoadText(CliText::WaitingForChunk).arg(chunk).arg(seconds));
+        });
     Outcome outcome = m_session->UpdateFirmware(plan, [this] { return Backup(); });
     QObject::disconnect(started);
     QObject::disconnect(progress);
+    QObject::disconnect(waiting);
     m_progress.End();
     stop.reset();
     // A file the checks refused is bad input, like a bad settings file.
