@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -397,6 +398,17 @@ Outcome DeviceOperations::SwitchOutput(int output) {
         0, false);
 }
 
+void DeviceOperations::UnitStarted() {
+    m_unitStarted = true;
+    if (m_restartWait)
+        m_restartWait->quit();
+}
+
+void DeviceOperations::ConnectionEnded() {
+    if (m_restartWait)
+        m_restartWait->quit();
+}
+
 Outcome DeviceOperations::Restart() {
     return BusyAction(
         [this] {
@@ -406,10 +418,30 @@ Outcome DeviceOperations::Restart() {
             // The device restarts at once and never acknowledges: written once, not waited for.
             SendSpec once;
             once.WaitForAck = false;
-            m_exchange.Send(m_exchange.BuildMessage(RestartCommand, QString()), once);
+            m_unitStarted = false;
+            const ExchangeResult sent =
+                m_exchange.Send(m_exchange.BuildMessage(RestartCommand, QString()), once);
+            if (sent != ExchangeResult::Done)
+                return m_exchange.LastOutcome(step); // gone before the frame could go out
             if (RestartSent)
                 RestartSent();
-            return m_exchange.LastOutcome(step);
+            // The only sign that the frame reached a unit is the unit starting again.
+            QPointer<DeviceOperations> self(this);
+            if (!m_unitStarted && m_exchange.Connected()) {
+                QEventLoop loop;
+                m_restartWait = &loop;
+                QTimer::singleShot(RestartWaitMs, &loop, &QEventLoop::quit);
+                loop.exec();
+                if (!self)
+                    return Outcome::Failure(Outcome::Cause::Failed, step);
+            }
+            if (m_unitStarted)
+                return Outcome::Done();
+            if (!m_exchange.Connected())
+                return Outcome::Failure(Outcome::Cause::DeviceLost, step);
+            Outcome silent = Outcome::Failure(Outcome::Cause::NotRestarted, step);
+            silent.WaitedMs = RestartWaitMs;
+            return silent;
         },
         0);
 }

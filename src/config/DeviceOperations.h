@@ -9,7 +9,9 @@
 #include "config/SettingsCatalogue.h"
 #include "protocol/Outcome.h"
 
+#include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -44,6 +46,8 @@ class DeviceOperations : public QObject {
 public:
     static constexpr qint16 RestartCommand = 52;
     static constexpr qint16 FactoryResetCommand = 62;
+    // How long a restarted unit may take to start again.
+    static constexpr int DefaultRestartWaitMs = 10000;
 
     DeviceOperations(Exchange& exchange, DeviceIdentity& identity, SettingsCatalogue& settings,
                      AuthorizedNumbers& numbers, DeviceStatus& status, OperationGate& gate,
@@ -73,7 +77,14 @@ public:
     Outcome UploadNumberRow(int id);
     Outcome SwitchOutput(int output);
     // The operator has said yes already; the device restarts at once and never acknowledges.
+    // Done once the unit shows it started again (its start notice, or its USB device taken
+    // up again) within RestartWaitMs; a unit that never does fails the restart.
     Outcome Restart();
+    int RestartWaitMs = DefaultRestartWaitMs;
+    // The unit said it has started, or its USB device was taken up again after it left.
+    void UnitStarted();
+    // The connection closed: nothing more can come from the unit.
+    void ConnectionEnded();
     // The operator has said yes already. beforeReset runs before the reset is sent (a
     // backup); its failure ends it. Done once the device acknowledges and awaitNotice (when
     // given) saw its notice that it reset itself.
@@ -115,4 +126,6 @@ private:
     Notices* m_notices = nullptr;
     int m_done = 0;
     int m_total = 0;
+    bool m_unitStarted = false;
+    QPointer<QEventLoop> m_restartWait;
 };

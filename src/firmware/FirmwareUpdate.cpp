@@ -90,7 +90,7 @@ FirmwareUpdate::FirmwareUpdate(const FirmwareUpdateContext& context, QObject* pa
     dispatch.RegisterHandler(ChunkRequest, [this](const FrameFields& f) { HandleChunkRequest(f); });
     dispatch.RegisterHandler(Cancel, [this](const FrameFields&) {
         FinishUpdate(LoadText(kCanceled), true,
-                     Outcome::Failure(Outcome::Cause::DeviceCancelled, LoadText(kUpdateStep)));
+                     Outcome::Failure(Outcome::Cause::DeviceCancelled, CurrentStep()));
     });
     // A closed link ends a wait for the next chunk request at once.
     connect(&m_ctx.Connection, &ConnectionManager::ConnectionClosed, this, &FirmwareUpdate::Wake);
@@ -153,10 +153,16 @@ void FirmwareUpdate::EndWithoutBox() {
     Wake();
 }
 
+QString FirmwareUpdate::CurrentStep() const {
+    if (!m_transferring || UpdateChunkCount <= 0)
+        return LoadText(kUpdateStep);
+    return StepName::Chunk(m_servingChunk > 0 ? m_servingChunk : m_lastChunk + 1, UpdateChunkCount);
+}
+
 void FirmwareUpdate::Stop() {
     // Once the last chunk landed there is nothing left to stop but the wait for the unit.
     if (m_running && m_outcome.Ok() && !m_completed)
-        m_outcome = Outcome::Failure(Outcome::Cause::Stopped, LoadText(kUpdateStep));
+        m_outcome = Outcome::Failure(Outcome::Cause::Stopped, CurrentStep());
     m_stopped = m_running;
     UpdateChunkCount = 0;
     emit RunningChanged(false);
@@ -170,7 +176,9 @@ void FirmwareUpdate::FinishUpdate(const QString& text, bool isError, const Outco
     if (isError && m_outcome.Ok()) {
         m_outcome = failure.Ok() ? Outcome::Failure(Outcome::Cause::Failed, LoadText(kUpdateStep))
                                  : failure;
-        if (m_outcome.Detail.isEmpty())
+        // A failure without a cause of its own is said by the box's text; one with a cause
+        // says it in words, and the box stays the box.
+        if (m_outcome.Detail.isEmpty() && m_outcome.Why == Outcome::Cause::Failed)
             m_outcome.Detail = text;
         m_outcome.Told = Boxes() != nullptr;
     }
@@ -327,6 +335,8 @@ bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
     m_completed = false;
     m_lastAckLost = false;
     m_stopped = false;
+    m_transferring = false;
+    m_servingChunk = 0;
 
     const bool identified = link.SendAndWait(
         link.BuildMessage(DeviceIdentity::VersionRequest, QString()), DeviceIdentity::VersionReply);
@@ -396,11 +406,13 @@ bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
         return true;
     }
 
+    m_lastChunk = 0;
+    m_servingChunk = 0;
+    m_transferring = true;
     emit TransferStarted();
     if (!self)
         return false;
     const quint32 linkEpoch = link.LinkEpoch();
-    m_lastChunk = 0;
     m_sinceChunk.start();
     for (;;) {
         const bool more = ServeChunkRequest();
@@ -415,16 +427,27 @@ bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
                 break;
             }
             // A unit that asks for no chunk it can have (silence, or chunk 0 over and over)
-            // for three time-outs in a row is not waited for any longer.
-            const qint64 left = qint64(NoChunkRounds) * link.TimeoutMs() - m_sinceChunk.elapsed();
-            if (left <= 0) {
-                Outcome silent = Outcome::Failure(
-                    Outcome::Cause::NoAnswer, StepName::Chunk(m_lastChunk + 1, UpdateChunkCount));
-                silent.Attempts = NoChunkRounds;
+            // for the whole bound is not waited for any longer.
+            const int bound = ChunkWaitMs;
+            const qint64 left = bound > 0 ? bound - m_sinceChunk.elapsed() : -1;
+            if (bound > 0 && left <= 0) {
+                Outcome silent =
+                    Outcome::Failure(Outcome::Cause::NoChunkRequest,
+                                     StepName::Chunk(m_lastChunk + 1, UpdateChunkCount));
+                silent.WaitedMs = bound;
                 FinishUpdate(LoadText(kUpdateError), true, silent);
                 break;
             }
-            if (!WaitForChunkRequest(int(left))) {
+            // Woken once a second meanwhile, to tell how long it has waited.
+            const qint64 waited = m_sinceChunk.elapsed();
+            if (waited >= 1000) {
+                emit WaitingForChunk(m_lastChunk + 1, UpdateChunkCount, int(waited / 1000));
+                if (!self)
+                    return false;
+            }
+            const qint64 toNextSecond = 1000 - waited % 1000;
+            const qint64 slice = left < 0 ? toNextSecond : qMin(left, toNextSecond);
+            if (!WaitForChunkRequest(int(slice))) {
                 UpdateChunkCount = 0; // the program is quitting
                 break;
             }
@@ -433,6 +456,8 @@ bool FirmwareUpdate::RunSequence(const OperationPlan& plan) {
         }
         m_ctx.Connection.SetTransferRunning(true);
     }
+    if (self)
+        m_transferring = false;
     if (self && (m_completed || m_lastAckLost))
         ConfirmNewVersion();
     return self;
@@ -480,7 +505,8 @@ bool FirmwareUpdate::WaitForChunkRequest(int limitMs) {
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
-    limit.start(limitMs);
+    if (limitMs >= 0)
+        limit.start(limitMs);
     const int rc = loop.exec();
     return rc >= 0;
 }
@@ -519,10 +545,12 @@ bool FirmwareUpdate::ServeChunkRequest() {
         chunk.LogAs = head + QStringLiteral("---,") + frame.mid(star);
         if (p == count)
             m_unitBack = false; // from now on a start notice means the unit took the image
+        m_servingChunk = p;
         const ExchangeResult sent = link.Send(frame, chunk);
         const bool acknowledged = sent == ExchangeResult::Done;
         if (!self)
             return false;
+        m_servingChunk = 0;
         const bool mayHaveLanded =
             sent == ExchangeResult::NoAcknowledgement || sent == ExchangeResult::LinkLost;
         if (acknowledged) {

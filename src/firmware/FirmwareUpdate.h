@@ -50,8 +50,11 @@ public:
     static constexpr qint16 ChunkRequest = 66;
     static constexpr qint16 Cancel = 67;
     static constexpr int DefaultLoaderWaitMs = 10000; // 100 rounds of 100 ms
-    // Time-outs of the exchange in a row without a chunk request the update can serve.
-    static constexpr int NoChunkRounds = 3;
+    // How long the transfer waits for a chunk request it can serve, counted from the unit's
+    // last answer (its acknowledgement of the start or of a chunk). A unit that missed a
+    // request asks again on its own after a while; the bound is well past that, and a unit
+    // that has stopped asking still ends the update instead of holding it for ever.
+    static constexpr int DefaultChunkWaitMs = 60000;
 
     // Registers rows 66 and 67 with the session's dispatcher; reads the firmware key.
     explicit FirmwareUpdate(const FirmwareUpdateContext& context, QObject* parent = nullptr);
@@ -95,6 +98,7 @@ public:
     FirmwareImage Image;
 
     int LoaderWaitMs = DefaultLoaderWaitMs; // tests shorten it
+    int ChunkWaitMs = DefaultChunkWaitMs; // 0: no bound, the unit is waited for as long as it takes
     // After the last chunk: how long the unit may take to start again with its new firmware.
     int ComeBackWaitMs = DefaultLoaderWaitMs;
 
@@ -118,14 +122,20 @@ signals:
     void ChunkSent(qint32 p, qint32 count);
     // The unit acknowledged the update start: the chunks follow (STOP UPDATE stops them).
     void TransferStarted();
+    // The transfer has waited this many whole seconds for the unit to ask for a chunk it can
+    // have (chunk of count is the next one due); told once a second while it waits.
+    void WaitingForChunk(qint32 chunk, qint32 count, int seconds);
     // The whole image went out and it was one that clears the unit's settings.
     void SettingsCleared();
 
 private:
     void HandleChunkRequest(const FrameFields& frame);
     // Waits for the next chunk request, the end of the transfer or the end of the link, at most
-    // limitMs. False when the wait could not run (the program is quitting).
+    // limitMs (negative: no limit). False when the wait could not run (the program is quitting).
     bool WaitForChunkRequest(int limitMs);
+    // The step a failure or a stop now happens at: the chunk under way or the next one, or the
+    // update as a whole before the transfer began.
+    QString CurrentStep() const;
     void Wake();
     bool LinkIsUsb() const;
     void ShowError(quint16 textId);
@@ -158,6 +168,8 @@ private:
     int m_transferChunkSize = 0;
     quint64 m_requestsArrived = 0; // chunk requests dispatched so far
     qint32 m_lastChunk = 0;        // the last chunk acknowledged
+    qint32 m_servingChunk = 0;     // the chunk being sent now; 0 between chunks
+    bool m_transferring = false;   // the unit acknowledged the start; chunks go out
     QElapsedTimer m_sinceChunk;    // since the transfer started or a chunk was acknowledged
     QPointer<QEventLoop> m_wait;
 };

@@ -76,7 +76,11 @@ bool Dispatcher::ParseMessage(const QString& line, bool checkCrc, qint16* comman
         m_exchange.NoteReceivedCommand(frame.Command());
 
         if (frame.Command() == kDeviceError) {
-            ShowDeviceError(frame.Text(2));
+            const QString text = frame.Text(2);
+            ShowDeviceError(text);
+            // Told to the exchange after the notice: a box may have stood open meanwhile, and
+            // an acknowledgement that came during it still counts.
+            m_exchange.NoteDeviceError(text);
         } else if (frame.Command() == kAcknowledge) {
             m_exchange.AcceptAcknowledgement(frame.Seq());
         } else {

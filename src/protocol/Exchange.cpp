@@ -20,6 +20,17 @@ qint16 CommandOf(const QString& frame) {
     const int command = frame.mid(2, comma < 0 ? -1 : comma - 2).toInt(&ok);
     return ok ? qint16(command) : qint16(0);
 }
+
+// The sequence number a frame "$$cmd,seq,..." carries, 0 when it has none.
+quint16 SeqOf(const QString& frame) {
+    const qsizetype first = frame.indexOf(QLatin1Char(','), 2);
+    if (!frame.startsWith(QStringLiteral("$$")) || first < 0)
+        return 0;
+    const qsizetype second = frame.indexOf(QLatin1Char(','), first + 1);
+    bool ok = false;
+    const uint seq = frame.mid(first + 1, second < 0 ? -1 : second - first - 1).toUInt(&ok);
+    return ok ? quint16(seq) : quint16(0);
+}
 } // namespace
 
 Exchange::Exchange(TrafficLog& log, QObject* parent) : QObject(parent), m_log(log) {
@@ -45,7 +56,70 @@ QString Exchange::BuildMessage(qint16 command, const QString& payload, quint16* 
 void Exchange::AcceptAcknowledgement(quint16 seq) {
     m_ackSeqNo = seq;
     m_ackOk = m_ackSeqNo == quint16(m_seqNo - 1) || m_ackSeqNo == m_prebuiltSeqNo;
+    if (!m_ackOk && m_inProgress)
+        m_wrongAckInAttempt = true;
     m_timeoutT.stop();
+}
+
+void Exchange::NoteReceivedCommand(qint16 command) {
+    m_lastCmd = command;
+    // Taken as it comes but not as the answer: the acknowledgement still has to come first.
+    if (m_inProgress && !m_ackOk && m_awaitedCmd == 0 && m_sendAwaited != 0 &&
+        command == m_sendAwaited)
+        m_awaitedBeforeAck = true;
+}
+
+void Exchange::NoteDeviceError(const QString& text) {
+    if (!m_inProgress)
+        return;
+    m_deviceErrorInAttempt = true;
+    // After the acknowledgement the report stands for the reply: the wait ends now. Before
+    // it the acknowledgement may still come (a report the unit sends of its own accord): the
+    // wait goes on, and only if none comes is the report the answer.
+    m_deviceErrorAfterAck = m_ackOk;
+    m_deviceText = text;
+    // Either way, asking again would only be answered the same way.
+    if (m_ackOk && m_timeoutT.isActive())
+        m_timeoutT.stop();
+}
+
+void Exchange::StartAttempt() {
+    m_wrongAckInAttempt = false;
+    m_awaitedBeforeAck = false;
+    m_deviceErrorInAttempt = false;
+    m_deviceErrorAfterAck = false;
+    m_deviceText.clear();
+}
+
+ExchangeResult Exchange::NoAckResult() const {
+    if (m_deviceErrorInAttempt)
+        return ExchangeResult::DeviceError;
+    if (m_wrongAckInAttempt)
+        return ExchangeResult::WrongAcknowledgement;
+    return ExchangeResult::NoAcknowledgement;
+}
+
+Exchange::Learnt Exchange::Learn() const {
+    Learnt learnt;
+    learnt.AckGot = m_ackSeqNo;
+    learnt.AckSent = m_sentSeqNo;
+    learnt.DeviceText = m_deviceText;
+    return learnt;
+}
+
+Outcome Exchange::WithLearnt(Outcome outcome, const Learnt& learnt) {
+    if (outcome.Why == Outcome::Cause::WrongAck) {
+        outcome.AckGot = learnt.AckGot;
+        outcome.AckSent = learnt.AckSent;
+    } else if (outcome.Why == Outcome::Cause::DeviceError) {
+        outcome.DeviceText = learnt.DeviceText;
+    }
+    return outcome;
+}
+
+Outcome Exchange::BackgroundOutcome(ExchangeResult result, const QString& step, qint16 request,
+                                    qint16 reply) const {
+    return WithLearnt(Outcome::FromExchange(result, step, request, reply, 1), m_backgroundLearnt);
 }
 
 void Exchange::StopIfAwaitedArrived() {
@@ -75,7 +149,9 @@ bool Exchange::Wait(quint32 epoch) {
 }
 
 Outcome Exchange::LastOutcome(const QString& step) const {
-    return Outcome::FromExchange(m_lastResult, step, m_lastRequest, m_lastAwaited, m_lastAttempts);
+    return WithLearnt(
+        Outcome::FromExchange(m_lastResult, step, m_lastRequest, m_lastAwaited, m_lastAttempts),
+        m_lastLearnt);
 }
 
 bool Exchange::SendAndWait(const QString& frame, qint16 awaited, bool moreAttempts) {
@@ -111,6 +187,9 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
     }
     m_inProgress = true;
     m_ackOk = false;
+    m_sendAwaited = spec.Awaited;
+    m_sentSeqNo = SeqOf(frame);
+    StartAttempt();
     if (spec.PrebuiltSeq)
         m_prebuiltSeqNo = *spec.PrebuiltSeq;
     ExchangeResult result =
@@ -126,6 +205,7 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
                 waiting = true;
                 emit WaitingChanged(true);
             }
+            StartAttempt();
             // With no link to write to (a lost USB device not yet back) nothing can answer.
             const bool written = WriteToLink(bytes);
             m_log.LogTraffic(spec.LogAs.isEmpty() ? frame : spec.LogAs, TrafficPrefix::Sent());
@@ -147,21 +227,30 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
                 if (m_ackOk) {
                     m_awaitedCmd = spec.Awaited;
                     if (spec.Awaited != 0) {
-                        if (m_lastCmd != spec.Awaited && !Wait(epoch)) {
+                        const bool answered = m_deviceErrorInAttempt && m_deviceErrorAfterAck;
+                        if (m_lastCmd != spec.Awaited && !answered && !Wait(epoch)) {
                             m_ackOk = false;
                             result = ExchangeResult::LinkLost;
                             break;
                         }
                         if (m_lastCmd != spec.Awaited) {
+                            m_ackOk = false;
+                            if (m_deviceErrorInAttempt) {
+                                // The device's error report stood in for the reply.
+                                result = ExchangeResult::DeviceError;
+                                break;
+                            }
                             // A retry follows unless this was the last attempt.
                             if (lastAttempt)
                                 LogNote(kMissingResponseCmd, QString::number(spec.Awaited));
-                            m_ackOk = false;
-                            result = ExchangeResult::ReplyMissing;
+                            result = m_awaitedBeforeAck ? ExchangeResult::ReplyBeforeAck
+                                                        : ExchangeResult::ReplyMissing;
                         }
                     }
                 } else {
-                    result = ExchangeResult::NoAcknowledgement;
+                    result = NoAckResult();
+                    if (result == ExchangeResult::DeviceError)
+                        break; // the device answered with its error instead
                     if (lastAttempt) {
                         LogNote(kDeviceNotResponding);
                         LogNote(kMissingResponseForMsgId, QString::number(quint16(m_seqNo - 1)));
@@ -184,9 +273,11 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
             emit WaitingChanged(false);
     }
     m_inProgress = false;
+    m_sendAwaited = 0;
     m_lastRequest = request;
     m_lastAwaited = spec.Awaited;
     m_lastAttempts = attemptsAllowed;
+    m_lastLearnt = Learn();
     return Finish(m_ackOk ? ExchangeResult::Done : result);
 }
 
@@ -201,8 +292,12 @@ bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
     m_ackOk = false;
     m_ackSeqNo = 0;
     m_awaitedCmd = 0;
+    m_sendAwaited = awaited;
+    m_sentSeqNo = SeqOf(frame);
+    StartAttempt();
     const bool written = WriteToLink(ToCp1251(frame + QStringLiteral("\r\n")));
     m_log.LogTraffic(frame, TrafficPrefix::Sent());
+    m_backgroundWriteFailed = !written;
     m_timeoutT.start();
     if (!written)
         m_timeoutT.stop(); // ends it as lost, through the same step
@@ -210,19 +305,28 @@ bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
 }
 
 void Exchange::BackgroundStep() {
-    if (!m_connected || m_linkEpoch != m_backgroundEpoch) {
+    // Nothing could be written (a USB device gone, not yet noticed by the polling): the
+    // device is lost, not silent.
+    if (!m_connected || m_linkEpoch != m_backgroundEpoch || m_backgroundWriteFailed) {
         FinishBackground(ExchangeResult::LinkLost);
         return;
     }
     if (!m_backgroundReplyPhase) {
         if (!m_ackOk) {
-            LogNote(kDeviceNotResponding);
-            LogNote(kMissingResponseForMsgId, QString::number(quint16(m_seqNo - 1)));
-            FinishBackground(ExchangeResult::NoAcknowledgement);
+            const ExchangeResult why = NoAckResult();
+            if (why != ExchangeResult::DeviceError) {
+                LogNote(kDeviceNotResponding);
+                LogNote(kMissingResponseForMsgId, QString::number(quint16(m_seqNo - 1)));
+            }
+            FinishBackground(why);
             return;
         }
         if (m_backgroundAwaited == 0 || m_lastCmd == m_backgroundAwaited) {
             FinishBackground(ExchangeResult::Done);
+            return;
+        }
+        if (m_deviceErrorInAttempt && m_deviceErrorAfterAck) {
+            FinishBackground(ExchangeResult::DeviceError);
             return;
         }
         m_backgroundReplyPhase = true;
@@ -234,13 +338,21 @@ void Exchange::BackgroundStep() {
         FinishBackground(ExchangeResult::Done);
         return;
     }
+    if (m_deviceErrorInAttempt) {
+        FinishBackground(ExchangeResult::DeviceError);
+        return;
+    }
     LogNote(kMissingResponseCmd, QString::number(m_backgroundAwaited));
-    FinishBackground(ExchangeResult::ReplyMissing);
+    FinishBackground(m_awaitedBeforeAck ? ExchangeResult::ReplyBeforeAck
+                                        : ExchangeResult::ReplyMissing);
 }
 
 void Exchange::FinishBackground(ExchangeResult result) {
     m_background = false;
     m_inProgress = false;
+    m_backgroundWriteFailed = false;
+    m_sendAwaited = 0;
+    m_backgroundLearnt = Learn();
     m_awaitedCmd = 0;
     if (result != ExchangeResult::Done)
         m_ackOk = false;

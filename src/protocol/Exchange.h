@@ -53,6 +53,9 @@ public:
     int LastAttempts() const { return m_lastAttempts; }
     // The last send's failure at the named step (Done when it succeeded).
     Outcome LastOutcome(const QString& step) const;
+    // The last background exchange's result as the failure of the named step.
+    Outcome BackgroundOutcome(ExchangeResult result, const QString& step, qint16 request,
+                              qint16 reply) const;
 
     // The state of the send under way, read-only: what was acknowledged and received.
     bool AckOk() const { return m_ackOk; }
@@ -63,7 +66,11 @@ public:
 
     // What the dispatcher does for the exchange as frames arrive.
     void AcceptAcknowledgement(quint16 seq);
-    void NoteReceivedCommand(qint16 command) { m_lastCmd = command; }
+    void NoteReceivedCommand(qint16 command);
+    // The device reported an error (5) while a request waits: in place of the reply it is
+    // the device's answer and ends the wait now; in place of an acknowledgement that never
+    // comes it is the answer once the wait is over. Either way the request is not sent again.
+    void NoteDeviceError(const QString& text);
     void StopIfAwaitedArrived();
     // Ends the wait under way now, as its time-out would (the tick of TimeoutT).
     void EndWait() { m_timeoutT.stop(); }
@@ -120,6 +127,11 @@ private:
     ExchangeResult Finish(ExchangeResult result);
     void BackgroundStep();
     void FinishBackground(ExchangeResult result);
+    // Why an attempt's wait for the acknowledgement ended without one.
+    ExchangeResult NoAckResult() const;
+    // Whether the device reported an error since this attempt's frame went out.
+    bool DeviceErrorInAttempt() const { return m_deviceErrorInAttempt; }
+    void StartAttempt();
 
     TrafficLog& m_log;
     Link* m_link = nullptr;
@@ -142,4 +154,24 @@ private:
     bool m_backgroundReplyPhase = false;
     qint16 m_backgroundAwaited = 0;
     quint32 m_backgroundEpoch = 0;
+    bool m_backgroundWriteFailed = false;
+    // What the current attempt saw besides its answer.
+    bool m_wrongAckInAttempt = false;
+    bool m_awaitedBeforeAck = false; // the awaited reply came before any acknowledgement
+    bool m_deviceErrorInAttempt = false;
+    bool m_deviceErrorAfterAck = false;
+    quint16 m_sentSeqNo = 0;
+    QString m_deviceText;
+    qint16 m_sendAwaited = 0; // the reply the exchange under way awaits after its ack
+    // What an exchange learnt of its failure, for its outcome: the wrong acknowledgement's
+    // number and the request's, the device's error text.
+    struct Learnt {
+        quint16 AckGot = 0;
+        quint16 AckSent = 0;
+        QString DeviceText;
+    };
+    Learnt Learn() const;
+    static Outcome WithLearnt(Outcome outcome, const Learnt& learnt);
+    Learnt m_lastLearnt;
+    Learnt m_backgroundLearnt;
 };

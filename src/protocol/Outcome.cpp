@@ -25,6 +25,16 @@ constexpr quint16 kDeviceVersion = 1120;
 constexpr quint16 kSerialNumber = 1121;
 constexpr quint16 kSimId = 1122;
 constexpr quint16 kStatus = 1123;
+constexpr quint16 kWrongAck = 1160;
+constexpr quint16 kReplyBeforeAck = 1161;
+constexpr quint16 kDeviceError = 1162;
+constexpr quint16 kNoChunkRequest = 1163;
+constexpr quint16 kNotRestarted = 1164;
+
+// Whole seconds, rounded up: a wait of 200 ms is not "0 s".
+int Seconds(int ms) {
+    return (ms + 999) / 1000;
+}
 
 // Captions of the replies that are not settings (the settings have theirs in their table).
 struct ReplyCaption {
@@ -62,8 +72,17 @@ Outcome Outcome::FromExchange(ExchangeResult result, const QString& step, qint16
     case ExchangeResult::NoAcknowledgement:
         o.Why = Cause::NoAnswer;
         break;
+    case ExchangeResult::WrongAcknowledgement:
+        o.Why = Cause::WrongAck;
+        break;
     case ExchangeResult::ReplyMissing:
         o.Why = Cause::ReplyMissing;
+        break;
+    case ExchangeResult::ReplyBeforeAck:
+        o.Why = Cause::ReplyBeforeAck;
+        break;
+    case ExchangeResult::DeviceError:
+        o.Why = Cause::DeviceError;
         break;
     case ExchangeResult::LinkLost:
         o.Why = Cause::DeviceLost;
@@ -109,6 +128,16 @@ QString Outcome::CauseText() const {
         return LoadText(kNoNotice);
     case Cause::Failed:
         return LoadText(kFailed);
+    case Cause::WrongAck:
+        return LoadText(kWrongAck).arg(AckGot).arg(AckSent);
+    case Cause::ReplyBeforeAck:
+        return LoadText(kReplyBeforeAck);
+    case Cause::DeviceError:
+        return LoadText(kDeviceError).arg(DeviceText);
+    case Cause::NoChunkRequest:
+        return LoadText(kNoChunkRequest).arg(Seconds(WaitedMs));
+    case Cause::NotRestarted:
+        return LoadText(kNotRestarted).arg(Seconds(WaitedMs));
     }
     return QString();
 }
@@ -186,6 +215,16 @@ QString Outcome::CauseKey(Cause cause) {
         return QStringLiteral("noNotice");
     case Cause::Failed:
         return QStringLiteral("failed");
+    case Cause::WrongAck:
+        return QStringLiteral("wrongAck");
+    case Cause::ReplyBeforeAck:
+        return QStringLiteral("replyBeforeAck");
+    case Cause::DeviceError:
+        return QStringLiteral("deviceError");
+    case Cause::NoChunkRequest:
+        return QStringLiteral("noChunkRequest");
+    case Cause::NotRestarted:
+        return QStringLiteral("notRestarted");
     }
     return QStringLiteral("failed");
 }

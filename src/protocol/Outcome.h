@@ -9,12 +9,15 @@
 // How one exchange ended.
 enum class ExchangeResult {
     Done,
-    NoAcknowledgement, // every attempt went unacknowledged
-    ReplyMissing,      // acknowledged, but the awaited reply did not come
-    LinkLost,          // the link closed or changed under the request
-    Refused,           // another exchange is waiting; nothing was sent
-    NotConnected,      // no link to write to
-    Stopped,           // the operation was stopped; nothing more is sent
+    NoAcknowledgement,    // every attempt went unacknowledged
+    WrongAcknowledgement, // the last attempt was acknowledged with another number
+    ReplyMissing,         // acknowledged, but the awaited reply did not come
+    ReplyBeforeAck,       // the awaited reply came before its acknowledgement, not after it
+    DeviceError,          // the device reported an error (5) in place of the answer
+    LinkLost,             // the link closed or changed under the request
+    Refused,              // another exchange is waiting; nothing was sent
+    NotConnected,         // no link to write to
+    Stopped,              // the operation was stopped; nothing more is sent
 };
 
 struct Outcome {
@@ -32,6 +35,11 @@ struct Outcome {
         DeviceCancelled, // the device ended it
         NoNotice,        // the device's confirming notice did not come
         Failed,          // anything else; Detail says what
+        WrongAck,        // acknowledged with another number: AckGot, for AckSent
+        ReplyBeforeAck,  // the awaited reply came before its acknowledgement
+        DeviceError,     // the device reported DeviceText instead of answering
+        NoChunkRequest,  // the unit asked for no chunk it could have for WaitedMs
+        NotRestarted,    // no sign of the unit starting again within WaitedMs
     };
 
     Cause Why = Cause::None;
@@ -40,6 +48,10 @@ struct Outcome {
     qint16 Reply = 0;   // awaited reply command, 0 for an acknowledgement only
     int Attempts = 0;   // for NoAnswer
     QString Detail;
+    QString DeviceText;  // DeviceError: what the device reported
+    quint16 AckGot = 0;  // WrongAck: the number the acknowledgement carried
+    quint16 AckSent = 0; // ... and the number the request was sent with
+    int WaitedMs = 0;    // NoChunkRequest, NotRestarted: how long the tool waited
     // A box already told the operator this (a refused value, an invalid number): a front end
     // that shows every failure need not show it again.
     bool Told = false;

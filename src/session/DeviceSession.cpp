@@ -78,6 +78,8 @@ static_assert(SessionOptions().UsbPollMs == UsbLink::DefaultIntervalMs);
 static_assert(SessionOptions().UsbWaitingPollMs == UsbLink::WaitingIntervalMs);
 static_assert(SessionOptions().LoaderWaitMs == FirmwareUpdate::DefaultLoaderWaitMs);
 static_assert(SessionOptions().ComeBackWaitMs == FirmwareUpdate::DefaultLoaderWaitMs);
+static_assert(SessionOptions().ChunkWaitMs == FirmwareUpdate::DefaultChunkWaitMs);
+static_assert(SessionOptions().RestartWaitMs == DeviceOperations::DefaultRestartWaitMs);
 
 void DeviceSession::SetOptions(const SessionOptions& options) {
     m_options = options;
@@ -94,6 +96,8 @@ void DeviceSession::SetOptions(const SessionOptions& options) {
     m_usb->SetRequestWaiting(m_exchange->Waiting());
     m_firmware->LoaderWaitMs = options.LoaderWaitMs;
     m_firmware->ComeBackWaitMs = options.ComeBackWaitMs;
+    m_firmware->ChunkWaitMs = options.ChunkWaitMs;
+    m_operations->RestartWaitMs = options.RestartWaitMs;
 }
 
 Outcome DeviceSession::Connect(const PortOption& port) {
@@ -166,6 +170,7 @@ void DeviceSession::Wire() {
     };
     m_dispatcher->SystemStartedNotice = [this, rebuild] {
         m_firmware->UnitStarted();
+        m_operations->UnitStarted();
         emit UpdateModeRequested(false);
         if (m_identity->BootloaderMode)
             rebuild();
@@ -187,6 +192,11 @@ void DeviceSession::Wire() {
     connect(m_usb.get(), &::Link::Lost, this, [this] { m_exchange->LinkChanged(); });
     connect(m_exchange.get(), &Exchange::WaitingChanged, m_usb.get(), &UsbLink::SetRequestWaiting);
 
+    // A restarted USB unit leaves the bus and is taken up again: that shows it started too.
+    connect(m_connection.get(), &ConnectionManager::ConnectionOpened, m_operations.get(),
+            [this] { m_operations->UnitStarted(); });
+    connect(m_connection.get(), &ConnectionManager::ConnectionClosed, m_operations.get(),
+            [this] { m_operations->ConnectionEnded(); });
     m_connection->EmptyNumbersTable = m_identity->EmptyNumbersTable;
     m_connection->RebuildNumbersTable = rebuild;
 

@@ -268,6 +268,8 @@ signals:
     // The firmware transfer began (the unit asked for its first chunk); chunk p of count sent.
     void FirmwareTransferStarted();
     void FirmwareChunkSent(qint32 p, qint32 count);
+    // The transfer has waited seconds for the unit to ask for a chunk (chunk of count next).
+    void FirmwareChunkWait(qint32 chunk, qint32 count, int seconds);
     // Script lines acknowledged out of the script's lines; (0, total) when sending starts.
     void ScriptProgress(int sent, int total);
     // The live monitor's readings, and a reading that got no answer.

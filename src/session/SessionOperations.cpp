@@ -187,6 +187,8 @@ void DeviceSession::ForwardProgress() {
     connect(m_firmware.get(), &FirmwareUpdate::TransferStarted, this,
             &DeviceSession::FirmwareTransferStarted);
     connect(m_firmware.get(), &FirmwareUpdate::ChunkSent, this, &DeviceSession::FirmwareChunkSent);
+    connect(m_firmware.get(), &FirmwareUpdate::WaitingForChunk, this,
+            &DeviceSession::FirmwareChunkWait);
     connect(m_scripts.get(), &ScriptTransfer::UploadProgress, this, &DeviceSession::ScriptProgress);
     connect(m_monitor.get(), &StatusMonitor::ReadingAdded, this,
             &DeviceSession::MonitorReadingAdded);

@@ -20,4 +20,10 @@ struct SessionOptions {
     // again with its new firmware after the last chunk.
     int LoaderWaitMs = 10000;
     int ComeBackWaitMs = 10000;
+    // The firmware transfer: how long a unit may go without asking for a chunk it can have,
+    // counted from its last answer; 0 waits as long as it takes.
+    int ChunkWaitMs = 60000;
+    // Restart: how long the unit may take to start again (its start notice, or its USB
+    // device back) before the restart counts as failed.
+    int RestartWaitMs = 10000;
 };

@@ -124,9 +124,9 @@ void StatusMonitor::Finished(ExchangeResult result) {
         EndStretch();
     } else {
         ++m_misses;
-        emit ReadingMissed(Outcome::FromExchange(result, LoadText(kReadStatusStep),
-                                                 DeviceStatus::StatusRequest,
-                                                 DeviceStatus::StatusReply, 1));
+        emit ReadingMissed(m_exchange.BackgroundOutcome(result, LoadText(kReadStatusStep),
+                                                        DeviceStatus::StatusRequest,
+                                                        DeviceStatus::StatusReply));
     }
     // Last: an operation that waited for this reading goes on once the stack unwinds.
     m_gate.EndBackground();

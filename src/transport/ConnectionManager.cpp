@@ -127,6 +127,14 @@ bool ConnectionManager::OpenUsbLink(const QString& name, int timeoutMs, bool log
         return UseOpenedLink(m_usb, name, timeoutMs, logSuccess);
     if (result == Link::OpenResult::AlreadyOpen)
         return false;
+    if (result == Link::OpenResult::Busy) {
+        // Present and open to this user, yet refused: another program holds it.
+        const QString why = Link::OpenResultText(result);
+        if (logMissing)
+            LogNote(name + QStringLiteral(": ") + why);
+        m_openFailure = Outcome::Failure(Outcome::Cause::CannotOpen, StepName::Connect(name), why);
+        return false;
+    }
     QString why = LoadText(kNoUsbDevice);
     if (logMissing) {
         LogNote(LoadText(kNoUsbDevice));

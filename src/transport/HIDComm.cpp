@@ -1,6 +1,7 @@
 #include "transport/HIDComm.h"
 
 #include <hidapi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +49,15 @@ bool HIDComm::DevicePresent() const {
     const bool present = list != nullptr;
     hid_free_enumeration(list);
     return present;
+}
+
+bool HIDComm::DeviceAccessible() const {
+    hid_device_info* list = hid_enumerate(m_vendorId, m_productId);
+    bool accessible = false;
+    for (const hid_device_info* d = list; d && !accessible; d = d->next)
+        accessible = d->path && ::access(d->path, R_OK | W_OK) == 0;
+    hid_free_enumeration(list);
+    return accessible;
 }
 
 int HIDComm::ReadChunk(int length, unsigned char terminator, int timeoutMs) {

@@ -48,6 +48,9 @@ public:
     // Whether a device with the ids is attached at all (to tell a missing device from one
     // the user may not open).
     bool DevicePresent() const;
+    // Whether this user may read and write the attached device's node: then an open that
+    // failed all the same means another program holds the device.
+    bool DeviceAccessible() const;
 
 private:
     quint16 m_vendorId;

@@ -40,7 +40,9 @@ Link::OpenResult UsbLink::Open(const QString&) {
     // While a lost device is waited for at every tick, the bus is not searched each time.
     if (m_reopening)
         return OpenResult::NotFound;
-    return m_hid.DevicePresent() ? OpenResult::NoPermission : OpenResult::NotFound;
+    if (!m_hid.DevicePresent())
+        return OpenResult::NotFound;
+    return m_hid.DeviceAccessible() ? OpenResult::Busy : OpenResult::NoPermission;
 }
 
 bool UsbLink::Write(const QByteArray& bytes) {

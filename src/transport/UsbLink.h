@@ -33,8 +33,9 @@ public:
     // Polls at WaitingInterval while a request waits, at IdleInterval otherwise.
     void SetRequestWaiting(bool waiting);
 
-    // Opens the HID device and starts USBCommReadT. A missing device is NoPermission when
-    // the system lists it (the user may not open it), else NotFound.
+    // Opens the HID device and starts USBCommReadT. A device the system lists but that did
+    // not open is Busy when the user may open its node (another program holds it), else
+    // NoPermission; one it does not list is NotFound.
     OpenResult Open(const QString& name) override;
     bool IsOpen() const override;
     bool Write(const QByteArray& bytes) override;

@@ -15,6 +15,7 @@ namespace {
 constexpr quint16 kFirmwarePage = 4;
 constexpr quint16 kFirmwareFilter = 360;
 constexpr quint16 kOpenFirmwareTitle = 364;
+constexpr quint16 kWaitingForChunk = 1165;
 } // namespace
 
 void TKVServMainF::FWUpdBtnClick() {
@@ -39,6 +40,11 @@ void TKVServMainF::WireFirmwareUpdate() {
     const auto linkOpen = [this] { return m_session->Unit().DeviceControlsAllowed(); };
     m_firmware->ConnectTo(*m_session, linkOpen);
     connect(m_firmware, &TFirmwarePage::UpdateClicked, this, &TKVServMainF::FWUpdBtnClick);
+    // While the unit takes its time to ask for the next chunk, the status bar says how long.
+    connect(m_session.get(), &DeviceSession::FirmwareChunkWait, this,
+            [this](qint32 chunk, qint32, int seconds) {
+                ShowNote(LoadText(kWaitingForChunk).arg(chunk).arg(seconds));
+            });
     connect(m_session.get(), &DeviceSession::FirmwareRunningChanged, this,
             [this, linkOpen](bool running) {
                 // Back to what the connection allows: without one they stay disabled.

@@ -74,6 +74,8 @@ private slots:
     void signalStopsTheTransfer_data();
     void signalStopsTheTransfer();
     void firmwareFailsAfterTheQuestion();
+    void causesInWords_data();
+    void causesInWords();
     void diffOfOneLine();
     void saveEditUploadDiff();
     void deviceLostMidway_data();
@@ -496,6 +498,60 @@ void TestCli::firmwareFailsAfterTheQuestion() {
         {QStringLiteral("--yes"), QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
     QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
     QVERIFY2(r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
+    // Besides the unit's box text, the line names the chunk and whose cancel it was.
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1113).arg(2).arg(3) + QStringLiteral(": ") +
+                            TextIn(LangEnglish, 1108)),
+             qPrintable(r.Err));
+}
+
+void TestCli::causesInWords_data() {
+    // What the unit does when the status is asked for; what the line and --json say.
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("requests"); // status requests the unit got
+    QTest::newRow("wrong acknowledgement")
+        << "wrong ack" << TextIn(LangEnglish, 1160).section(QLatin1Char('('), 0, 0) << "wrongAck"
+        << 3;
+    QTest::newRow("reply before its acknowledgement")
+        << "reply first" << TextIn(LangEnglish, 1161) << "replyBeforeAck" << 3;
+    QTest::newRow("device error instead of the reply")
+        << "error" << TextIn(LangEnglish, 1162).arg(QStringLiteral("SIMFAIL")) << "deviceError"
+        << 1;
+}
+
+void TestCli::causesInWords() {
+    QFETCH(QString, unit);
+    QFETCH(QString, said);
+    QFETCH(QString, cause);
+    QFETCH(int, requests);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    DeviceSimulator& sim = rig.Sim;
+    sim.SetHandler(41, [unit](DeviceSimulator& d, const DeviceSimulator::Request& r) {
+        const QStringList status{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("50"),
+                                 QStringLiteral("12.00"), QStringLiteral("4.00")};
+        if (unit == QLatin1String("wrong ack")) {
+            d.SendAck(quint16(r.SeqNo + 7));
+        } else if (unit == QLatin1String("reply first")) {
+            d.SendFrame(40, status);
+            d.SendAck(r.SeqNo);
+        } else {
+            d.SendAck(r.SeqNo);
+            d.SendDeviceError(QStringLiteral("SIMFAIL"));
+        }
+    });
+    const CliResult r = rig.Run({QStringLiteral("--json"), QStringLiteral("status")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(said), qPrintable(Why(r)));
+    QVERIFY2(!r.Err.contains(TextIn(LangEnglish, 1100).arg(3)), qPrintable(Why(r)));
+    const QJsonObject json = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    QCOMPARE(json.value(QStringLiteral("ok")).toBool(true), false);
+    QCOMPARE(json.value(QStringLiteral("cause")).toString(), cause);
+    if (cause == QLatin1String("deviceError"))
+        QCOMPARE(json.value(QStringLiteral("deviceText")).toString(), QStringLiteral("SIMFAIL"));
+    // A unit that answered with its error is not asked again.
+    QCOMPARE(rig.CommandsAfterHandshake(), QList<int>(requests, 41));
 }
 
 void TestCli::firmwareKeyOption() {
@@ -767,7 +823,11 @@ void TestCli::signalStopsTheTransfer() {
         {QStringLiteral("--yes"), QStringLiteral("--key"), key, QStringLiteral("firmware"), dat});
     // The shell's count for the signal: 130 for SIGINT, 143 for SIGTERM.
     QVERIFY2(r.Finished && r.ExitCode == 128 + signal, qPrintable(Why(r)));
-    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
+    // The operator's stop in its own words, at the chunk not sent: not the unit's cancel.
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1107)), qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1113).section(QLatin1Char(' '), 0, 0)),
+             qPrintable(r.Err));
+    QVERIFY2(!r.Err.contains(TextIn(LangEnglish, 317)), qPrintable(r.Err));
     const SimFirmware& fw = rig.Sim.Firmware();
     QVERIFY(fw.InstalledImage.isEmpty());
     QVERIFY(fw.ChunksArrived.size() >= 2);

@@ -2,12 +2,14 @@
 // simulated device on a real pseudo-terminal.
 
 #include "SimSession.h"
+#include "common/SessionWaits.h"
 #include "config/AuthorizedNumbers.h"
 #include "config/DeviceOperations.h"
 #include "config/DeviceStatus.h"
 #include "config/NumbersTable.h"
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
+#include "resources/StringTable.h"
 
 #include <QSignalSpy>
 
@@ -350,6 +352,43 @@ private slots:
         const Outcome next = d.Operations().RunTab(TabOperation::ReadInOuts);
         QVERIFY(!next.Ok());
         QCOMPARE(int(s.received.size()), sent);
+    }
+
+    // The restart frame is never acknowledged: only the unit starting again shows that it
+    // reached a unit at all.
+    void restartWaitsForTheUnitToStart_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("starts again") << "restarts" << int(Outcome::Cause::None);
+        QTest::newRow("never restarts") << "stays" << int(Outcome::Cause::NotRestarted);
+        QTest::newRow("gone before the frame") << "gone" << int(Outcome::Cause::DeviceLost);
+    }
+    void restartWaitsForTheUnitToStart() {
+        QFETCH(QString, unit);
+        QFETCH(int, cause);
+        SimSession s;
+        s.sim.Delays().RestartMs = 100;
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        SetWait(d, &SessionOptions::RestartWaitMs, 1500);
+        if (unit == QLatin1String("stays"))
+            s.sim.Faults().IgnoreRestart = true;
+        else if (unit == QLatin1String("gone"))
+            s.pty.Close();
+        const Outcome o = d.Operations().Restart();
+        if (unit == QLatin1String("gone")) {
+            // Lost before or after the frame went out: never a restart that worked.
+            QVERIFY2(o.Why == Outcome::Cause::DeviceLost || o.Why == Outcome::Cause::NotConnected,
+                     qPrintable(o.Text()));
+            return;
+        }
+        QCOMPARE(int(o.Why), cause);
+        QCOMPARE(s.TakeCommands(), QList<int>{52});
+        if (o.Why == Outcome::Cause::NotRestarted) {
+            QCOMPARE(o.WaitedMs, 1500);
+            QCOMPARE(o.Step, LoadText(108));
+        }
+        QVERIFY(!d.Busy());
     }
 };
 

@@ -122,9 +122,9 @@ private slots:
         if (action == QLatin1String("switch output"))
             QCOMPARE(dev.Outputs & 1, 1); // restored: off again
         if (action == QLatin1String("restart")) {
-            // Written once, no acknowledgement awaited; the next request waits as usual, so a
-            // device that does not answer fails it.
-            QVERIFY(s.sim.Restarting());
+            // Written once, no acknowledgement awaited; done once the unit has started again.
+            // The next request waits as usual, so a device that does not answer fails it.
+            QVERIFY(!s.sim.Restarting());
             QCOMPARE(s.received.size(), 1);
             s.sim.Faults().Silent = true;
             SetWait(d, &SessionOptions::ExchangeWaitMs, 50);

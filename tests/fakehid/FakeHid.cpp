@@ -18,6 +18,7 @@ struct Device {
     unsigned short productId = 0x5750;
     bool plugged = false;
     bool accessDenied = false;
+    bool heldElsewhere = false;
     hid_device_* open = nullptr;
     // The open handle outlived an unplugging: like a re-enumerated device's old node, it fails
     // every read and write even once the device is back, until it is closed.
@@ -72,6 +73,10 @@ bool Plugged() {
 
 void SetAccessDenied(bool denied) {
     Dev().accessDenied = denied;
+}
+
+void SetHeldElsewhere(bool held) {
+    Dev().heldElsewhere = held;
 }
 
 bool IsOpen() {
@@ -151,12 +156,15 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
         return nullptr;
     info->vendor_id = d.vendorId;
     info->product_id = d.productId;
+    // A node this user may open, unless the device is scripted as refused for rights.
+    info->path = strdup(d.accessDenied ? "/nonexistent/hidraw0" : "/dev/null");
     return info;
 }
 
 void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* devs) {
     while (devs) {
         hid_device_info* next = devs->next;
+        std::free(devs->path);
         std::free(devs);
         devs = next;
     }
@@ -167,7 +175,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
                                                  const wchar_t* serial_number) {
     Device& d = Dev();
     ++d.openCalls;
-    if (!d.plugged || d.accessDenied || d.open || vendor_id != d.vendorId ||
+    if (!d.plugged || d.accessDenied || d.heldElsewhere || d.open || vendor_id != d.vendorId ||
         product_id != d.productId || serial_number)
         return nullptr; // the scripted device has no serial number
     d.open = new hid_device_;

@@ -21,6 +21,9 @@ void Unplug(); // an open handle now fails every read and write; input is droppe
 bool Plugged();
 // The device is attached but hid_open is refused (as without access rights).
 void SetAccessDenied(bool denied);
+// The device is attached, this user may open its node, but hid_open is refused: another
+// program holds it.
+void SetHeldElsewhere(bool held);
 bool IsOpen(); // a handle is open
 
 // One input report: up to 64 data bytes, zero-padded.

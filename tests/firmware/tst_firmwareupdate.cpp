@@ -165,18 +165,19 @@ private slots:
         QCOMPARE(rig.update->UpdateChunkCount, 0);
     }
 
-    // A unit that asks for no chunk it can have for three time-outs in a row is not waited
-    // for any longer: the update ends with its error, naming the chunk it waited for.
+    // A unit that asks for no chunk it can have for the whole bound is not waited for any
+    // longer: the update ends with its error, naming the chunk it waited for and why.
     void unitStopsAsking_data() {
         QTest::addColumn<bool>("silent"); // else: chunk 0 over and over
-        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("cause");
         // Silent: the next chunk's own five attempts go unanswered first.
-        QTest::newRow("silent after chunk 1") << true << 5;
-        // Three time-outs without a request it could serve.
-        QTest::newRow("chunk 0 over and over") << false << 3;
+        QTest::newRow("silent after chunk 1") << true << int(Outcome::Cause::NoAnswer);
+        // Requests, but none the update can serve, for the whole bound.
+        QTest::newRow("chunk 0 over and over") << false << int(Outcome::Cause::NoChunkRequest);
     }
     void unitStopsAsking() {
         QFETCH(bool, silent);
+        QFETCH(int, cause);
         UpdateRig rig;
         if (silent) {
             rig.sim.Firmware().RequestRepeatMs = 60000;
@@ -190,15 +191,51 @@ private slots:
         }
         QVERIFY(rig.OpenSerial());
         SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
+        SetWait(*rig.session, &SessionOptions::ChunkWaitMs, 900);
         rig.Offer(MakeImage(600)); // 3 chunks of 256
         const Outcome o = rig.RunUpdate();
-        QCOMPARE(o.Why, Outcome::Cause::NoAnswer);
+        QCOMPARE(int(o.Why), cause);
         QCOMPARE(o.Step, StepName::Chunk(2, 3));
-        QTEST(o.Attempts, "attempts");
+        if (silent)
+            QCOMPARE(o.Attempts, 5);
+        else
+            QCOMPARE(o.WaitedMs, 900); // the bound it was given, not one of its own
         QCOMPARE(rig.LastBox().text, Text(321));
         QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});
         QVERIFY(!rig.update->Running());
         QCOMPARE(rig.update->UpdateChunkCount, 0);
+    }
+
+    // A unit that missed a request (it never reached the tool) asks again once its own pause
+    // is over, far later than a few of the tool's time-outs: the update waits for it and
+    // completes.
+    void lateChunkRequestWithinTheBound() {
+        UpdateRig rig;
+        rig.sim.Firmware().LoseRequest = 2;
+        rig.sim.Firmware().RequestRepeatMs = 1500;
+        QVERIFY(rig.OpenSerial());
+        SetWait(*rig.session, &SessionOptions::ExchangeWaitMs, 200);
+        SetWait(*rig.session, &SessionOptions::ChunkWaitMs, 5000);
+        rig.Offer(MakeImage(600));
+        QSignalSpy waiting(rig.session.get(), &DeviceSession::FirmwareChunkWait);
+        const Outcome o = rig.RunUpdate();
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
+        // Told while it waited: for chunk 2, from the first whole second on.
+        QVERIFY(!waiting.isEmpty());
+        QCOMPARE(waiting.first().at(0).toInt(), 2);
+        QVERIFY(waiting.first().at(2).toInt() >= 1);
+        QCOMPARE(rig.sim.Firmware().Requested, (QList<int>{1, 2, 2, 3}));
+        QCOMPARE(rig.sim.Firmware().InstalledImage, rig.image);
+        QCOMPARE(rig.LastBox().text, Text(311));
+    }
+
+    // The bound the tool starts with is well past the pause of a unit that asks again after
+    // half a minute, and it is a bound.
+    void defaultChunkWaitOutlastsALateRequest() {
+        const int bound = SessionOptions().ChunkWaitMs;
+        QVERIFY2(bound >= 60000 && bound <= 600000, qPrintable(QString::number(bound)));
+        DeviceSession session;
+        QCOMPARE(session.Firmware().ChunkWaitMs, bound);
     }
 
     // 67 while chunk 2 waits for its acknowledgement: the cancel is shown, the acknowledgement
@@ -210,6 +247,9 @@ private slots:
         rig.Offer(MakeImage(600));
         const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::DeviceCancelled);
+        // The unit's cancel, at the chunk it cancelled, not the operator's stop.
+        QCOMPARE(o.Step, StepName::Chunk(2, 3));
+        QVERIFY(o.CauseText() != Outcome::Failure(Outcome::Cause::Stopped, o.Step).CauseText());
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel", "error"}));
         QCOMPARE(rig.LastBox().text, Text(317));
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
@@ -235,6 +275,7 @@ private slots:
         });
         const Outcome o = rig.RunUpdate();
         QCOMPARE(o.Why, Outcome::Cause::Stopped);
+        QCOMPARE(o.Step, StepName::Chunk(2, 3)); // the chunk that was not sent
         QCOMPARE(rig.Kinds(), (QStringList{"open", "okcancel"}));
         QCOMPARE(rig.progress, QStringList{"33 1 / 3"});
         QCOMPARE(rig.sim.Firmware().ChunksArrived, QList<int>{1});

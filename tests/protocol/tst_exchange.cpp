@@ -25,6 +25,10 @@ private slots:
     void acknowledgementWithWrongNumber();
     void replyBeforeAcknowledgement_data();
     void replyBeforeAcknowledgement();
+    void deviceErrorInPlaceOfTheAnswer_data();
+    void deviceErrorInPlaceOfTheAnswer();
+    void deviceErrorOfItsOwnAccordBeforeTheAcknowledgement();
+    void backgroundWithNoLinkIsLost();
     void counterWrap_data();
     void counterWrap();
     void acknowledgementOnlyCases_data();
@@ -147,8 +151,13 @@ void TestExchange::acknowledgementWithWrongNumber() {
     QCOMPARE(m_peer->Written.size(), 3);
     QCOMPARE(m_exchange->AckOk(), false);
     QCOMPARE(m_exchange->AckSeqNo(), quint16(2));
-    QCOMPARE(m_exchange->LastResult(), ExchangeResult::NoAcknowledgement);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::WrongAcknowledgement);
     QCOMPARE(CountLog(kNotResponding), 1);
+    // Said as what it was, with both numbers: the device did answer.
+    const Outcome o = m_exchange->LastOutcome(QStringLiteral("serial number"));
+    QCOMPARE(o.Why, Outcome::Cause::WrongAck);
+    QCOMPARE(o.AckGot, quint16(2));
+    QCOMPARE(o.AckSent, quint16(1));
 }
 
 void TestExchange::replyBeforeAcknowledgement_data() {
@@ -168,9 +177,70 @@ void TestExchange::replyBeforeAcknowledgement() {
     const bool ok = m_exchange->SendAndWait(m_exchange->BuildMessage(95, QString()), 94);
     QCOMPARE(ok, secondCopy);
     QCOMPARE(m_exchange->LastResult(),
-             secondCopy ? ExchangeResult::Done : ExchangeResult::ReplyMissing);
+             secondCopy ? ExchangeResult::Done : ExchangeResult::ReplyBeforeAck);
     QCOMPARE(m_peer->Written.size(), secondCopy ? 1 : 3);
     QCOMPARE(CountLog(QString::fromLatin1(kMissingCmd) + "94"), secondCopy ? 0 : 1);
+    QCOMPARE(CountLog(kNotResponding), 0);
+}
+
+void TestExchange::deviceErrorInPlaceOfTheAnswer_data() {
+    QTest::addColumn<bool>("acknowledged"); // else: the error and no acknowledgement
+    QTest::newRow("instead of the reply") << true;
+    QTest::newRow("instead of the acknowledgement") << false;
+}
+
+void TestExchange::deviceErrorInPlaceOfTheAnswer() {
+    // The device answers with its error report: that is its answer, said with its text, and
+    // the request is not sent again to be refused again. In place of the reply it ends the
+    // wait at once (with a long time-out only the report can have ended it); before any
+    // acknowledgement the wait goes on, since the acknowledgement may still come.
+    QFETCH(bool, acknowledged);
+    QObject context;
+    QList<bool> waitingAfterError;
+    m_peer->Respond = [&](const QString&, quint16 seq) {
+        if (acknowledged)
+            QTimer::singleShot(1, &context, [&, seq] {
+                m_dispatcher->HandleIncomingLine(ScriptedPeer::Ack(seq));
+            });
+        // Once the wait for the reply (or the acknowledgement) has begun.
+        QTimer::singleShot(20, &context, [&] {
+            m_dispatcher->HandleIncomingLine(ScriptedPeer::Frame(5, 9, QStringLiteral("SIMFAIL,")));
+            waitingAfterError.append(m_exchange->Waiting());
+        });
+        return QStringList();
+    };
+    m_exchange->SetTimeoutMs(acknowledged ? 5000 : 300);
+    QVERIFY(!m_exchange->SendAndWait(m_exchange->BuildMessage(97, QString()), 96));
+    QCOMPARE(waitingAfterError, QList<bool>{!acknowledged});
+    QCOMPARE(m_peer->Written.size(), 1);
+    QCOMPARE(m_exchange->LastResult(), ExchangeResult::DeviceError);
+    const Outcome o = m_exchange->LastOutcome(QStringLiteral("SIM ID"));
+    QCOMPARE(o.Why, Outcome::Cause::DeviceError);
+    QCOMPARE(o.DeviceText, QStringLiteral("SIMFAIL"));
+    // The device did answer: no note says it did not.
+    QCOMPARE(CountLog(kNotResponding), 0);
+}
+
+void TestExchange::deviceErrorOfItsOwnAccordBeforeTheAcknowledgement() {
+    // A report the unit sends of its own accord, right before it acknowledges: the request
+    // goes on and succeeds, whatever front end shows the report.
+    m_peer->Respond = [](const QString&, quint16 seq) {
+        return QStringList{ScriptedPeer::Frame(5, 9, QStringLiteral("Low battery,")),
+                           ScriptedPeer::Ack(seq), ScriptedPeer::Frame(96, 10, "8935901990")};
+    };
+    m_exchange->SetTimeoutMs(5000);
+    QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(97, QString()), 96));
+    QCOMPARE(m_peer->Written.size(), 1);
+}
+
+void TestExchange::backgroundWithNoLinkIsLost() {
+    // A reading that cannot be written (a USB device gone before its polling noticed) ends as
+    // the device lost, not as a device that stayed silent.
+    m_peer->Open = false;
+    QSignalSpy finished(m_exchange, &Exchange::BackgroundFinished);
+    QVERIFY(m_exchange->StartBackground(m_exchange->BuildMessage(41, QString()), 40));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<ExchangeResult>(), ExchangeResult::LinkLost);
     QCOMPARE(CountLog(kNotResponding), 0);
 }
 

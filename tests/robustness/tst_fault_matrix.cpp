@@ -289,11 +289,14 @@ private slots:
             if (op == Op::Firmware)
                 QCOMPARE(cell.rig.sim.Firmware().InstalledImage, cell.rig.image);
         } else {
-            // The outcome says why: no answer, the reply missing after its acknowledgement, or
-            // the device gone (over USB the firmware update then waits in vain for the loader).
+            // The outcome says why: no answer, a wrong acknowledgement, the reply before its
+            // acknowledgement, or the device gone (over USB the firmware update then waits in vain
+            // for the loader).
             Outcome::Cause cause = Outcome::Cause::NoAnswer;
             if (fault == Fault::ReplyBeforeAck)
-                cause = Outcome::Cause::ReplyMissing;
+                cause = Outcome::Cause::ReplyBeforeAck;
+            else if (fault == Fault::WrongAcks)
+                cause = Outcome::Cause::WrongAck;
             else if (fault == Fault::Disconnect)
                 cause = op == Op::Firmware && link == Via::Usb ? Outcome::Cause::Failed
                                                                : Outcome::Cause::DeviceLost;

@@ -9,6 +9,7 @@
 #include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "protocol/Exchange.h"
+#include "protocol/OperationPlan.h"
 #include "protocol/TrafficLog.h"
 #include "session/DeviceSession.h"
 #include "transport/ConnectionManager.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -104,19 +106,23 @@ private slots:
     void linkOpenResults_data() {
         QTest::addColumn<bool>("plugged");
         QTest::addColumn<bool>("denied");
+        QTest::addColumn<bool>("held"); // by another program
         QTest::addColumn<Link::OpenResult>("result");
-        QTest::newRow("unplugged") << false << false << Link::OpenResult::NotFound;
-        QTest::newRow("no rights") << true << true << Link::OpenResult::NoPermission;
-        QTest::newRow("plugged") << true << false << Link::OpenResult::Opened;
+        QTest::newRow("unplugged") << false << false << false << Link::OpenResult::NotFound;
+        QTest::newRow("no rights") << true << true << false << Link::OpenResult::NoPermission;
+        QTest::newRow("held by another program") << true << false << true << Link::OpenResult::Busy;
+        QTest::newRow("plugged") << true << false << false << Link::OpenResult::Opened;
     }
 
     void linkOpenResults() {
         QFETCH(bool, plugged);
         QFETCH(bool, denied);
+        QFETCH(bool, held);
         QFETCH(Link::OpenResult, result);
         if (plugged)
             FakeHid::Plug();
         FakeHid::SetAccessDenied(denied);
+        FakeHid::SetHeldElsewhere(held);
         HIDComm hid(0x0483, 0x5750, 256);
         TrafficLog log;
         UsbLink usb(hid, log);
@@ -445,6 +451,52 @@ private slots:
         QCOMPARE(o.Detail, QStringLiteral("No USB device"));
         QVERIFY(rig.view.Events.isEmpty());
         QVERIFY(rig.dialogs.Boxes.isEmpty()); // the front end tells the operator
+    }
+
+    void deviceHeldByAnotherProgram() {
+        // Present, open to this user, and still refused: said as busy, neither as a missing
+        // device nor as one that was lost.
+        UsbRig rig;
+        FakeHid::SetHeldElsewhere(true);
+        const Outcome o = rig.Open();
+        QVERIFY(!rig.session->IsConnected());
+        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::Busy));
+        QCOMPARE(rig.Count(QStringLiteral("No USB device")), 0);
+        QCOMPARE(rig.Count(Link::OpenResultText(Link::OpenResult::Busy)), 1);
+    }
+
+    void restartShownByTheDeviceComingBack() {
+        // A restarted USB unit leaves the bus and is taken up again; its start notice may be
+        // lost on the way. Its return is the sign that it restarted.
+        UsbRig rig;
+        QVERIFY(rig.Open().Ok());
+        rig.sim.SetHandler(52, [](DeviceSimulator& sim, const DeviceSimulator::Request&) {
+            QTimer::singleShot(30, &sim, [] { FakeHid::Unplug(); });
+            QTimer::singleShot(200, &sim, [] { FakeHid::Plug(); });
+        });
+        SetWait(*rig.session, &SessionOptions::RestartWaitMs, 5000);
+        OperationPlan plan = rig.session->PlanRestart();
+        plan.Questions.front().Answer = true;
+        const Outcome o = rig.session->Restart(plan);
+        QVERIFY2(o.Ok(), qPrintable(o.Text()));
+        QVERIFY(rig.session->IsConnected());
+    }
+
+    void readingsWhileTheDeviceIsOutAreNotSilence() {
+        // A reading that finds the USB unit gone is the device lost, never a reading without
+        // an answer ("no answer after 1 attempts").
+        UsbRig rig;
+        QVERIFY(rig.Open().Ok());
+        QSignalSpy missed(rig.session.get(), &DeviceSession::MonitorReadingMissed);
+        QSignalSpy lost(rig.session.get(), &DeviceSession::UsbLost);
+        FakeHid::Unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        rig.session->SetMonitorIntervalSeconds(1);
+        rig.session->StartMonitor(); // the first reading goes at once, to the unit that is gone
+        QTest::qWait(300);
+        QCOMPARE(missed.size(), 0);
+        rig.session->PauseMonitor();
     }
 
     void deviceRefusedForLackOfRights() {

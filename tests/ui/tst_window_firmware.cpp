@@ -13,11 +13,13 @@
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
+#include "protocol/Outcome.h"
 #include "resources/SettingsLocation.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "transport/UsbLink.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusBarView.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -135,6 +137,10 @@ private slots:
         dialogs.WhileShown = nullptr;
         Ctl<QPushButton>(*w, "FWUpdBtn")->click();
         QCOMPARE(dialogs.Boxes.last().text, LoadText(317));
+        // The outcome names the chunk, and that it was the unit's cancel.
+        QVERIFY2(w->StatusView().OutcomeText().contains(StepName::Chunk(1, 4) +
+                                                        QStringLiteral(": ") + LoadText(1108)),
+                 qPrintable(w->StatusView().OutcomeText()));
         QCOMPARE(Ctl<QLabel>(*w, "FWProgressL")->text(), QStringLiteral("4 / 4"));
         QCOMPARE(Ctl<QProgressBar>(*w, "PrgBar")->value(), 100);
         QCOMPARE(Read(*w), (Buttons{true, false, true, true}));

@@ -100,6 +100,12 @@ QJsonObject Failure(const Outcome& outcome, const QString& message) {
         out.insert(QStringLiteral("done"), outcome.DoneCount);
         out.insert(QStringLiteral("total"), outcome.TotalCount);
     }
+    if (outcome.Why == Outcome::Cause::DeviceError)
+        out.insert(QStringLiteral("deviceText"), outcome.DeviceText);
+    if (outcome.Why == Outcome::Cause::WrongAck) {
+        out.insert(QStringLiteral("ackGot"), outcome.AckGot);
+        out.insert(QStringLiteral("ackSent"), outcome.AckSent);
+    }
     return out;
 }
 

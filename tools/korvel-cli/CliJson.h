@@ -26,7 +26,8 @@ QJsonObject Settings(const DeviceSession& session, bool setup, bool inOuts);
 // The authorized numbers rows that hold a number: row, number and their action codes.
 QJsonArray Numbers(const NumbersTable& numbers);
 // ok false, with the outcome's step, cause, its request/reply, how far it got (done of
-// total exchanges) and the message.
+// total exchanges) and the message; the device's text of a device error, the numbers of a
+// wrong acknowledgement.
 QJsonObject Failure(const Outcome& outcome, const QString& message);
 // The object as one line.
 QByteArray Line(const QJsonObject& object);

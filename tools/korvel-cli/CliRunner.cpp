@@ -496,22 +496,27 @@ int CliRunner::Firmware() {
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
                             ProgressLine::Rate(sent, sending.elapsed(), size - sent));
         });
+    // While the unit takes its time to ask for the next chunk, the line says how long.
+    const QMetaObject::Connection waiting = QObject::connect(
+        session, &DeviceSession::FirmwareChunkWait, session,
+        [this](qint32 chunk, qint32 count, int seconds) {
+            m_progress.Show(LoadText(CliText::FirmwareTab), chunk - 1, count,
+                            LoadText(CliText::WaitingForChunk).arg(chunk).arg(seconds));
+        });
     Outcome outcome = m_session->UpdateFirmware(plan, [this] { return Backup(); });
     QObject::disconnect(started);
     QObject::disconnect(progress);
+    QObject::disconnect(waiting);
     m_progress.End();
-    // A stop after the last chunk landed only ends the wait for the unit's return.
-    const bool stopped = StopSignalReceived() != 0 && !outcome.Ok();
-    if (stopped) {
-        m_dialogs.Error(LoadText(CliText::UpdateCanceled));
-        outcome.Told = true;
-        return Finish(outcome);
-    }
     // A file the checks refused is bad input, like a bad settings file.
     if (outcome.Why == Outcome::Cause::Refused) {
         Finish(outcome);
         return CliExit::Usage;
     }
+    // The update's box says only that it failed ("Error during FW update process.", or the
+    // unit's own "FW Update is canceled."); the line names the step and the cause. A stop by
+    // a signal is said by its outcome alone: it is not the unit's cancel.
+    outcome.Told = false;
     if (outcome.Ok())
         m_json.insert(QStringLiteral("version"),
                       QString::asprintf("%0.2f", Session().PreparedFirmware().Version));

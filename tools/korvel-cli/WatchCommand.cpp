@@ -59,6 +59,10 @@ int CliRunner::Watch() {
         QObject::connect(session, &DeviceSession::Lost, &loop, [&end](const QString& reason) {
             end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep), reason));
         }));
+    // A USB unit pulled out ends the watch as a lost serial one does.
+    links.append(QObject::connect(session, &DeviceSession::UsbLost, &loop, [&end] {
+        end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep)));
+    }));
     links.append(QObject::connect(session, &DeviceSession::Closed, &loop, [&end] {
         end(Outcome::Failure(Outcome::Cause::DeviceLost, LoadText(kReadStatusStep)));
     }));

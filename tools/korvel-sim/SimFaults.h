@@ -28,6 +28,8 @@ struct SimFaults {
     // As a device that takes a frame with the number its command came with last time for a
     // resend: it is acknowledged again but not acted on.
     bool IgnoreRepeatedSeq = false;
+    // Takes the restart request (52) but never restarts: no start notice follows.
+    bool IgnoreRestart = false;
 };
 
 // Counts down a fault counter; true when the fault applies to this occurrence.

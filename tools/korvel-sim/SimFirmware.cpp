@@ -99,6 +99,7 @@ void DeviceSimulator::RegisterFirmware() {
         fw.m_received = QByteArray(size, '\0');
         fw.m_got = QVector<bool>(count, false);
         fw.m_scriptIndex = 0;
+        fw.m_requestsSent = 0;
         fw.m_repeatsLeft = fw.RequestRepeats;
         fw.m_swallowChunkAcks = false;
         sim.SendAck(r.SeqNo);
@@ -127,6 +128,8 @@ void DeviceSimulator::RequestNextChunk() {
     }
     fw.m_lastRequestSeq = m_state.SeqNo;
     fw.Requested << next;
+    if (++fw.m_requestsSent == fw.LoseRequest && m_faults.CorruptCrcs == 0)
+        m_faults.CorruptCrcs = 1;
     SendFrame(kChunkRequest, {QString::number(next)});
     fw.m_repeat.start(fw.RequestRepeatMs);
 }

@@ -35,6 +35,10 @@ public:
     int LoaderRestartMs = 300;  // ... until it is back as its loader
     int RequestRepeatMs = 3000; // no chunk for this long: ask again
     int RequestRepeats = 5;     // ... this many times, then give up
+    // The chunk request of this number (counted from 1 in each update) is lost on the way:
+    // it goes out with a wrong checksum, and the device asks again after RequestRepeatMs.
+    // 0 = none.
+    int LoseRequest = 0;
 
     // What happened.
     bool Active = false; // an announced image is being received
@@ -56,6 +60,7 @@ private:
     QByteArray m_received;
     QVector<bool> m_got;
     int m_scriptIndex = 0;
+    int m_requestsSent = 0; // in this update
     quint16 m_lastRequestSeq = 0;
     int m_repeatsLeft = 0;
     bool m_swallowChunkAcks = false; // DropLastAck after the last chunk

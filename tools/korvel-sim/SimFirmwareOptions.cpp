@@ -19,6 +19,14 @@ void DeclareFirmwareOptions(QCommandLineParser& parser) {
         {QStringLiteral("drop-last-ack"),
          QStringLiteral("Firmware update: lose the acknowledgement of the last chunk (and of its "
                         "resends); the image is installed all the same.")},
+        {QStringLiteral("lose-request"),
+         QStringLiteral("Firmware update: the Nth chunk request is lost on the way (wrong "
+                        "checksum); the device asks again after --request-repeat-ms."),
+         QStringLiteral("N")},
+        {QStringLiteral("request-repeat-ms"),
+         QStringLiteral("Firmware update: ask again for a chunk that has not come after this "
+                        "many milliseconds (default 3000)."),
+         QStringLiteral("ms")},
         {QStringLiteral("write-image"),
          QStringLiteral("Firmware update: write each image received whole and checked to this "
                         "file."),
@@ -55,6 +63,24 @@ bool ReadFirmwareOptions(const QCommandLineParser& parser, SimFirmware* firmware
         firmware->CancelAtChunk = parser.value(QStringLiteral("cancel-at")).toInt(&ok);
         if (!ok || firmware->CancelAtChunk < 1) {
             *error = QStringLiteral("--cancel-at wants a chunk number of at least 1");
+            return false;
+        }
+    }
+    const struct {
+        const char* Name;
+        int* Target;
+        int Min;
+    } counts[] = {{"lose-request", &firmware->LoseRequest, 1},
+                  {"request-repeat-ms", &firmware->RequestRepeatMs, 1}};
+    for (const auto& c : counts) {
+        const QString name = QLatin1String(c.Name);
+        if (!parser.isSet(name))
+            continue;
+        bool ok = false;
+        *c.Target = parser.value(name).toInt(&ok);
+        if (!ok || *c.Target < c.Min) {
+            *error =
+                QStringLiteral("--%1 wants a whole number of at least %2").arg(name).arg(c.Min);
             return false;
         }
     }

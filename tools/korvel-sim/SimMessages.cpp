@@ -177,7 +177,7 @@ void DeviceSimulator::RegisterDeviceOperations() {
     // A restarting device does not acknowledge; it starts again after a while. A second
     // restart request within a second of the first does not start it twice.
     m_builtIn[52] = [](DeviceSimulator& sim, const Request&) {
-        if (sim.m_restarting ||
+        if (sim.m_faults.IgnoreRestart || sim.m_restarting ||
             (sim.m_lastRestart.isValid() && sim.m_lastRestart.elapsed() < kRestartGuardMs))
             return;
         sim.m_lastRestart.start();

@@ -45,6 +45,8 @@ void DeclareSimOptions(QCommandLineParser& parser) {
         {QStringLiteral("ignore-repeated-seq"),
          QStringLiteral("Acknowledge but ignore a frame that carries the number its command came "
                         "with last time, as a unit that takes it for a resend.")},
+        {QStringLiteral("no-restart"),
+         QStringLiteral("Fault: take the restart request but never restart (no start notice).")},
         {QStringLiteral("drop-acks"),
          QStringLiteral("Fault: do not send the next N acknowledgements (-1 = none ever)."),
          QStringLiteral("N")},
@@ -102,6 +104,7 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
     s.UseSgTag = parser.isSet(QStringLiteral("sg"));
     f.Silent = parser.isSet(QStringLiteral("silent"));
     f.IgnoreRepeatedSeq = parser.isSet(QStringLiteral("ignore-repeated-seq"));
+    f.IgnoreRestart = parser.isSet(QStringLiteral("no-restart"));
     options->Verbose = parser.isSet(QStringLiteral("verbose"));
     f.LateAckMs = kDefaultLateAckMs;
 
