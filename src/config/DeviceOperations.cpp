@@ -425,6 +425,9 @@ Outcome DeviceOperations::Restart() {
                 return m_exchange.LastOutcome(step); // gone before the frame could go out
             if (RestartSent)
                 RestartSent();
+            // Asked not to wait: the frame written is all this restart claims.
+            if (RestartWaitMs <= 0)
+                return Outcome::Done();
             // The only sign that the frame reached a unit is the unit starting again.
             QPointer<DeviceOperations> self(this);
             if (!m_unitStarted && m_exchange.Connected()) {

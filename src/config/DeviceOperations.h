@@ -80,7 +80,7 @@ public:
     // Done once the unit shows it started again (its start notice, or its USB device taken
     // up again) within RestartWaitMs; a unit that never does fails the restart.
     Outcome Restart();
-    int RestartWaitMs = DefaultRestartWaitMs;
+    int RestartWaitMs = DefaultRestartWaitMs; // 0: the frame written is enough
     // The unit said it has started, or its USB device was taken up again after it left.
     void UnitStarted();
     // The connection closed: nothing more can come from the unit.

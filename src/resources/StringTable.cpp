@@ -579,6 +579,16 @@ constexpr Entry kEntries[] = {
     {1541, "Verify", "Проверка"},
     {1542, "The unit holds %1 value(s) other than written.",
      "Устройството държи %1 стойност(и), различни от записаните."},
+    {1543, "Invalid value for %1: %2 (seconds from %3 to %4)",
+     "Невалидна стойност за %1: %2 (секунди от %3 до %4)"},
+    {1544,
+     "firmware: how long to wait for the unit's next chunk request (default 60; 0: no bound).",
+     "firmware: колко да се чака следващата заявка за част от устройството (по подразбиране 60; 0: "
+     "без ограничение)."},
+    {1545, "restart: how long to wait for the unit to start again (default 10).",
+     "restart: колко да се чака устройството да стартира отново (по подразбиране 10)."},
+    {1546, "restart: do not wait for the unit to start again.",
+     "restart: не чака устройството да стартира отново."},
     {1600, "the folder %1 does not exist", "папката %1 не съществува"},
     {1601, "nothing can be written in the folder %1: %2", "в папката %1 не може да се записва: %2"},
     // korvel-cli: a file refused before the port opens, how far a stopped operation got, a

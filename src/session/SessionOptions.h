@@ -24,6 +24,6 @@ struct SessionOptions {
     // counted from its last answer; 0 waits as long as it takes.
     int ChunkWaitMs = 60000;
     // Restart: how long the unit may take to start again (its start notice, or its USB
-    // device back) before the restart counts as failed.
+    // device back) before the restart counts as failed; 0: the frame written is enough.
     int RestartWaitMs = 10000;
 };

@@ -8,6 +8,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/MainWindow.h"
 #include "ui/PlanDialogs.h"
+#include "ui/StatusBarView.h"
 
 #include <QPointer>
 
@@ -43,7 +44,8 @@ void TKVServMainF::WireFirmwareUpdate() {
     // While the unit takes its time to ask for the next chunk, the status bar says how long.
     connect(m_session.get(), &DeviceSession::FirmwareChunkWait, this,
             [this](qint32 chunk, qint32, int seconds) {
-                ShowNote(LoadText(kWaitingForChunk).arg(chunk).arg(seconds));
+                m_statusView->ShowOperationDetail(
+                    LoadText(kWaitingForChunk).arg(chunk).arg(seconds));
             });
     connect(m_session.get(), &DeviceSession::FirmwareRunningChanged, this,
             [this, linkOpen](bool running) {

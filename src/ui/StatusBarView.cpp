@@ -108,9 +108,17 @@ void TStatusBarView::StartOperation(const QString& what) {
     ShowOutcomeText(QString(), false);
 }
 
+void TStatusBarView::ShowOperationDetail(const QString& detail) {
+    if (m_operation.isEmpty())
+        return;
+    m_operationLbl->setText(LoadText(kRunning).arg(m_operation) + QStringLiteral(" (") + detail +
+                            QLatin1Char(')'));
+}
+
 void TStatusBarView::ShowProgress(int done, int total) {
     if (m_operation.isEmpty())
         return;
+    m_operationLbl->setText(LoadText(kRunning).arg(m_operation));
     if (total <= 0) {
         m_progress->setRange(0, 0);
         return;

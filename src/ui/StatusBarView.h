@@ -30,6 +30,9 @@ public:
     // An operation starts (what: in the operator's words), goes on, ends with its outcome.
     void StartOperation(const QString& what);
     void ShowProgress(int done, int total);
+    // A word on the running operation beside its name (how long it waits for the unit),
+    // until its next progress.
+    void ShowOperationDetail(const QString& detail);
     void EndOperation(const Outcome& outcome);
     // Something the operator did not start: a lost device, a search that found nothing. The
     // maker is asked again at a language switch.

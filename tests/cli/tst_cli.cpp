@@ -61,6 +61,8 @@ private slots:
     void status();
     void output_data();
     void output();
+    void restartWaitsForTheUnit_data();
+    void restartWaitsForTheUnit();
     void questions_data();
     void questions();
     void sendScript();
@@ -365,6 +367,35 @@ void TestCli::output() {
     QTEST(rig.Sim.State().Outputs, "outputsAfter");
     QCOMPARE(r.Out.trimmed(), TextIn(LangEnglish, output == QLatin1String("1") ? 18 : 19) +
                                   QStringLiteral(": ") + TextIn(LangEnglish, shown));
+}
+
+void TestCli::restartWaitsForTheUnit_data() {
+    QTest::addColumn<bool>("unitRestarts");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the unit starts again") << true << QStringList{} << 0;
+    QTest::newRow("the unit never restarts")
+        << false << QStringList{QStringLiteral("--restart-wait"), QStringLiteral("1")} << 1;
+    QTest::newRow("--no-wait: the frame is enough")
+        << false << QStringList{QStringLiteral("--no-wait")} << 0;
+}
+
+void TestCli::restartWaitsForTheUnit() {
+    QFETCH(bool, unitRestarts);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.Faults().IgnoreRestart = !unitRestarts;
+    const CliResult r = rig.Run(QStringList{QStringLiteral("--yes"), QStringLiteral("--json")} +
+                                options + QStringList{QStringLiteral("restart")});
+    QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Why(r)));
+    QCOMPARE(rig.CommandsAfterHandshake(), QList<int>{52});
+    if (exitCode != 0) {
+        const QJsonObject json = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+        QCOMPARE(json.value(QStringLiteral("cause")).toString(), QStringLiteral("notRestarted"));
+        QVERIFY2(r.Err.contains(QStringLiteral("1 s")), qPrintable(Why(r)));
+    }
 }
 
 void TestCli::questions_data() {

@@ -17,6 +17,8 @@ private slots:
     void cleanup() { SetUiLanguage(LangEnglish); }
     void options_data();
     void options();
+    void waitOptions_data();
+    void waitOptions();
     void questions_data();
     void questions();
     void progressLineOnlyOnATerminal();
@@ -55,6 +57,42 @@ void TestCliParts::options_data() {
         << QStringList{QStringLiteral("upload"), QStringLiteral("--"), QStringLiteral("--yes")}
         << automatic << false << false << QString() << -1 << QStringLiteral("upload")
         << QStringList{QStringLiteral("--yes")};
+}
+
+void TestCliParts::waitOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("chunkWait");
+    QTest::addColumn<int>("restartWait");
+    QTest::addColumn<bool>("noWait");
+    QTest::newRow("not given") << QStringList{"restart"} << true << -1 << -1 << false;
+    QTest::newRow("no bound on the chunk wait")
+        << QStringList{"--chunk-wait", "0", "firmware", "f.dat"} << true << 0 << -1 << false;
+    QTest::newRow("joined") << QStringList{"--restart-wait=30", "restart"} << true << -1 << 30
+                            << false;
+    QTest::newRow("no wait") << QStringList{"restart", "--no-wait"} << true << -1 << -1 << true;
+    QTest::newRow("a restart needs a bound")
+        << QStringList{"--restart-wait", "0", "restart"} << false << -1 << -1 << false;
+    QTest::newRow("not a number") << QStringList{"--chunk-wait", "x", "firmware", "f.dat"} << false
+                                  << -1 << -1 << false;
+    QTest::newRow("beyond an hour")
+        << QStringList{"--chunk-wait=3601", "firmware", "f.dat"} << false << -1 << -1 << false;
+}
+
+void TestCliParts::waitOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    CliOptions o;
+    QString error;
+    QCOMPARE(ParseCliArguments(arguments, &o, &error), valid);
+    if (!valid) {
+        QVERIFY2(error.contains(arguments.first().section(QLatin1Char('='), 0, 0)),
+                 qPrintable(error));
+        return;
+    }
+    QTEST(o.ChunkWaitSeconds, "chunkWait");
+    QTEST(o.RestartWaitSeconds, "restartWait");
+    QTEST(o.NoWait, "noWait");
 }
 
 void TestCliParts::options() {

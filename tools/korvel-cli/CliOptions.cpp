@@ -9,7 +9,8 @@ namespace {
 bool TakesValue(const QString& name) {
     return name == QLatin1String("--port") || name == QLatin1String("--lang") ||
            name == QLatin1String("--capture") || name == QLatin1String("--key") ||
-           name == QLatin1String("--interval");
+           name == QLatin1String("--interval") || name == QLatin1String("--chunk-wait") ||
+           name == QLatin1String("--restart-wait");
 }
 
 bool ReadLanguage(const QString& value, int* language) {
@@ -97,6 +98,18 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                     fail(LoadText(CliText::BadInterval).arg(value));
                 else
                     options->IntervalSeconds = seconds;
+            } else if (name == QLatin1String("--chunk-wait") ||
+                       name == QLatin1String("--restart-wait")) {
+                const bool chunk = name == QLatin1String("--chunk-wait");
+                // No bound is the unit's own way for the chunk wait; a restart needs one.
+                const int least = chunk ? 0 : 1;
+                constexpr int kMost = 3600;
+                bool ok = false;
+                const int seconds = value.trimmed().toInt(&ok);
+                if (!ok || seconds < least || seconds > kMost)
+                    fail(LoadText(CliText::BadWaitSeconds).arg(name, value).arg(least).arg(kMost));
+                else
+                    (chunk ? options->ChunkWaitSeconds : options->RestartWaitSeconds) = seconds;
             } else if (name == QLatin1String("--key")) {
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
@@ -116,6 +129,8 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Json = true;
         } else if (name == QLatin1String("--no-backup")) {
             options->NoBackup = true;
+        } else if (name == QLatin1String("--no-wait")) {
+            options->NoWait = true;
         } else if (name == QLatin1String("--verify")) {
             options->Verify = true;
         } else if (name == QLatin1String("--watch")) {

@@ -13,6 +13,9 @@ struct CliOptions {
     QString KeyPath;                       // --key FILE (firmware)
     bool NoBackup = false;                 // --no-backup (factory-reset, firmware)
     bool Verify = false;                   // --verify (upload: read back and compare)
+    int ChunkWaitSeconds = -1;             // --chunk-wait S (firmware; 0: no bound); -1: not given
+    int RestartWaitSeconds = -1;           // --restart-wait S (restart); -1: not given
+    bool NoWait = false;                   // --no-wait (restart: the frame sent is enough)
     bool Json = false;                     // --json: one JSON object on standard output
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Watch = false;                    // --watch (status)

@@ -195,14 +195,20 @@ int CliRunner::RunCommand() {
 }
 
 bool CliRunner::Connect() {
+    SessionOptions options = m_session->Options();
     if (m_timeouts.WaitMs > 0) {
         // Every wait for the device: the handshakes and each request after them.
-        SessionOptions options = m_session->Options();
         options.OpenTimeoutMs = m_timeouts.WaitMs;
         options.SearchTimeoutMs = m_timeouts.WaitMs;
         options.ExchangeWaitMs = m_timeouts.WaitMs;
-        m_session->SetOptions(options);
     }
+    if (m_options.ChunkWaitSeconds >= 0)
+        options.ChunkWaitMs = m_options.ChunkWaitSeconds * 1000;
+    if (m_options.RestartWaitSeconds > 0)
+        options.RestartWaitMs = m_options.RestartWaitSeconds * 1000;
+    if (m_options.NoWait)
+        options.RestartWaitMs = 0;
+    m_session->SetOptions(options);
     PortOption port = ParsePortOption(m_options.Port);
     // A path with a folder in it is the file the operator means, from the folder the command
     // runs in ("run/tty0"), never a name looked up among the system's ports.
