@@ -1,7 +1,11 @@
 #include "transport/HIDComm.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -27,18 +31,69 @@ HIDComm::~HIDComm() {
     hid_exit();
 }
 
+namespace {
+
+// The node of the unit hid_open takes (the first one enumerated, with the serial number when
+// one is asked for); empty when none is attached.
+std::string NodeOf(unsigned short vendorId, unsigned short productId,
+                   const std::wstring* serialNumber) {
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    std::string path;
+    for (const hid_device_info* d = list; d && path.empty(); d = d->next) {
+        if (serialNumber && (!d->serial_number || *serialNumber != d->serial_number))
+            continue;
+        if (d->path)
+            path = d->path;
+    }
+    hid_free_enumeration(list);
+    return path;
+}
+
+} // namespace
+
 HIDComm::OpenResult HIDComm::Open() {
     if (m_device)
         return OpenResult::AlreadyOpen;
+    // The system lets a second program open the same unit, and both would then take each
+    // other's answers: the window and korvel-cli lock the node as they lock a serial port.
+    // A node that cannot be opened for the lock is left to hid_open to judge.
+    int lock = -1;
+    const std::string node =
+        NodeOf(m_vendorId, m_productId, m_serialNumber ? &*m_serialNumber : nullptr);
+    if (!node.empty())
+        lock = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (lock >= 0) {
+        int r = 0;
+        do {
+            r = ::flock(lock, LOCK_EX | LOCK_NB);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(lock);
+            lock = -1;
+            if (held)
+                return OpenResult::Busy;
+        }
+    }
     m_device =
         hid_open(m_vendorId, m_productId, m_serialNumber ? m_serialNumber->c_str() : nullptr);
-    return m_device ? OpenResult::Opened : OpenResult::NoDevice;
+    if (!m_device) {
+        if (lock >= 0)
+            ::close(lock);
+        return OpenResult::NoDevice;
+    }
+    m_lockFd = lock;
+    return OpenResult::Opened;
 }
 
 void HIDComm::Close() {
     if (m_device) {
         hid_close(m_device);
         m_device = nullptr;
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
     // Part of a line from a device that went away must not prefix the next device's line.
     m_cursor = 0;

@@ -31,6 +31,7 @@ public:
         Opened,
         AlreadyOpen,
         NoDevice, // none attached, or one the user may not open (DevicePresent tells)
+        Busy,     // another program of ours holds the unit
     };
     OpenResult Open();
     void Close();
@@ -60,4 +61,6 @@ private:
     unsigned char* m_lineBuffer = nullptr;
     int m_cursor = 0;
     hid_device_* m_device = nullptr;
+    // The unit's node, locked while it is open here (-1: none could be taken).
+    int m_lockFd = -1;
 };

@@ -34,6 +34,8 @@ Link::OpenResult UsbLink::Open(const QString&) {
         return OpenResult::Opened;
     case HIDComm::OpenResult::AlreadyOpen:
         return OpenResult::AlreadyOpen;
+    case HIDComm::OpenResult::Busy:
+        return OpenResult::Busy;
     case HIDComm::OpenResult::NoDevice:
         break;
     }

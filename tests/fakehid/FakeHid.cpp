@@ -2,9 +2,13 @@
 
 #include <hidapi.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 struct hid_device_ {
     int unused = 0;
@@ -73,6 +77,20 @@ bool Plugged() {
 
 void SetAccessDenied(bool denied) {
     Dev().accessDenied = denied;
+}
+
+const char* NodePath() {
+    // Made on first use, removed when the test program ends.
+    static const struct Node {
+        std::string Path = "/tmp/korvel-fakehid-" + std::to_string(::getpid());
+        Node() {
+            const int fd = ::open(Path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ~Node() { ::unlink(Path.c_str()); }
+    } node;
+    return node.Path.c_str();
 }
 
 void SetHeldElsewhere(bool held) {
@@ -157,7 +175,7 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
     info->vendor_id = d.vendorId;
     info->product_id = d.productId;
     // A node this user may open, unless the device is scripted as refused for rights.
-    info->path = strdup(d.accessDenied ? "/nonexistent/hidraw0" : "/dev/null");
+    info->path = strdup(d.accessDenied ? "/nonexistent/hidraw0" : FakeHid::NodePath());
     return info;
 }
 

@@ -25,6 +25,9 @@ void SetAccessDenied(bool denied);
 // program holds it.
 void SetHeldElsewhere(bool held);
 bool IsOpen(); // a handle is open
+// The device's node as enumerated: a file of this process's own, so that a lock taken on it
+// reaches no other test program.
+const char* NodePath();
 
 // One input report: up to 64 data bytes, zero-padded.
 void QueueReport(const QByteArray& data);

@@ -23,6 +23,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -453,17 +457,32 @@ private slots:
         QVERIFY(rig.dialogs.Boxes.isEmpty()); // the front end tells the operator
     }
 
+    void deviceHeldByAnotherProgram_data() {
+        QTest::addColumn<bool>("lockedByUs"); // else hidapi refuses it
+        QTest::newRow("refused by the system") << false;
+        // hidraw lets a second program in: the window or korvel-cli holding it says so.
+        QTest::newRow("held by another program of ours") << true;
+    }
     void deviceHeldByAnotherProgram() {
         // Present, open to this user, and still refused: said as busy, neither as a missing
         // device nor as one that was lost.
+        QFETCH(bool, lockedByUs);
         UsbRig rig;
-        FakeHid::SetHeldElsewhere(true);
+        FakeHid::SetHeldElsewhere(!lockedByUs);
+        const int other = ::open(FakeHid::NodePath(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, lockedByUs ? LOCK_EX | LOCK_NB : LOCK_UN), 0);
         const Outcome o = rig.Open();
+        ::close(other);
         QVERIFY(!rig.session->IsConnected());
         QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
         QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::Busy));
         QCOMPARE(rig.Count(QStringLiteral("No USB device")), 0);
         QCOMPARE(rig.Count(Link::OpenResultText(Link::OpenResult::Busy)), 1);
+        QVERIFY(!FakeHid::IsOpen());
+        // Let go, the unit opens.
+        FakeHid::SetHeldElsewhere(false);
+        QVERIFY(rig.Open().Ok());
     }
 
     void restartShownByTheDeviceComingBack() {
