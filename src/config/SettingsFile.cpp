@@ -24,6 +24,7 @@ constexpr quint16 kNeedsExtendedNumbers = 1228;
 constexpr quint16 kNoRowsYet = 1229;
 constexpr quint16 kBoxHeading = 1230;
 constexpr quint16 kNotHeldHeading = 1231;
+constexpr quint16 kOutOfRangeHeading = 1547;
 constexpr quint16 kBoxLine = 1232;
 constexpr quint16 kMore = 1233;
 // Longer lines are cut in the box: a 300-character name would hide the reasons.
@@ -110,6 +111,8 @@ void AddList(QString* text, const QList<SkippedLine>& lines, int most) {
 AppliedSettings ApplySettingsLines(Dispatcher& dispatcher, const QStringList& lines,
                                    const SettingsFileUnit& unit) {
     AppliedSettings result;
+    // The rows' checks, told when the file is read rather than first at the upload.
+    ScratchSettings scratch;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const SettingsFileLine line = ReadSettingsFileLine(lines.at(i));
         if (line.What == SettingsFileLine::Nothing)
@@ -135,6 +138,9 @@ AppliedSettings ApplySettingsLines(Dispatcher& dispatcher, const QStringList& li
             result.Skipped.append(Skipped(lines, i, LoadText(kNotApplied).arg(Named(line))));
             continue;
         }
+        const QString fault = scratch.Fault(line);
+        if (!fault.isEmpty())
+            result.OutOfRange.append(Skipped(lines, i, fault));
         if (row) {
             // Stored as a reply stores it (unmarked); from a file it is the operator's change.
             if (unit.Numbers)
@@ -185,13 +191,20 @@ QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogu
 }
 
 QString SkippedLinesText(const QString& path, const AppliedSettings& applied, int most) {
-    if (applied.AllApplied())
-        return QString();
-    QString text = LoadText(kBoxHeading).arg(QDir::toNativeSeparators(path));
-    AddList(&text, applied.Skipped, most);
-    if (!applied.NotHeld.isEmpty()) {
-        text += QLatin1Char('\n') + LoadText(kNotHeldHeading);
-        AddList(&text, applied.NotHeld, most);
+    QString text;
+    if (!applied.AllApplied()) {
+        text = LoadText(kBoxHeading).arg(QDir::toNativeSeparators(path));
+        AddList(&text, applied.Skipped, most);
+        if (!applied.NotHeld.isEmpty()) {
+            text += QLatin1Char('\n') + LoadText(kNotHeldHeading);
+            AddList(&text, applied.NotHeld, most);
+        }
+    }
+    if (!applied.OutOfRange.isEmpty()) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += LoadText(kOutOfRangeHeading).arg(QDir::toNativeSeparators(path));
+        AddList(&text, applied.OutOfRange, most);
     }
     return text;
 }

@@ -40,7 +40,11 @@ struct AppliedSettings {
     QList<SkippedLine> NotHeld; // settings or numbers rows this unit cannot hold
     QList<Setting> Settings;    // the settings the file set, each once, in file order
     QList<int> Rows;            // the numbers rows the file filled, each once, in file order
+    // Applied, but with a value its row refuses: shown on the pages, refused at upload.
+    QList<SkippedLine> OutOfRange;
     bool AllApplied() const { return Skipped.isEmpty() && NotHeld.isEmpty(); }
+    // Nothing for the operator to hear of: every line applied with a value the unit takes.
+    bool AllTaken() const { return AllApplied() && OutOfRange.isEmpty(); }
 };
 
 // Each line as ReadSettingsFileLine reads it: empty and comment lines are passed over, the

@@ -61,7 +61,7 @@ bool ScriptTransfer::LoadScriptFile(const QString& path) {
     m_script.SetLines(lines);
     m_applied = ApplySettingsLines(m_dispatcher, lines, m_unit);
     emit SettingsFileApplied(path);
-    if (m_notices && !m_applied.AllApplied())
+    if (m_notices && !m_applied.AllTaken())
         m_notices->Tell(NoticeKind::Warning, SkippedLinesText(path, m_applied));
     return true;
 }

@@ -589,6 +589,8 @@ constexpr Entry kEntries[] = {
      "restart: колко да се чака устройството да стартира отново (по подразбиране 10)."},
     {1546, "restart: do not wait for the unit to start again.",
      "restart: не чака устройството да стартира отново."},
+    {1547, "Values in %1 this unit does not take (shown, refused at upload):",
+     "Стойности в %1, които устройството не приема (показани, отказват се при запис):"},
     {1600, "the folder %1 does not exist", "папката %1 не съществува"},
     {1601, "nothing can be written in the folder %1: %2", "в папката %1 не може да се записва: %2"},
     // korvel-cli: a file refused before the port opens, how far a stopped operation got, a

@@ -468,7 +468,16 @@ private slots:
         QVERIFY(s.BoxTexts("error").isEmpty()); // no device error from a file
         if (kind == QLatin1String("applied")) {
             QVERIFY(applied.AllApplied());
-            QVERIFY(s.dialogs.Boxes.isEmpty());
+            // A value its row refuses is listed when the file is read, with the check's words.
+            QCOMPARE(applied.OutOfRange.size(), checked.isEmpty() ? 0 : 1);
+            QCOMPARE(s.dialogs.Boxes.size(), checked.isEmpty() ? 0 : 1);
+            if (!checked.isEmpty()) {
+                QCOMPARE(applied.OutOfRange.at(0).Reason, checked);
+                const QString box = s.dialogs.Boxes.at(0).text;
+                QVERIFY2(box.startsWith(LoadText(1547).arg(path)) &&
+                             box.contains(QStringLiteral("\nLine 2: ") + checked),
+                         qPrintable(box));
+            }
         } else {
             const bool notHeld = kind == QLatin1String("not held");
             const QList<SkippedLine>& listed = notHeld ? applied.NotHeld : applied.Skipped;

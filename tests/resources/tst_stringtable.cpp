@@ -109,8 +109,9 @@ private slots:
         // the two reasons no file can be saved in a folder, and korvel-cli's seven about a
         // refused save target, how far a stopped operation got, the bootloader and the port;
         // the backup question naming the unit and the status bar's "Open folder"; korvel-cli's
-        // three about upload --verify and four about the chunk and restart waits.
-        QCOMPARE(ids.size(), std::size_t(406));
+        // three about upload --verify and four about the chunk and restart waits;
+        // the load box's heading for values a unit does not take.
+        QCOMPARE(ids.size(), std::size_t(407));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
