@@ -165,6 +165,8 @@ public:
     // Every number and the power supply notification checked as an upload checks them; a
     // refusal is told as a notice and the result is false.
     bool CheckUploadValues();
+    // Why the setting's value may not go to a unit, in the check's words; empty when it may.
+    QString ValueFault(Setting s) const;
     // Whether the connected unit's version holds this setting.
     bool Offered(Setting s) const;
     // How long a request waits for the device's answer now.

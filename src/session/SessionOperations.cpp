@@ -120,6 +120,11 @@ const FirmwareImage& DeviceSession::PreparedFirmware() const {
     return m_firmware->Image;
 }
 
+QString DeviceSession::ValueFault(Setting s) const {
+    const Outcome checked = m_settings->CheckValue(s);
+    return checked.Ok() ? QString() : checked.Detail;
+}
+
 AppliedSettings DeviceSession::ApplySettingsLines(const QStringList& lines) {
     return ::ApplySettingsLines(*m_dispatcher, lines,
                                 {m_settings.get(), m_identity.get(), m_numbersTable.get()});

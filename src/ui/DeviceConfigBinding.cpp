@@ -180,6 +180,12 @@ void TDeviceConfigBinding::ShowAllValues() {
 }
 
 void TDeviceConfigBinding::ShowValue(Setting s) {
+    // Wherever the value came from (a file, the unit, typed), a refused one is marked at once.
+    const QString fault = m_session.ValueFault(s);
+    if (OnSetupPage(s))
+        m_setup.MarkFault(s, fault);
+    else
+        m_inOut.MarkFault(s, fault);
     const SettingsValues& v = std::as_const(m_session).Values();
     const QVariant value = SettingsValues::IsText(s) ? QVariant(v.Text(s)) : QVariant(v.Number(s));
     // A control that already shows the value is left alone: the operator may be typing in it.

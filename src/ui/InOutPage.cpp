@@ -296,3 +296,7 @@ void TInOutPage::FocusField(Setting setting) {
 void TInOutPage::ShowValuesOrigin(const QString& text) {
     InOutOriginLbl->setText(text);
 }
+
+void TInOutPage::MarkFault(Setting setting, const QString& why) {
+    m_fields->MarkFault(setting, why);
+}

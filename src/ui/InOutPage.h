@@ -48,6 +48,8 @@ public:
     void ShowVersionFeatures(const VersionFeatures& features);
     // The setting's control takes the input focus (after its value was refused).
     void FocusField(Setting setting);
+    // Marks a value its row refuses on its field (why: the check's words; empty: clears it).
+    void MarkFault(Setting setting, const QString& why);
 
 signals:
     void ValueEdited(Setting setting);

@@ -212,3 +212,17 @@ bool TSettingFields::AnyHeld(const VersionFeatures& features, SettingGroup group
     }
     return false;
 }
+
+void TSettingFields::MarkFault(Setting s, const QString& why) const {
+    QWidget* field = Of(s).Field;
+    const bool marked = field->property("valueFault").toBool();
+    if (!marked && why.isEmpty())
+        return;
+    if (marked && field->toolTip() == why)
+        return;
+    if (!marked)
+        field->setProperty("plainToolTip", field->toolTip());
+    field->setProperty("valueFault", !why.isEmpty());
+    field->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background-color: #ffd0d0;"));
+    field->setToolTip(why.isEmpty() ? field->property("plainToolTip").toString() : why);
+}

@@ -46,6 +46,9 @@ public:
     void FillChoices(bool keepSelection) const;
     // The lists show their settings' start values.
     void SelectStartValues() const;
+    // A value its row refuses is marked where it stands: colour, and the check's words as the
+    // field's hint until the value is right again (why empty).
+    void MarkFault(Setting s, const QString& why) const;
     // Shows the settings the unit holds and hides those it does not.
     void ShowHeld(const VersionFeatures& features) const;
     // Whether the unit holds a setting of the group (in that grid column; -1: any).

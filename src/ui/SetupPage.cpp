@@ -270,3 +270,7 @@ void TSetupPage::FocusField(Setting setting) {
 void TSetupPage::ShowValuesOrigin(const QString& text) {
     SetupOriginLbl->setText(text);
 }
+
+void TSetupPage::MarkFault(Setting setting, const QString& why) {
+    m_fields->MarkFault(setting, why);
+}

@@ -59,6 +59,8 @@ public:
     void ShowValuesOrigin(const QString& text);
     // The setting's control takes the input focus (after its value was refused).
     void FocusField(Setting setting);
+    // Marks a value its row refuses on its field (why: the check's words; empty: clears it).
+    void MarkFault(Setting setting, const QString& why);
 
 signals:
     void ValueEdited(Setting setting);

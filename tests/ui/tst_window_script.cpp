@@ -155,6 +155,30 @@ private slots:
         QVERIFY(r.received.isEmpty());
     }
 
+    // A value its row refuses is shown, named in the load box with the range, and marked on its
+    // field until a good one stands there.
+    void outOfRangeValueIsMarked() {
+        Rig r;
+        QVERIFY(r.Connected());
+        const QString path = m_dir->filePath("retries.txt");
+        QVERIFY(WriteAll(path, "$$375,5,9\r\n"));
+        r.dialogs.FilePath = path;
+        r.Button("ReadFromFileBtn")->click();
+        QCOMPARE(r.dialogs.Boxes.size(), 2); // the file dialog, then the one box
+        const QString box = r.dialogs.Boxes.at(1).text;
+        QVERIFY2(box.contains(QStringLiteral("Call retries: 9 is outside 1..5")), qPrintable(box));
+        auto* field = Ctl<QSpinBox>(*r.w, "AttemptsForCallSE");
+        QVERIFY(field->property("valueFault").toBool());
+        QVERIFY2(field->toolTip().contains(QStringLiteral("1..5")), qPrintable(field->toolTip()));
+        const QString plain = field->property("plainToolTip").toString();
+        // The operator sets a value the unit takes: the mark goes, the hint comes back.
+        field->setValue(3);
+        QCOMPARE(r.w->Session().Values().Number(Setting::CallRetries), 3);
+        QVERIFY(!field->property("valueFault").toBool());
+        QCOMPARE(field->toolTip(), plain);
+        QVERIFY(r.received.isEmpty());
+    }
+
     // Rows read from a file are the operator's changes: "Upload to device" sends them, and
     // only them, as it sends rows edited in the grid.
     void numbersFromAFileAreUploaded() {
