@@ -579,8 +579,12 @@ void TestCli::causesInWords() {
     const QJsonObject json = QJsonDocument::fromJson(r.Out.toUtf8()).object();
     QCOMPARE(json.value(QStringLiteral("ok")).toBool(true), false);
     QCOMPARE(json.value(QStringLiteral("cause")).toString(), cause);
-    if (cause == QLatin1String("deviceError"))
+    if (cause == QLatin1String("deviceError")) {
         QCOMPARE(json.value(QStringLiteral("deviceText")).toString(), QStringLiteral("SIMFAIL"));
+        // Never a bare line of the unit's words: they are said as the unit's.
+        QVERIFY2(!r.Err.split(QLatin1Char('\n')).contains(QStringLiteral("SIMFAIL")),
+                 qPrintable(Why(r)));
+    }
     // A unit that answered with its error is not asked again.
     QCOMPARE(rig.CommandsAfterHandshake(), QList<int>(requests, 41));
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr quint16 kUnitReported = 1162; // "the unit reported: %1"
+
 bool IsYes(const QString& answer) {
     const QString a = answer.trimmed().toLower();
     // Both languages' words are taken whatever the interface language: the keyboard may
@@ -97,4 +99,8 @@ void TerminalDialogs::InformationNonBlocking(const QString& text) {
 void TerminalDialogs::ErrorNonBlocking(const QString& text) {
     m_lastError = OneLine(text);
     Say(m_lastError);
+}
+
+void TerminalDialogs::DeviceError(const QString& text) {
+    Error(LoadText(kUnitReported).arg(text));
 }

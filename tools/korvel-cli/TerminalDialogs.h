@@ -19,6 +19,8 @@ public:
     TerminalDialogs(QTextStream& messages, QTextStream* answers, bool assumeYes);
 
     void Error(const QString& text) override;
+    // The unit's own words, said as the unit's ("the unit reported: ...").
+    void DeviceError(const QString& text) override;
     void Information(const QString& text) override;
     void Warning(const QString& text) override;
     bool AskYesNo(const QString& text) override;
