@@ -398,15 +398,45 @@ Outcome DeviceOperations::SwitchOutput(int output) {
         0, false);
 }
 
+void DeviceOperations::ExpectSign(UnitSign sign) {
+    m_expectedSign = sign;
+    m_signSeen = false;
+}
+
+void DeviceOperations::SignSeen(UnitSign sign) {
+    if (m_expectedSign != sign)
+        return;
+    m_signSeen = true;
+    if (m_signWait)
+        m_signWait->quit();
+}
+
+bool DeviceOperations::AwaitSign(int ms) {
+    // The sign may have come already, inside the request's own wait.
+    if (!m_signSeen && m_exchange.Connected()) {
+        QPointer<DeviceOperations> self(this);
+        QEventLoop loop;
+        m_signWait = &loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self)
+            return false;
+    }
+    m_expectedSign.reset();
+    return m_signSeen;
+}
+
 void DeviceOperations::UnitStarted() {
-    m_unitStarted = true;
-    if (m_restartWait)
-        m_restartWait->quit();
+    SignSeen(UnitSign::Started);
+}
+
+void DeviceOperations::FactoryResetNoticed() {
+    SignSeen(UnitSign::FactoryReset);
 }
 
 void DeviceOperations::ConnectionEnded() {
-    if (m_restartWait)
-        m_restartWait->quit();
+    if (m_signWait)
+        m_signWait->quit();
 }
 
 Outcome DeviceOperations::Restart() {
@@ -418,7 +448,7 @@ Outcome DeviceOperations::Restart() {
             // The device restarts at once and never acknowledges: written once, not waited for.
             SendSpec once;
             once.WaitForAck = false;
-            m_unitStarted = false;
+            ExpectSign(UnitSign::Started);
             const ExchangeResult sent =
                 m_exchange.Send(m_exchange.BuildMessage(RestartCommand, QString()), once);
             if (sent != ExchangeResult::Done)
@@ -430,15 +460,10 @@ Outcome DeviceOperations::Restart() {
                 return Outcome::Done();
             // The only sign that the frame reached a unit is the unit starting again.
             QPointer<DeviceOperations> self(this);
-            if (!m_unitStarted && m_exchange.Connected()) {
-                QEventLoop loop;
-                m_restartWait = &loop;
-                QTimer::singleShot(RestartWaitMs, &loop, &QEventLoop::quit);
-                loop.exec();
-                if (!self)
-                    return Outcome::Failure(Outcome::Cause::Failed, step);
-            }
-            if (m_unitStarted)
+            const bool started = AwaitSign(RestartWaitMs);
+            if (!self)
+                return Outcome::Failure(Outcome::Cause::Failed, step);
+            if (started)
                 return Outcome::Done();
             if (!m_exchange.Connected())
                 return Outcome::Failure(Outcome::Cause::DeviceLost, step);
@@ -449,10 +474,9 @@ Outcome DeviceOperations::Restart() {
         0);
 }
 
-Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeReset,
-                                       const std::function<bool()>& awaitNotice) {
+Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeReset) {
     return BusyAction(
-        [this, &beforeReset, &awaitNotice] {
+        [this, &beforeReset] {
             const QString step = LoadText(kFactoryStep);
             QPointer<DeviceOperations> self(this);
             if (beforeReset) {
@@ -464,12 +488,15 @@ Outcome DeviceOperations::FactoryReset(const std::function<Outcome()>& beforeRes
                 if (!m_exchange.Connected())
                     return Outcome::Failure(Outcome::Cause::NotConnected, step);
             }
+            ExpectSign(UnitSign::FactoryReset);
             m_exchange.SendAndWait(m_exchange.BuildMessage(FactoryResetCommand, QString()), 0);
+            if (!self)
+                return Outcome::Failure(Outcome::Cause::DeviceLost, step);
             const Outcome sent = m_exchange.LastOutcome(step);
-            if (!sent.Ok() || !awaitNotice)
+            if (!sent.Ok())
                 return sent;
             // An acknowledged request is not yet a reset unit: its notice says it is.
-            const bool noticed = awaitNotice();
+            const bool noticed = AwaitSign(m_exchange.TimeoutMs());
             if (!self)
                 return Outcome::Failure(Outcome::Cause::DeviceLost, step);
             return noticed ? sent : Outcome::Failure(Outcome::Cause::NoNotice, step);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class AuthorizedNumbers;
@@ -83,13 +84,14 @@ public:
     int RestartWaitMs = DefaultRestartWaitMs; // 0: the frame written is enough
     // The unit said it has started, or its USB device was taken up again after it left.
     void UnitStarted();
+    // The unit said it reset itself to its factory state.
+    void FactoryResetNoticed();
     // The connection closed: nothing more can come from the unit.
     void ConnectionEnded();
     // The operator has said yes already. beforeReset runs before the reset is sent (a
-    // backup); its failure ends it. Done once the device acknowledges and awaitNotice (when
-    // given) saw its notice that it reset itself.
-    Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {},
-                         const std::function<bool()>& awaitNotice = {});
+    // backup); its failure ends it. Done once the device acknowledges and then tells, within
+    // one answer wait, that it reset itself.
+    Outcome FactoryReset(const std::function<Outcome()>& beforeReset = {});
     // One frame and its acknowledgement, busy around it.
     Outcome SendCommand(const QString& step, qint16 command, const QString& fields);
 
@@ -126,6 +128,14 @@ private:
     Notices* m_notices = nullptr;
     int m_done = 0;
     int m_total = 0;
-    bool m_unitStarted = false;
-    QPointer<QEventLoop> m_restartWait;
+    // A request the unit answers only by acting (restart, factory reset) waits for its sign.
+    enum class UnitSign { Started, FactoryReset };
+    void ExpectSign(UnitSign sign);
+    void SignSeen(UnitSign sign);
+    // Waits up to ms for the expected sign; false when it did not come or the link ended. The
+    // caller checks that it still stands.
+    bool AwaitSign(int ms);
+    std::optional<UnitSign> m_expectedSign;
+    bool m_signSeen = false;
+    QPointer<QEventLoop> m_signWait;
 };

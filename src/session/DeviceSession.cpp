@@ -176,6 +176,7 @@ void DeviceSession::Wire() {
             rebuild();
     };
     m_dispatcher->FactoryResetNotice = [this] {
+        m_operations->FactoryResetNoticed();
         m_unit->FactoryReset();
         emit FactoryResetNoticed();
     };

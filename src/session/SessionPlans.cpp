@@ -13,9 +13,7 @@
 #include "session/OperationTable.h"
 #include "session/UnitModel.h"
 
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -150,30 +148,7 @@ Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
     std::function<Outcome()> backup;
     if (plan.Wants(PlanQuestion::Kind::Backup))
         backup = beforeReset ? beforeReset : m_backupBeforeLost;
-    // The unit confirms with a notice once it has reset; it may come right behind the
-    // acknowledgement, inside the request's own wait.
-    bool noticed = false;
-    QPointer<DeviceSession> self(this);
-    const QMetaObject::Connection early =
-        connect(this, &DeviceSession::FactoryResetNoticed, this, [&noticed] { noticed = true; });
-    const auto awaitNotice = [this, &noticed] {
-        if (noticed)
-            return true;
-        QEventLoop loop;
-        QTimer enough;
-        enough.setSingleShot(true);
-        connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &DeviceSession::Closed, &loop, &QEventLoop::quit);
-        connect(this, &DeviceSession::FactoryResetNoticed, &loop, &QEventLoop::quit);
-        enough.start(AnswerWaitMs());
-        if (IsConnected())
-            loop.exec();
-        return noticed;
-    };
-    const Outcome outcome = m_operations->FactoryReset(backup, awaitNotice);
-    if (self)
-        disconnect(early);
-    return outcome;
+    return m_operations->FactoryReset(backup);
 }
 
 Outcome DeviceSession::RunOperation(const OperationSpec& op, const OperationPlan& plan) {

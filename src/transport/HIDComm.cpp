@@ -1,11 +1,10 @@
 #include "transport/HIDComm.h"
 
+#include "transport/SerialPortCheck.h"
+
 #include <fcntl.h>
 #include <hidapi.h>
-#include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -57,21 +56,16 @@ HIDComm::OpenResult HIDComm::Open() {
     // The system lets a second program open the same unit, and both would then take each
     // other's answers: the window and korvel-cli lock the node as they lock a serial port.
     // A node that cannot be opened for the lock is left to hid_open to judge.
-    int lock = -1;
     const std::string node =
         NodeOf(m_vendorId, m_productId, m_serialNumber ? &*m_serialNumber : nullptr);
-    if (!node.empty())
-        lock = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int lock =
+        node.empty() ? -1 : ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (lock >= 0) {
-        int r = 0;
-        do {
-            r = ::flock(lock, LOCK_EX | LOCK_NB);
-        } while (r != 0 && errno == EINTR);
-        if (r != 0) {
-            const bool held = errno == EWOULDBLOCK;
+        const SerialPortCheck::Lock taken = SerialPortCheck::LockExclusive(lock);
+        if (taken != SerialPortCheck::Lock::Taken) {
             ::close(lock);
             lock = -1;
-            if (held)
+            if (taken == SerialPortCheck::Lock::Busy)
                 return OpenResult::Busy;
         }
     }

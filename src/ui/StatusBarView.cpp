@@ -152,8 +152,9 @@ void TStatusBarView::ShowEvent(Text text, bool failure) {
 }
 
 void TStatusBarView::ShowNote(Text text, const QString& path) {
-    ShowEvent(std::move(text), false);
     m_last = Last::Note;
+    m_event = std::move(text);
+    m_eventFailure = false;
     m_notePath = path;
     Relabel();
 }

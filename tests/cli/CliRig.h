@@ -5,6 +5,7 @@
 
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
+#include "resources/StringTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,23 @@ struct CliResult {
     QString Err;
     qint64 ElapsedMs = 0;
 };
+
+// A text of the string table in one language, whatever the language of the moment.
+inline QString TextIn(quint16 language, quint16 id) {
+    const quint16 before = UiLanguage();
+    SetUiLanguage(language);
+    const QString text = LoadText(id);
+    SetUiLanguage(before);
+    return text;
+}
+
+// What a run did, for a failed check's message.
+inline QString Why(const CliResult& r) {
+    return QStringLiteral("exit %1 after %2 ms\nstdout:\n%3\nstderr:\n%4")
+        .arg(r.ExitCode)
+        .arg(r.ElapsedMs)
+        .arg(r.Out, r.Err);
+}
 
 class CliRig {
 public:

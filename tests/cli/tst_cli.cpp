@@ -23,25 +23,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace {
-
-QString TextIn(quint16 language, quint16 id) {
-    const quint16 before = UiLanguage();
-    SetUiLanguage(language);
-    const QString text = LoadText(id);
-    SetUiLanguage(before);
-    return text;
-}
-
-QString Why(const CliResult& r) {
-    return QStringLiteral("exit %1 after %2 ms\nstdout:\n%3\nstderr:\n%4")
-        .arg(r.ExitCode)
-        .arg(r.ElapsedMs)
-        .arg(r.Out, r.Err);
-}
-
-} // namespace
-
 class TestCli : public QObject {
     Q_OBJECT
 private slots:

@@ -24,23 +24,8 @@
 
 namespace {
 
-QString TextIn(quint16 language, quint16 id) {
-    const quint16 before = UiLanguage();
-    SetUiLanguage(language);
-    const QString text = LoadText(id);
-    SetUiLanguage(before);
-    return text;
-}
-
 QString English(quint16 id) {
     return TextIn(LangEnglish, id);
-}
-
-QString Why(const CliResult& r) {
-    return QStringLiteral("exit %1 after %2 ms\nstdout:\n%3\nstderr:\n%4")
-        .arg(r.ExitCode)
-        .arg(r.ElapsedMs)
-        .arg(r.Out, r.Err);
 }
 
 QJsonObject JsonOf(const CliResult& r) {
