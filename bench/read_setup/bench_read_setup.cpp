@@ -9,7 +9,11 @@
 //           window, offscreen), beside the core's path korvel-cli takes, in alternating runs:
 //           the window must not slow the link (ratio window / core), with the traffic view
 //           hidden and docked.
-// Usage: bench_read_setup [runs] [--realtime]
+//   reference host: with --refhost FILE, the minimal reference host (a Python script) reads the
+//           same simulated unit in the same alternation, and every front is also given as its
+//           time per wire second over the reference host's. For a real display run it under
+//           xvfb-run with QT_QPA_PLATFORM=xcb (bench/window_speed does).
+// Usage: bench_read_setup [runs] [--realtime] [--refhost FILE] [--compare-only]
 //   runs: serial runs (default 3; the best and the mean are shown). The device thread asks for
 //   real-time scheduling so the simulated line keeps its time; --realtime asks it for the tool's
 //   thread too, which takes the machine's load out of the figure (privileged users only).
@@ -32,6 +36,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -57,7 +65,9 @@ void FillNumbers(DeviceState& state) {
 }
 
 // How the read is started: through the core as korvel-cli does, or with the window's button.
-enum class Front { Core, Window, WindowWithView };
+enum class Front { Core, Window, WindowWithView, RefHost };
+
+QString g_refHost; // the reference host script, when given
 
 // The window's boxes answered at once, so a run measures the link and the window alone.
 class QuietDialogs : public OperatorDialogs {
@@ -115,7 +125,23 @@ SerialResult RunSerial(int baud, Front front = Front::Core) {
             }
         },
         Qt::BlockingQueuedConnection);
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && front == Front::RefHost) {
+        // The reference host times itself and counts its own bytes, so its interpreter's
+        // start does not count against it.
+        QProcess host;
+        host.start(QStringLiteral("python3"), {g_refHost, path});
+        const bool ended = host.waitForFinished(300000);
+        const QJsonObject report =
+            QJsonDocument::fromJson(host.readAllStandardOutput().trimmed()).object();
+        result.Frames = report.value(QStringLiteral("answered")).toInt();
+        result.Seconds = report.value(QStringLiteral("seconds")).toDouble();
+        result.WireSeconds = report.value(QStringLiteral("wire_seconds")).toDouble();
+        result.Ok = ended && host.exitCode() == 0 && result.Frames > 0 &&
+                    result.Frames == report.value(QStringLiteral("exchanges")).toInt();
+        result.RealtimeDevice = realtimeDevice;
+        if (!result.Ok)
+            std::printf("reference host: %s\n", host.readAllStandardError().constData());
+    } else if (!path.isEmpty()) {
         std::unique_ptr<TKVServMainF> window;
         std::unique_ptr<DeviceSession> own;
         QuietDialogs dialogs;
@@ -206,27 +232,39 @@ void RunUsb() {
 
 } // namespace
 
-// Alternating runs of the core's path and the window's, so both see the same machine load.
+// Alternating runs of the core's path and the window's (and the reference host's, when given),
+// so all see the same machine load. Each is compared per second on the wire, so longer
+// sequence numbers (more bytes) do not count against a front.
 void CompareWindow(int runs) {
+    const bool withHost = !g_refHost.isEmpty();
     for (const Front front : {Front::Window, Front::WindowWithView}) {
-        double core = 0;
-        double window = 0;
+        double core = 0, window = 0, host = 0; // seconds per wire second, summed
         bool ok = true;
         for (int i = 0; i < runs && ok; ++i) {
             const SerialResult c = RunSerial(kBaud, Front::Core);
             const SerialResult w = RunSerial(kBaud, front);
-            ok = c.Ok && w.Ok;
-            core += c.Seconds;
-            window += w.Seconds;
+            const SerialResult h = withHost ? RunSerial(kBaud, Front::RefHost) : SerialResult{true};
+            ok = c.Ok && w.Ok && h.Ok && c.WireSeconds > 0 && w.WireSeconds > 0;
+            if (!ok)
+                break;
+            core += c.Seconds / c.WireSeconds;
+            window += w.Seconds / w.WireSeconds;
+            if (withHost)
+                host += h.Seconds / h.WireSeconds;
         }
         const char* name = front == Front::Window ? "traffic view hidden" : "traffic view docked";
         if (!ok) {
             std::printf("window (%s): FAILED\n", name);
             continue;
         }
-        std::printf("window (%s): %.3f s against korvel-cli's path %.3f s (mean of %d), "
-                    "ratio %.3f (goal <= 1.02)\n",
-                    name, window / runs, core / runs, runs, window / core);
+        std::printf("window (%s), %s, mean of %d: seconds per wire second: window %.4f, "
+                    "korvel-cli's path %.4f; window / korvel-cli %.4f (goal <= 1.02)\n",
+                    name, qPrintable(QGuiApplication::platformName()), runs, window / runs,
+                    core / runs, window / core);
+        if (withHost)
+            std::printf("  reference host %.4f; window / reference %.4f, korvel-cli's path / "
+                        "reference %.4f\n",
+                        host / runs, window / host, core / host);
     }
 }
 
@@ -239,9 +277,14 @@ int main(int argc, char** argv) {
     SetSettingsBaseFolderOverride(settings.path());
     int runs = 3;
     bool realtimeTool = false;
+    bool compareOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--realtime") == 0)
             realtimeTool = true;
+        else if (qstrcmp(argv[i], "--compare-only") == 0)
+            compareOnly = true;
+        else if (qstrcmp(argv[i], "--refhost") == 0 && i + 1 < argc)
+            g_refHost = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else
             runs = std::max(1, std::atoi(argv[i]));
     }
@@ -255,6 +298,10 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("tool thread %s real-time scheduling\n", realtimeTool ? "with" : "without");
+    if (compareOnly) {
+        CompareWindow(runs);
+        return 0;
+    }
     double best = 0;
     double sum = 0;
     for (int i = 0; i < runs; ++i) {
