@@ -209,6 +209,8 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
             // With no link to write to (a lost USB device not yet back) nothing can answer.
             const bool written = WriteToLink(bytes);
             m_log.LogTraffic(spec.LogAs.isEmpty() ? frame : spec.LogAs, TrafficPrefix::Sent());
+            if (written)
+                emit FrameWritten();
             m_awaitedCmd = 0;
             const bool lastAttempt = attempts == 1;
             if (!written) {
@@ -299,6 +301,8 @@ bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
     m_log.LogTraffic(frame, TrafficPrefix::Sent());
     m_backgroundWriteFailed = !written;
     m_timeoutT.start();
+    if (written)
+        emit FrameWritten();
     if (!written)
         m_timeoutT.stop(); // ends it as lost, through the same step
     return true;

@@ -119,6 +119,9 @@ signals:
     void LinkEpochChanged();
     // A background exchange ended.
     void BackgroundFinished(ExchangeResult result);
+    // A frame went out on the link: the unit needs at least the answer's time on the wire
+    // before anything can come back.
+    void FrameWritten();
 
 private:
     bool WriteToLink(const QByteArray& bytes);

@@ -211,6 +211,7 @@ void DeviceSession::Wire() {
         m_active = active;
         emit ActivityChanged(active);
     };
+    connect(m_exchange.get(), &Exchange::FrameWritten, this, &DeviceSession::FrameSent);
     connect(m_exchange.get(), &Exchange::WaitingChanged, this, [this, activity](bool waiting) {
         if (waiting && !m_active) {
             m_active = true;

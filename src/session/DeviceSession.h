@@ -254,6 +254,8 @@ signals:
     void BusyChanged(bool busy, bool held);
     // The busy indicator: a request waits or the search runs.
     void ActivityChanged(bool active);
+    // A request went out; its answer is at least a wire time away.
+    void FrameSent();
     // The serial port's lamp.
     void SerialOpenChanged(bool open);
     // The device asks for the firmware page (loader) or leaves it (system started).

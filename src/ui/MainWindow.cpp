@@ -115,6 +115,8 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     WireStatusBar();
     WireBackupOffer();
     m_paintPacer = std::make_unique<TPaintPacer>(*this);
+    connect(m_session.get(), &DeviceSession::FrameSent, m_paintPacer.get(),
+            &TPaintPacer::FrameSent);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);
     m_storedPanelWidth = stored.mainPanelWidth;

@@ -8,6 +8,7 @@ TPaintPacer::TPaintPacer(QWidget& window, QObject* parent) : QObject(parent), m_
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { Release(); });
     window.installEventFilter(this);
+    m_sincePaint.start();
 }
 
 TPaintPacer::~TPaintPacer() {
@@ -25,13 +26,19 @@ void TPaintPacer::SetPaced(bool paced) {
     }
 }
 
+void TPaintPacer::FrameSent() {
+    if (m_paced && m_held && m_sincePaint.elapsed() >= IntervalMs)
+        Release();
+}
+
 bool TPaintPacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_window || event->type() != QEvent::UpdateRequest || !m_paced || m_releasing)
         return QObject::eventFilter(watched, event);
-    // Held: the dirty regions keep collecting and are painted when the interval is up.
+    // Held: the dirty regions keep collecting and are painted after the next request, or when
+    // the fallback interval is up.
     m_held = true;
     if (!m_timer.isActive())
-        m_timer.start(IntervalMs);
+        m_timer.start(IntervalMs * FallbackFactor);
     return true;
 }
 
@@ -39,11 +46,11 @@ void TPaintPacer::Release() {
     if (!m_held || !m_window)
         return;
     m_held = false;
+    m_timer.stop();
     // The held request is sent now; the window paints everything collected meanwhile.
     m_releasing = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(m_window, &request);
     m_releasing = false;
-    if (m_paced)
-        m_timer.start(IntervalMs);
+    m_sincePaint.start();
 }
