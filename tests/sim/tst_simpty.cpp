@@ -198,7 +198,7 @@ void TestSimPty::programUsageListsEveryOption() {
     for (const char* option :
          {"--loader", "--fw", "--hw", "--loader-fw", "--sg", "--version-text", "--serial",
           "--sim-id", "--silent", "--drop-acks", "--wrong-acks", "--corrupt-crc", "--reply-first",
-          "--disconnect-after", "--baud", "--restart-delay", "--link", "--verbose"})
+          "--disconnect-after", "--baud", "--restart-delay", "--link", "--usb-socket", "--verbose"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
 
     QProcess bad;

@@ -2,6 +2,7 @@
 
 #include "DeviceSimulator.h"
 #include "PtyPort.h"
+#include "UsbSocketPort.h"
 
 #include <QStringList>
 
@@ -21,6 +22,7 @@ QString SimConsole::Usage() {
         "  late-acks N           handle the next N requests late (-1 = all)\n"
         "  late-ack-ms MS        how late those are handled\n"
         "  baud N                pace the output at N baud (0 = no pacing)\n"
+        "  unplug | plug         USB: leave the bus / come back (kill -USR1 toggles)\n"
         "  inputs N | outputs N  status fields (bit clear = active / on)\n"
         "  signal N | supply V | battery V\n"
         "  cancel-at N           cancel the firmware update (67) when chunk N arrives\n"
@@ -62,7 +64,7 @@ QString SimConsole::Execute(const QString& line) {
         return QStringLiteral(
                    "inputs %1 outputs %2 signal %3 supply %4 battery %5 | silent %6 "
                    "drop-acks %7 wrong-acks %8 corrupt-crc %9 reply-first %10 "
-                   "disconnect-after %11 baud %12 answer-delay %13 late-acks %14 late-ack-ms %15")
+                   "disconnect-after %11 %12 answer-delay %13 late-acks %14 late-ack-ms %15")
             .arg(s.Inputs)
             .arg(s.Outputs)
             .arg(s.SignalLevel)
@@ -74,7 +76,9 @@ QString SimConsole::Execute(const QString& line) {
             .arg(f.CorruptCrcs)
             .arg(f.ReplyBeforeAck)
             .arg(f.DisconnectAfterFrames)
-            .arg(m_port.BaudRate())
+            .arg(m_port               ? QStringLiteral("baud %1").arg(m_port->BaudRate())
+                 : m_usb->IsPlugged() ? QStringLiteral("usb plugged")
+                                      : QStringLiteral("usb unplugged"))
             .arg(f.AnswerDelayMs)
             .arg(f.LateAcks)
             .arg(f.LateAckMs);
@@ -126,9 +130,17 @@ QString SimConsole::Execute(const QString& line) {
             return QStringLiteral("%1 %2").arg(command).arg(number);
         }
     }
-    if (command == QLatin1String("baud") && ok && number >= 0) {
-        m_port.SetBaudRate(number);
+    if (command == QLatin1String("baud") && ok && number >= 0 && m_port) {
+        m_port->SetBaudRate(number);
         return QStringLiteral("baud %1").arg(number);
+    }
+    if (command == QLatin1String("unplug") && m_usb) {
+        m_usb->Unplug();
+        return QStringLiteral("unplugged");
+    }
+    if (command == QLatin1String("plug") && m_usb) {
+        QString error;
+        return m_usb->Replug(&error) ? QStringLiteral("plugged") : error;
     }
     return Usage();
 }

@@ -5,10 +5,13 @@
 
 class DeviceSimulator;
 class PtyPort;
+class UsbSocketPort;
 
 class SimConsole {
 public:
-    SimConsole(DeviceSimulator& simulator, PtyPort& port) : m_sim(simulator), m_port(port) {}
+    // The device is on one of the two: a pseudo-terminal or a USB socket.
+    SimConsole(DeviceSimulator& simulator, PtyPort* port, UsbSocketPort* usb)
+        : m_sim(simulator), m_port(port), m_usb(usb) {}
 
     // Runs one command line; returns the answer to print (the usage for an unknown command).
     QString Execute(const QString& line);
@@ -16,5 +19,6 @@ public:
 
 private:
     DeviceSimulator& m_sim;
-    PtyPort& m_port;
+    PtyPort* m_port;
+    UsbSocketPort* m_usb;
 };

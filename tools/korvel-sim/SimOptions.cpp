@@ -86,6 +86,13 @@ void DeclareSimOptions(QCommandLineParser& parser) {
         {QStringLiteral("link"),
          QStringLiteral("Also make a symbolic link to the pseudo-terminal, e.g. /tmp/korvel0."),
          QStringLiteral("path")},
+        {QStringLiteral("usb-socket"),
+         QStringLiteral("Be a USB unit instead of a pseudo-terminal: listen on DIR/<serial>.sock, "
+                        "where programs started with LD_PRELOAD=libkorvel-hidsim.so and "
+                        "KORVEL_HIDSIM_DIR=DIR find it. The first line printed is the socket's "
+                        "path. 'unplug' and 'plug' on standard input, or kill -USR1, unplug it "
+                        "and plug it in again."),
+         QStringLiteral("dir")},
         {QStringLiteral("status-script"),
          QStringLiteral(
              "Change the status on a schedule. Each line of FILE: '<seconds> in1=0 in2=1 "
@@ -172,5 +179,17 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
     }
     options->LinkPath = parser.value(QStringLiteral("link"));
     options->StatusScriptPath = parser.value(QStringLiteral("status-script"));
+    options->UsbSocketFolder = parser.value(QStringLiteral("usb-socket"));
+    if (parser.isSet(QStringLiteral("usb-socket"))) {
+        // The serial number names the socket, where the hidapi stand-in reads it back.
+        if (s.SerialNumber.isEmpty() || s.SerialNumber.contains(QLatin1Char('/'))) {
+            *error = QStringLiteral("--usb-socket wants a serial number without '/'");
+            return false;
+        }
+        if (options->UsbSocketFolder.isEmpty() || !options->LinkPath.isEmpty()) {
+            *error = QStringLiteral("--usb-socket wants a folder, and no --link");
+            return false;
+        }
+    }
     return true;
 }

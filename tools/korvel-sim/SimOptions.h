@@ -14,6 +14,7 @@ struct SimProgramOptions {
     int BaudRate = 115200; // pacing of the pseudo-terminal's output; 0 = none
     int RestartMs = 1000;
     QString LinkPath;
+    QString UsbSocketFolder;  // --usb-socket DIR: a USB unit on DIR/<serial>.sock, no pty
     QString StatusScriptPath; // --status-script FILE
     bool Verbose = false;
 };

@@ -1,4 +1,5 @@
-// korvel-sim: a Korvel device on a pseudo-terminal. Prints the path to open, then serves.
+// korvel-sim: a Korvel device on a pseudo-terminal or a USB socket. Prints the path to open,
+// then serves.
 
 #include "DeviceSimulator.h"
 #include "PtyPort.h"
@@ -6,6 +7,7 @@
 #include "SimFirmwareOptions.h"
 #include "SimOptions.h"
 #include "SimStatusScript.h"
+#include "UsbSocketPort.h"
 #include "resources/RuntimeFolder.h"
 
 #include <QCommandLineParser>
@@ -23,29 +25,47 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnTerminate(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
+constexpr char kQuit = 1;
+constexpr char kTogglePlug = 2;
 
-// Ctrl+C and kill end the event loop normally so the symbolic link is removed.
-void QuitOnSignals(QCoreApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+void OnSignal(int signal) {
+    const char c = signal == SIGUSR1 ? kTogglePlug : kQuit;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
 void Print(FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// Ctrl+C and kill end the event loop normally so the symbolic link or socket is removed;
+// SIGUSR1 unplugs a USB unit or plugs it in again (for scripts that have no console).
+void HandleSignals(QCoreApplication& app, UsbSocketPort* usb) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, usb] {
+        char c = 0;
+        if (::read(g_signalPipe[0], &c, 1) != 1 || c == kQuit) {
+            app.quit();
+            return;
+        }
+        if (!usb)
+            return;
+        QString error;
+        if (usb->IsPlugged())
+            usb->Unplug();
+        else if (!usb->Replug(&error))
+            Print(stderr, QStringLiteral("korvel-sim: ") + error);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 // Reads command lines from standard input; in the background (no input allowed) it retries later.
@@ -116,21 +136,35 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    PtyPort port;
-    if (!port.Open(&error)) {
-        Print(stderr, QStringLiteral("korvel-sim: cannot open a pseudo-terminal: ") + error);
-        return 1;
-    }
-    if (!options.LinkPath.isEmpty() && !port.CreateLink(options.LinkPath, &error)) {
-        Print(stderr, QStringLiteral("korvel-sim: ") + error);
-        return 1;
-    }
-    port.SetBaudRate(options.BaudRate);
-    port.Attach(&simulator);
-    QObject::connect(&port, &PtyPort::Closed, &app, [&app] {
+    const auto linkDropped = [&app] {
         Print(stderr, QStringLiteral("korvel-sim: link dropped"));
         app.quit();
-    });
+    };
+    PtyPort port;
+    UsbSocketPort usb;
+    const bool overUsb = !options.UsbSocketFolder.isEmpty();
+    if (overUsb) {
+        const QString path =
+            UsbSocketPort::SocketPathFor(options.UsbSocketFolder, simulator.State().SerialNumber);
+        if (!usb.Plug(path, &error)) {
+            Print(stderr, QStringLiteral("korvel-sim: ") + error);
+            return 1;
+        }
+        usb.Attach(&simulator);
+        QObject::connect(&simulator, &DeviceSimulator::Disconnected, &app, linkDropped);
+    } else {
+        if (!port.Open(&error)) {
+            Print(stderr, QStringLiteral("korvel-sim: cannot open a pseudo-terminal: ") + error);
+            return 1;
+        }
+        if (!options.LinkPath.isEmpty() && !port.CreateLink(options.LinkPath, &error)) {
+            Print(stderr, QStringLiteral("korvel-sim: ") + error);
+            return 1;
+        }
+        port.SetBaudRate(options.BaudRate);
+        port.Attach(&simulator);
+        QObject::connect(&port, &PtyPort::Closed, &app, linkDropped);
+    }
     if (options.Verbose) {
         QObject::connect(&simulator, &DeviceSimulator::LineReceived, &app,
                          [](const QString& line) { Print(stderr, QStringLiteral("<< ") + line); });
@@ -139,14 +173,15 @@ int main(int argc, char** argv) {
         });
     }
 
-    Print(stdout, port.SlavePath());
-    QuitOnSignals(app);
-    SimConsole console(simulator, port);
+    Print(stdout, overUsb ? usb.Path() : port.SlavePath());
+    HandleSignals(app, overUsb ? &usb : nullptr);
+    SimConsole console(simulator, overUsb ? nullptr : &port, overUsb ? &usb : nullptr);
     StartConsole(app, console);
     simulator.Start();
     statusScript.Start(&simulator.State());
     const int rc = app.exec();
     QObject::disconnect(&port, &PtyPort::Closed, &app, nullptr);
     port.Close();
+    usb.Unplug();
     return rc;
 }
