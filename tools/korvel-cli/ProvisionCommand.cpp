@@ -87,6 +87,7 @@ QJsonObject UnitObject(const UnitRun& run) {
     } else if (run.Result.isEmpty()) {
         object.insert(QStringLiteral("ok"), false);
         object.insert(QStringLiteral("step"), run.Step);
+        object.insert(QStringLiteral("phase"), run.Step);
         object.insert(QStringLiteral("cause"), QStringLiteral("ended"));
         object.insert(QStringLiteral("message"), LoadText(CliText::UnitEnded).arg(run.ExitCode));
     }
@@ -189,10 +190,15 @@ void PrintSummary(QTextStream& out, const std::vector<UnitRun>& runs, int succee
         QString firmware = before;
         if (!after.isEmpty())
             firmware += QStringLiteral(" → ") + after;
-        const QString outcome =
-            Succeeded(run)
-                ? LoadText(CliText::OutcomeDone)
-                : unit.value(QStringLiteral("message")).toString().section(QLatin1Char('\n'), 0, 0);
+        // A failure names the step of provision it ended, then the operation's own words.
+        QString outcome = LoadText(CliText::OutcomeDone);
+        if (!Succeeded(run)) {
+            outcome =
+                unit.value(QStringLiteral("message")).toString().section(QLatin1Char('\n'), 0, 0);
+            if (run.Started)
+                outcome = StepText(unit.value(QStringLiteral("phase")).toString()) +
+                          QStringLiteral(": ") + outcome;
+        }
         rows.append({run.Port, unit.value(QStringLiteral("serial")).toString(), firmware,
                      steps.join(QStringLiteral(", ")), outcome,
                      QString::number(unit.value(QStringLiteral("seconds")).toDouble(), 'f', 1)});

@@ -25,9 +25,13 @@ int CliRunner::ProvisionUnit() {
     m_json.insert(QStringLiteral("serial"), id.SerialNumber);
     m_json.insert(QStringLiteral("firmwareBefore"), Version(id.FwVersion));
     QJsonArray steps;
-    // The object tells the steps done and the version the unit runs now, whatever the end.
-    const auto end = [this, &steps](int code) {
+    QString phase; // the step under way
+    // The object tells the steps done and the version the unit runs now, whatever the end,
+    // and the step a failure ended.
+    const auto end = [this, &steps, &phase](int code) {
         m_json.insert(QStringLiteral("steps"), steps);
+        if (code != CliExit::Ok)
+            m_json.insert(QStringLiteral("phase"), phase);
         m_json.insert(QStringLiteral("firmwareAfter"), Version(Session().Identity().FwVersion));
         return code;
     };
@@ -37,14 +41,14 @@ int CliRunner::ProvisionUnit() {
     const QString verify = QStringLiteral("verify");
 
     if (!m_options.NoBackup) {
-        ReportUnitStep(backup);
+        ReportUnitStep(phase = backup);
         const Outcome saved = Backup();
         if (!saved.Ok())
             return end(Finish(saved));
         steps.append(backup);
     }
     if (!m_options.FirmwarePath.isEmpty()) {
-        ReportUnitStep(firmware);
+        ReportUnitStep(phase = firmware);
         bool sent = false;
         const int code = RunFirmware(m_options.FirmwarePath, true, &sent);
         if (code != CliExit::Ok)
@@ -57,12 +61,14 @@ int CliRunner::ProvisionUnit() {
             return end(Finish(Outcome::Failure(Outcome::Cause::DeviceLost, firmware)));
     }
     if (!m_fileLines.isEmpty()) {
-        ReportUnitStep(settings);
+        ReportUnitStep(phase = settings);
         const int code = Upload();
         // The read-back ran only after the whole upload was done.
         const bool uploaded = code == CliExit::Ok || m_json.contains(QStringLiteral("verified"));
-        if (uploaded)
+        if (uploaded) {
             steps.append(settings);
+            phase = verify;
+        }
         if (code == CliExit::Ok && m_options.Verify)
             steps.append(verify);
         return end(code);
