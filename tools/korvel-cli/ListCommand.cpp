@@ -1,7 +1,6 @@
 // korvel-cli list: every attached unit, each port probed by a run of its own at once.
 
 #include "CliExit.h"
-#include "CliJson.h"
 #include "CliTexts.h"
 #include "ManyUnits.h"
 #include "StopSignals.h"
