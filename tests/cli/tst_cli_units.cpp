@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -48,6 +49,8 @@ class TestCliUnits : public QObject {
 private slots:
     void listFindsUnitsAndLeavesBusyPortAlone();
     void provisionGoesOnPastALostUnit();
+    void provisionRefusesBadInputFirst_data();
+    void provisionRefusesBadInputFirst();
 };
 
 void TestCliUnits::listFindsUnitsAndLeavesBusyPortAlone() {
@@ -136,6 +139,45 @@ void TestCliUnits::provisionGoesOnPastALostUnit() {
         if (unit.get() != &lost)
             QCOMPARE(unit->lines, rig.Commands.size());
     }
+}
+
+void TestCliUnits::provisionRefusesBadInputFirst_data() {
+    QTest::addColumn<QStringList>("arguments"); // PORT: the simulated unit
+    QTest::newRow("no units named") << QStringList{QStringLiteral("--verify")};
+    QTest::newRow("--ports and --all")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"), QStringLiteral("--all")};
+    QTest::newRow("--jobs 0") << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                                             QStringLiteral("--jobs"), QStringLiteral("0")};
+    QTest::newRow("--backup and --no-backup")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--backup"), QStringLiteral("--no-backup")};
+    QTest::newRow("settings file missing")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--settings"), QStringLiteral("/nonexistent/settings.txt")};
+    QTest::newRow("settings file with a bad line")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--settings"), QStringLiteral("BAD")};
+    QTest::newRow("firmware file missing")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--firmware"), QStringLiteral("/nonexistent/fw.dat")};
+}
+
+// Bad input is told before any port opens: exit 2 and nothing reaches any unit.
+void TestCliUnits::provisionRefusesBadInputFirst() {
+    QFETCH(QStringList, arguments);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    const QString bad = rig.StateFolder() + QStringLiteral("/bad.txt");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("$$375,4,9\r\n"); // call retries outside their range
+    file.close();
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PORT$")), rig.Path());
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^BAD$")), bad);
+    const CliResult r = rig.Run(QStringList{QStringLiteral("provision")} + arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(!r.Err.trimmed().isEmpty(), qPrintable(Why(r)));
+    QVERIFY(rig.Commands.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliUnits)
