@@ -22,8 +22,9 @@
 
 namespace {
 
-// A probe waits this long for the handshake unless a shorter wait is asked for.
-constexpr int kProbeWaitMs = 1000;
+// A probe waits this long for each answer of the handshake unless a shorter wait is asked for:
+// twice the automatic search's own wait, so a silent port costs about a second in all.
+constexpr int kProbeWaitMs = 2 * ConnectionManager::SearchTimeoutMs;
 
 const char* StateKey(FoundUnit::State state) {
     switch (state) {
