@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -84,4 +85,28 @@ bool SequenceStore::Save(quint16 next) const {
         return false;
     }
     return file.commit();
+}
+
+bool SequenceStore::SaveFurthest(quint16 start, quint16 next) const {
+    if (!MakePrivateFolder(QFileInfo(m_path).absolutePath()))
+        return false;
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    // A run that died holding it leaves a stale lock, taken over after this long.
+    constexpr int kStaleMs = 10000;
+    constexpr int kWaitMs = 5000;
+    lock.setStaleLockTime(kStaleMs);
+    if (!lock.tryLock(kWaitMs))
+        return Save(next);
+    QFile file(m_path);
+    quint16 stored = start;
+    if (QFileInfo(m_path).isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(kMaxRecordBytes + 1);
+        if (bytes.size() > kMaxRecordBytes || !ParseRecord(bytes, &stored))
+            stored = start;
+        file.close();
+    }
+    // Numbers wrap: how far each went is counted from start, modulo 2^16.
+    if (quint16(stored - start) > quint16(next - start))
+        return true;
+    return Save(next);
 }

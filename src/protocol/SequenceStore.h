@@ -22,6 +22,11 @@ public:
     // False when it cannot be written; the old record, if any, is then left as it was.
     bool Save(quint16 next) const;
 
+    // Save for runs that may end at the same time (one per unit): under a lock on the record,
+    // the number that went furthest from start, the one every such run loaded, is kept, so
+    // no later run repeats any of their numbers. Alone it saves next, as Save does.
+    bool SaveFurthest(quint16 start, quint16 next) const;
+
     // A random start, never 0.
     static quint16 RandomStart();
 

@@ -219,8 +219,11 @@ constexpr Entry kEntries[] = {
      "holds every one.",
      "Докато това съобщение беше отворено, пристигнаха още %1 съобщения за грешка от "
      "устройството; журналът на обмена пази всички."},
-    {705, "Opens the port at start: auto, usb, or a serial port's name or path.",
-     "Отваря порта при старт: auto, usb или име или път на сериен порт."},
+    {705,
+     "Opens the port at start: auto, usb (usb:PATH or usb:serial=SN: one of several USB "
+     "units), or a serial port's name or path.",
+     "Отваря порта при старт: auto, usb (usb:PATH или usb:serial=SN: едно от няколко USB "
+     "устройства) или име или път на сериен порт."},
     {706, "Interface language: en or bg.", "Език на интерфейса: en или bg."},
     {707, "Unknown value of --lang: %1 (use en or bg).",
      "Непозната стойност на --lang: %1 (използвайте en или bg)."},
@@ -256,8 +259,11 @@ constexpr Entry kEntries[] = {
      "number and SIM identity.",
      "Свързва се и извежда текста на версията, версиите на FW и HW, серийния номер и SIM "
      "идентификатора на устройството."},
-    {771, "The port: auto (search, the default), usb, or a serial port's name or path.",
-     "Портът: auto (търсене, по подразбиране), usb или име или път на сериен порт."},
+    {771,
+     "The port: auto (search, the default), usb (usb:PATH or usb:serial=SN: one of several "
+     "USB units), or a serial port's name or path.",
+     "Портът: auto (търсене, по подразбиране), usb (usb:PATH или usb:serial=SN: едно от "
+     "няколко USB устройства) или име или път на сериен порт."},
     {772, "Reads the status: inputs, outputs, supply and battery voltage, GSM signal level.",
      "Прочита състоянието: входове, изходи, напрежение на захранването и батерията, ниво на "
      "GSM сигнала."},
@@ -606,6 +612,61 @@ constexpr Entry kEntries[] = {
      "Устройството е в своя зареждащ модул: могат да се изпълнят само обновяване на фърмуера "
      "(firmware) и info."},
     {1609, "port tried: %1", "опитан порт: %1"},
+    // Many units: the USB units to choose from, korvel-cli's list and provision.
+    {1750,
+     "Several USB units are attached (%1); name one with --port usb:PATH or --port usb:serial=SN:",
+     "Свързани са няколко USB устройства (%1); посочете едно с --port usb:PATH или --port "
+     "usb:serial=SN:"},
+    {1751,
+     "Lists every attached unit: the serial ports that answer (or those of --ports) and each USB "
+     "unit.",
+     "Изброява всички свързани устройства: серийните портове, които отговарят (или тези от "
+     "--ports), и всяко USB устройство."},
+    {1752,
+     "The same steps on every unit of --ports or --all at once: backup, firmware, settings, "
+     "verify.",
+     "Едни и същи стъпки на всяко устройство от --ports или --all едновременно: архив, фърмуер, "
+     "настройки, проверка."},
+    {1753, "list, provision: these ports only (serial paths, usb:PATH).",
+     "list, provision: само тези портове (серийни пътища, usb:PATH)."},
+    {1754, "provision: every unit list finds.", "provision: всяко устройство, което list намира."},
+    {1755, "provision: the settings file uploaded to every unit.",
+     "provision: файлът с настройки, записван във всяко устройство."},
+    {1756, "provision: the firmware file, sent to a unit whose version differs.",
+     "provision: файлът с фърмуер, изпращан до устройство с друга версия."},
+    {1757, "provision: save each unit's settings first (the default).",
+     "provision: първо запазва настройките на всяко устройство (по подразбиране)."},
+    {1758, "provision: at most N units at a time (default: all at once).",
+     "provision: най-много N устройства едновременно (по подразбиране: всички)."},
+    {1759, "Bad --jobs value: %1 (1 to %2)", "Грешна стойност на --jobs: %1 (от 1 до %2)"},
+    {1760, "%1 does not go with this command.", "%1 не се използва с тази команда."},
+    {1761, "provision needs its units: --ports P1,P2,... or --all, one of the two.",
+     "provision изисква устройствата си: --ports P1,P2,... или --all, едно от двете."},
+    {1762, "--backup and --no-backup cannot go together.",
+     "--backup и --no-backup не могат да се използват заедно."},
+    {1763, "Port", "Порт"},
+    {1764, "Firmware", "Фърмуер"},
+    {1765, "Hardware", "Хардуер"},
+    {1766, "Serial number", "Сериен номер"},
+    {1767, "State", "Състояние"},
+    {1768, "application", "приложение"},
+    {1769, "bootloader", "зареждащ модул"},
+    {1770, "busy (held by another program)", "зает (държи го друга програма)"},
+    {1771, "no answer", "няма отговор"},
+    {1772, "No unit found.", "Не е намерено устройство."},
+    {1773, "Steps", "Стъпки"},
+    {1774, "Outcome", "Резултат"},
+    {1775, "Seconds", "Секунди"},
+    {1776, "done", "готово"},
+    {1777, "backup", "архив"},
+    {1778, "firmware", "фърмуер"},
+    {1779, "settings", "настройки"},
+    {1780, "verify", "проверка"},
+    {1781, "%1 of %2 units done in %3 s", "%1 от %2 устройства готови за %3 s"},
+    {1782, "not started", "не е започнато"},
+    {1783, "the unit's run ended without a result (exit %1)",
+     "работата с устройството завърши без резултат (изход %1)"},
+    {1784, "connect", "свързване"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -134,12 +134,13 @@ bool DeviceSession::RequestWaiting() const {
 
 void DeviceSession::ContinueSequenceNumbers(const QString& recordPath) {
     m_sequenceRecord = recordPath.isEmpty() ? SequenceStore::DefaultPath() : recordPath;
-    m_exchange->SetNextSeqNo(SequenceStore(m_sequenceRecord).LoadNext());
+    m_sequenceStart = SequenceStore(m_sequenceRecord).LoadNext();
+    m_exchange->SetNextSeqNo(m_sequenceStart);
 }
 
 void DeviceSession::SaveSequence() {
     if (!m_sequenceRecord.isEmpty())
-        SequenceStore(m_sequenceRecord).Save(m_exchange->NextSeqNo());
+        SequenceStore(m_sequenceRecord).SaveFurthest(m_sequenceStart, m_exchange->NextSeqNo());
 }
 
 void DeviceSession::Wire() {

@@ -325,6 +325,7 @@ private:
     std::unique_ptr<StatusMonitor> m_monitor;
     SessionOptions m_options;
     std::function<Outcome()> m_backupBeforeLost;
-    QString m_sequenceRecord; // empty: numbers are not carried across runs
+    QString m_sequenceRecord;    // empty: numbers are not carried across runs
+    quint16 m_sequenceStart = 0; // the number loaded from the record
     bool m_active = false;
 };

@@ -38,7 +38,12 @@ bool DeviceSession::MayOpen() const {
 }
 
 QStringList DeviceSession::PortList() const {
-    return m_connection->PortList();
+    QStringList names = m_connection->PortList();
+    // With several USB units attached each is offered by its own name, so one can be picked.
+    const QStringList usb = ConnectionManager::UsbUnitNames();
+    if (usb.size() > 1)
+        names += usb;
+    return names;
 }
 
 // An edit is the operator's only when it changed what the store holds.

@@ -22,7 +22,16 @@ constexpr quint16 kNoSerialRights = 344;
 constexpr quint16 kNoUsbRights = 345;
 constexpr quint16 kDeviceGone = 370;
 constexpr quint16 kHangUp = 371;
+constexpr quint16 kSeveralUsbUnits = 1750;
 const QString kUsbPortName = QStringLiteral("USB");
+
+// The name a connection to the USB unit goes by: "USB", or what --port named it by.
+QString UsbNameOf(const PortOption& port) {
+    if (!port.UsbSerial.isEmpty())
+        return QStringLiteral("usb:serial=") + port.UsbSerial;
+    return port.Path.isEmpty() ? kUsbPortName : UsbPortName(port.Path);
+}
+
 } // namespace
 
 ConnectionManager::ConnectionManager(Exchange& exchange, TrafficLog& log, DeviceIdentity& identity,
@@ -61,7 +70,7 @@ void ConnectionManager::SetSearching(bool searching) {
 Outcome ConnectionManager::Connect(const PortOption& port) {
     if (!MayOpen() || Connected()) {
         const QString asked =
-            port.What == PortOption::Serial ? port.Path.trimmed() : QStringLiteral("USB");
+            port.What == PortOption::Serial ? port.Path.trimmed() : UsbNameOf(port);
         return Outcome::Failure(Outcome::Cause::Busy, StepName::Connect(asked));
     }
     m_openFailure = Outcome::Done();
@@ -71,10 +80,15 @@ Outcome ConnectionManager::Connect(const PortOption& port) {
     case PortOption::Auto:
         Search(0);
         return Outcome::Done();
-    case PortOption::Usb:
-        if (OpenUsbLink(kUsbPortName, OpenTimeout, true, true))
+    case PortOption::Usb: {
+        QString why;
+        if (!SelectUsbUnit(port, &why))
+            return Outcome::Failure(Outcome::Cause::Refused, StepName::Connect(UsbNameOf(port)),
+                                    why);
+        if (OpenUsbLink(UsbNameOf(port), OpenTimeout, true, true))
             return Outcome::Done();
         break;
+    }
     case PortOption::Serial:
         if (OpenComLinkFor(port.Path.trimmed(), OpenTimeout, false))
             return Outcome::Done();
@@ -83,14 +97,47 @@ Outcome ConnectionManager::Connect(const PortOption& port) {
     if (!m_openFailure.Ok())
         return m_openFailure;
     // Opened, but the handshake failed: the exchange knows how.
-    const QString name = port.What == PortOption::Usb ? kUsbPortName : port.Path.trimmed();
+    const QString name = port.What == PortOption::Usb ? UsbNameOf(port) : port.Path.trimmed();
     Outcome o = m_exchange.LastOutcome(StepName::Connect(name));
     if (o.Ok())
         o = Outcome::Failure(Outcome::Cause::DeviceLost, StepName::Connect(name));
     return o;
 }
 
+QStringList ConnectionManager::UsbUnitNames() {
+    QStringList names;
+    for (const HIDComm::Unit& unit :
+         HIDComm::Enumerate(HIDComm::KorvelVendorId, HIDComm::KorvelProductId))
+        names.append(UsbPortName(QString::fromStdString(unit.Path)));
+    return names;
+}
+
+bool ConnectionManager::SelectUsbUnit(const PortOption& port, QString* why) {
+    if (port.NamesUsbUnit()) {
+        m_usb.Hid().Select(port.Path.toStdString(), port.UsbSerial.toStdWString());
+        return true;
+    }
+    m_usb.Hid().Select({}, {});
+    // Plain "usb" takes the one unit; with several, taking the first would be a guess.
+    QStringList units;
+    for (const HIDComm::Unit& unit :
+         HIDComm::Enumerate(HIDComm::KorvelVendorId, HIDComm::KorvelProductId)) {
+        QString name = UsbPortName(QString::fromStdString(unit.Path));
+        if (!unit.SerialNumber.empty())
+            name +=
+                QStringLiteral(" (usb:serial=%1)").arg(QString::fromStdWString(unit.SerialNumber));
+        units.append(name);
+    }
+    if (units.size() < 2)
+        return true;
+    *why = LoadText(kSeveralUsbUnits).arg(units.size()) + QLatin1Char('\n') +
+           units.join(QLatin1Char('\n'));
+    return false;
+}
+
 void ConnectionManager::Search(int deadlineMs, bool firstTickNow) {
+    // The search takes whichever unit answers first, never one named for an earlier connect.
+    m_usb.Hid().Select({}, {});
     m_searchDeadline = deadlineMs > 0 ? QDeadlineTimer(deadlineMs) : QDeadlineTimer::Forever;
     m_searchResumes = deadlineMs <= 0;
     SetSearching(true);

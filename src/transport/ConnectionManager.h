@@ -50,6 +50,8 @@ public:
     bool MayOpen() const;
     // The system's serial ports, sorted as text.
     QStringList PortList() const;
+    // The attached USB units by the names --port takes ("usb:PATH"), in the system's order.
+    static QStringList UsbUnitNames();
 
     // The routines of connecting, as the device's documentation names them.
     bool OpenUsbLink(const QString& name, int timeoutMs, bool logSuccess, bool logMissing);
@@ -100,6 +102,9 @@ private:
     // The link opened: logs it, makes it the exchange's link and runs the handshake.
     bool UseOpenedLink(Link& link, const QString& name, int timeoutMs, bool logSuccess);
     bool HandshakeSteps();
+    // Selects the USB unit the option names for this and every later open; plain "usb" with
+    // several units attached is refused (false), why naming each of them.
+    bool SelectUsbUnit(const PortOption& port, QString* why);
     // The USB unit went away during the handshake and the connection waits for it.
     bool UsbUnitAwaited() const;
 

@@ -32,14 +32,16 @@ HIDComm::~HIDComm() {
 
 namespace {
 
-// The node of the unit hid_open takes (the first one enumerated, with the serial number when
-// one is asked for); empty when none is attached.
+// The node of the unit hid_open takes (the first one enumerated, with the serial number or
+// the path when one is asked for); empty when none is attached.
 std::string NodeOf(unsigned short vendorId, unsigned short productId,
-                   const std::wstring* serialNumber) {
+                   const std::wstring* serialNumber, const std::string& wantedPath = {}) {
     hid_device_info* list = hid_enumerate(vendorId, productId);
     std::string path;
     for (const hid_device_info* d = list; d && path.empty(); d = d->next) {
         if (serialNumber && (!d->serial_number || *serialNumber != d->serial_number))
+            continue;
+        if (!wantedPath.empty() && (!d->path || wantedPath != d->path))
             continue;
         if (d->path)
             path = d->path;
@@ -50,6 +52,25 @@ std::string NodeOf(unsigned short vendorId, unsigned short productId,
 
 } // namespace
 
+std::vector<HIDComm::Unit> HIDComm::Enumerate(quint16 vendorId, quint16 productId) {
+    std::vector<Unit> units;
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    for (const hid_device_info* d = list; d; d = d->next) {
+        if (d->path)
+            units.push_back({d->path, d->serial_number ? d->serial_number : L""});
+    }
+    hid_free_enumeration(list);
+    return units;
+}
+
+void HIDComm::Select(const std::string& path, const std::wstring& serialNumber) {
+    m_path = path;
+    if (serialNumber.empty())
+        m_serialNumber.reset();
+    else
+        m_serialNumber = serialNumber;
+}
+
 HIDComm::OpenResult HIDComm::Open() {
     if (m_device)
         return OpenResult::AlreadyOpen;
@@ -57,7 +78,11 @@ HIDComm::OpenResult HIDComm::Open() {
     // other's answers: the window and korvel-cli lock the node as they lock a serial port.
     // A node that cannot be opened for the lock is left to hid_open to judge.
     const std::string node =
-        NodeOf(m_vendorId, m_productId, m_serialNumber ? &*m_serialNumber : nullptr);
+        NodeOf(m_vendorId, m_productId, m_serialNumber ? &*m_serialNumber : nullptr, m_path);
+    // A unit asked for by name that is not attached is not replaced by another one.
+    const bool named = !m_path.empty() || m_serialNumber;
+    if (named && node.empty())
+        return OpenResult::NoDevice;
     int lock =
         node.empty() ? -1 : ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (lock >= 0) {
@@ -69,8 +94,8 @@ HIDComm::OpenResult HIDComm::Open() {
                 return OpenResult::Busy;
         }
     }
-    m_device =
-        hid_open(m_vendorId, m_productId, m_serialNumber ? m_serialNumber->c_str() : nullptr);
+    // A named unit is opened by the node found for it: the same one that was locked.
+    m_device = named ? hid_open_path(node.c_str()) : hid_open(m_vendorId, m_productId, nullptr);
     if (!m_device) {
         if (lock >= 0)
             ::close(lock);

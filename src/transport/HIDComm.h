@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct hid_device_;
 
@@ -20,6 +21,14 @@ public:
     static constexpr int ReadLineTooLong = -2;
     static constexpr int ReadDeviceError = -1;
 
+    // One attached unit as the system lists it.
+    struct Unit {
+        std::string Path;          // the HID node, what "usb:PATH" names
+        std::wstring SerialNumber; // empty when the device reports none
+    };
+    // Every attached device with the ids, in the system's order.
+    static std::vector<Unit> Enumerate(quint16 vendorId, quint16 productId);
+
     // Throws std::runtime_error "HID initialization failed" or "Bad buffer value".
     HIDComm(quint16 vendorId, quint16 productId, int bufferSize,
             std::optional<std::wstring> serialNumber = std::nullopt);
@@ -33,6 +42,9 @@ public:
         NoDevice, // none attached, or one the user may not open (DevicePresent tells)
         Busy,     // another program of ours holds the unit
     };
+    // Which unit Open takes: by HID path, by serial number, or (both empty) the first one.
+    // Kept for every later open, so a unit reopened after a restart is the same unit.
+    void Select(const std::string& path, const std::wstring& serialNumber);
     OpenResult Open();
     void Close();
     bool IsOpen() const { return m_device != nullptr; }
@@ -57,6 +69,7 @@ private:
     quint16 m_vendorId;
     quint16 m_productId;
     std::optional<std::wstring> m_serialNumber;
+    std::string m_path; // the unit selected by its path; empty: by serial number or any
     int m_bufferSize;
     unsigned char* m_lineBuffer = nullptr;
     int m_cursor = 0;

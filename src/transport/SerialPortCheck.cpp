@@ -85,6 +85,21 @@ Lock LockExclusive(int fd) {
     return Lock::Taken;
 }
 
+bool HeldElsewhere(const QString& devicePath) {
+    const int fd = ::open(QFile::encodeName(devicePath).constData(),
+                          O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    int r = 0;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    const bool held = r != 0 && errno == EWOULDBLOCK;
+    // Closing drops the lock this test took, if it took one.
+    ::close(fd);
+    return held;
+}
+
 void CloseKeepingExclusive(QSerialPort& port) {
     const int copy = port.isOpen() ? ::fcntl(int(port.handle()), F_DUPFD_CLOEXEC, 0) : -1;
     port.close();
@@ -114,6 +129,10 @@ bool IsTerminal(int) {
 
 Lock LockExclusive(int) {
     return Lock::NotTaken;
+}
+
+bool HeldElsewhere(const QString&) {
+    return false;
 }
 
 void CloseKeepingExclusive(QSerialPort& port) {

@@ -28,6 +28,10 @@ enum class Lock { Taken, Busy, NotTaken };
 // available here, which is no reason to refuse the port.
 Lock LockExclusive(int fd);
 
+// Whether another program holds the device at the path (its lock or the terminal's exclusive
+// mode), found without taking it: a port listed as busy is never opened for its unit.
+bool HeldElsewhere(const QString& devicePath);
+
 // QSerialPort's close clears the terminal's exclusive mode, which belongs to the terminal, not
 // to one descriptor. Closing a port refused as busy would take it from the program that holds
 // the port; this closes the port and sets the mode again through a duplicate descriptor.

@@ -162,6 +162,9 @@ void TTopArea::OpenBtnClick() {
     case PortChoice::Com:
         port.What = PortOption::Serial;
         port.Path = PortText().trimmed();
+        // One of several USB units, picked from the list by its "usb:" name.
+        if (ParsePortOption(port.Path).NamesUsbUnit())
+            port = ParsePortOption(port.Path);
         break;
     case PortChoice::None:
         return;
@@ -175,7 +178,9 @@ void TTopArea::OpenBtnClick() {
         return;
     // The operator is told which port and why, and the controls return to closed: a port
     // group left "opened" with nothing connected would invite clicks that do nothing.
-    const QString name = port.What == PortOption::Usb ? QStringLiteral("USB") : port.Path;
+    const QString name = port.What != PortOption::Usb ? port.Path
+                         : port.NamesUsbUnit()        ? PortText()
+                                                      : QStringLiteral("USB");
     if (outcome.Why == Outcome::Cause::CannotOpen)
         m_view->Dialogs().Error(LoadText(334) + QLatin1Char('\n') + outcome.Text());
     else

@@ -205,14 +205,33 @@ void TestCliParts::portOption_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("path");
-    QTest::newRow("auto") << QStringLiteral("auto") << int(PortOption::Auto) << QString();
-    QTest::newRow("AUTO, blanks") << QStringLiteral(" AUTO ") << int(PortOption::Auto) << QString();
-    QTest::newRow("usb") << QStringLiteral("Usb") << int(PortOption::Usb) << QString();
+    QTest::addColumn<QString>("usbSerial");
+    QTest::newRow("auto") << QStringLiteral("auto") << int(PortOption::Auto) << QString()
+                          << QString();
+    QTest::newRow("AUTO, blanks") << QStringLiteral(" AUTO ") << int(PortOption::Auto) << QString()
+                                  << QString();
+    QTest::newRow("usb") << QStringLiteral("Usb") << int(PortOption::Usb) << QString() << QString();
     QTest::newRow("path") << QStringLiteral(" /dev/ttyUSB0 ") << int(PortOption::Serial)
-                          << QStringLiteral("/dev/ttyUSB0");
+                          << QStringLiteral("/dev/ttyUSB0") << QString();
     QTest::newRow("a port named like a word")
-        << QStringLiteral("usb0") << int(PortOption::Serial) << QStringLiteral("usb0");
-    QTest::newRow("empty") << QStringLiteral("  ") << int(PortOption::None) << QString();
+        << QStringLiteral("usb0") << int(PortOption::Serial) << QStringLiteral("usb0") << QString();
+    QTest::newRow("empty") << QStringLiteral("  ") << int(PortOption::None) << QString()
+                           << QString();
+    QTest::newRow("usb:PATH") << QStringLiteral(" usb:/dev/hidraw3 ") << int(PortOption::Usb)
+                              << QStringLiteral("/dev/hidraw3") << QString();
+    QTest::newRow("USB:PATH") << QStringLiteral("USB:/dev/hidraw3") << int(PortOption::Usb)
+                              << QStringLiteral("/dev/hidraw3") << QString();
+    QTest::newRow("usb:serial=SN")
+        << QStringLiteral("usb:serial=2301000123") << int(PortOption::Usb) << QString()
+        << QStringLiteral("2301000123");
+    QTest::newRow("usb:Serial=SN") << QStringLiteral("usb:Serial=AB-7") << int(PortOption::Usb)
+                                   << QString() << QStringLiteral("AB-7");
+    // Neither names a unit: a name that opens nothing, never "any USB unit".
+    QTest::newRow("usb:serial= without a number")
+        << QStringLiteral("usb:serial=") << int(PortOption::Serial) << QStringLiteral("usb:serial=")
+        << QString();
+    QTest::newRow("usb: without a path")
+        << QStringLiteral("usb:") << int(PortOption::Serial) << QStringLiteral("usb:") << QString();
 }
 
 void TestCliParts::portOption() {
@@ -220,6 +239,7 @@ void TestCliParts::portOption() {
     const PortOption option = ParsePortOption(value);
     QTEST(int(option.What), "kind");
     QTEST(option.Path, "path");
+    QTEST(option.UsbSerial, "usbSerial");
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)

@@ -33,6 +33,8 @@ struct Device {
     QList<QByteArray> written;
     std::function<void(const QByteArray&)> sink;
     int openCalls = 0;
+    std::wstring serial;
+    QList<std::pair<std::string, std::wstring>> listed;
 };
 
 Device& Dev() {
@@ -151,7 +153,30 @@ int OpenCalls() {
     return Dev().openCalls;
 }
 
+void SetSerialNumber(const std::wstring& serial) {
+    Dev().serial = serial;
+}
+
+void AddListedUnit(const std::string& path, const std::wstring& serial) {
+    Dev().listed.append({path, serial});
+}
+
 } // namespace FakeHid
+
+namespace {
+
+hid_device_info* NewInfo(const Device& d, const char* path, const std::wstring& serial) {
+    auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
+    if (!info)
+        return nullptr;
+    info->vendor_id = d.vendorId;
+    info->product_id = d.productId;
+    info->path = strdup(path);
+    info->serial_number = serial.empty() ? nullptr : wcsdup(serial.c_str());
+    return info;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -166,23 +191,29 @@ int HID_API_EXPORT HID_API_CALL hid_exit(void) {
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short vendor_id,
                                                                   unsigned short product_id) {
     const Device& d = Dev();
-    if (!d.plugged || (vendor_id && vendor_id != d.vendorId) ||
-        (product_id && product_id != d.productId))
+    if ((vendor_id && vendor_id != d.vendorId) || (product_id && product_id != d.productId))
         return nullptr;
-    auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
-    if (!info)
-        return nullptr;
-    info->vendor_id = d.vendorId;
-    info->product_id = d.productId;
+    hid_device_info* first = nullptr;
+    hid_device_info** next = &first;
     // A node this user may open, unless the device is scripted as refused for rights.
-    info->path = strdup(d.accessDenied ? "/nonexistent/hidraw0" : FakeHid::NodePath());
-    return info;
+    if (d.plugged) {
+        *next = NewInfo(d, d.accessDenied ? "/nonexistent/hidraw0" : FakeHid::NodePath(), d.serial);
+        if (*next)
+            next = &(*next)->next;
+    }
+    for (const auto& unit : d.listed) {
+        *next = NewInfo(d, unit.first.c_str(), unit.second);
+        if (*next)
+            next = &(*next)->next;
+    }
+    return first;
 }
 
 void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* devs) {
     while (devs) {
         hid_device_info* next = devs->next;
         std::free(devs->path);
+        std::free(devs->serial_number);
         std::free(devs);
         devs = next;
     }
@@ -196,6 +227,17 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
     if (!d.plugged || d.accessDenied || d.heldElsewhere || d.open || vendor_id != d.vendorId ||
         product_id != d.productId || serial_number)
         return nullptr; // the scripted device has no serial number
+    d.open = new hid_device_;
+    d.failReads = 0;
+    return d.open;
+}
+
+HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
+    Device& d = Dev();
+    ++d.openCalls;
+    if (!path || std::strcmp(path, FakeHid::NodePath()) != 0 || !d.plugged || d.accessDenied ||
+        d.heldElsewhere || d.open)
+        return nullptr;
     d.open = new hid_device_;
     d.failReads = 0;
     return d.open;

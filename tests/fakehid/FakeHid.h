@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <functional>
+#include <string>
 
 namespace FakeHid {
 
@@ -49,6 +50,12 @@ void ClearWrittenReports();
 // Receives the data bytes of every report written (report id and zero padding removed).
 void SetOutputSink(std::function<void(const QByteArray& data)> sink);
 
-int OpenCalls(); // hid_open calls since Reset
+int OpenCalls(); // hid_open and hid_open_path calls since Reset
+
+// The scripted device's serial number as enumerated (none by default).
+void SetSerialNumber(const std::wstring& serial);
+// Another attached unit: enumerated after the scripted one (when plugged) with this node and
+// serial number, never opened (hid_open_path refuses it).
+void AddListedUnit(const std::string& path, const std::wstring& serial);
 
 } // namespace FakeHid

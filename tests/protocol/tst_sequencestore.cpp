@@ -20,6 +20,8 @@ private slots:
     void missingRecordGivesRandomStart();
     void unusableRecordGivesRandomStart_data();
     void unusableRecordGivesRandomStart();
+    void saveFurthest_data();
+    void saveFurthest();
     void saveFails_data();
     void saveFails();
     void defaultPathFollowsStateHome_data();
@@ -100,6 +102,33 @@ void TestSequenceStore::unusableRecordGivesRandomStart() {
         seen.insert(start);
     }
     QVERIFY(seen.size() > 1);
+}
+
+// Runs that started from the same record (one per unit) end in any order: the record keeps
+// the number that went furthest, counted from where they started, across the wrap too.
+void TestSequenceStore::saveFurthest_data() {
+    QTest::addColumn<int>("stored"); // -1: no record
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("alone") << 100 << 100 << 150 << 150;
+    QTest::newRow("no record") << -1 << 100 << 150 << 150;
+    QTest::newRow("another run went further") << 300 << 100 << 150 << 300;
+    QTest::newRow("this run went further") << 120 << 100 << 150 << 150;
+    QTest::newRow("across the wrap") << 65530 << 65500 << 20 << 20;
+    QTest::newRow("the other across the wrap") << 20 << 65500 << 65530 << 20;
+}
+
+void TestSequenceStore::saveFurthest() {
+    QFETCH(int, stored);
+    QFETCH(int, start);
+    QFETCH(int, next);
+    QTemporaryDir dir;
+    const SequenceStore store(dir.filePath(QStringLiteral("korvel-service/sequence")));
+    if (stored >= 0)
+        QVERIFY(store.Save(quint16(stored)));
+    QVERIFY(store.SaveFurthest(quint16(start), quint16(next)));
+    QTEST(int(store.LoadNext()), "kept");
 }
 
 void TestSequenceStore::saveFails_data() {

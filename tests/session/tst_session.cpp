@@ -66,6 +66,8 @@ private slots:
     void sequenceNumbersGoOn();
     void outcomeTexts_data();
     void outcomeTexts();
+    void oneOfSeveralUsbUnits_data();
+    void oneOfSeveralUsbUnits();
     void usbUnitPulledDuringTheHandshake_data();
     void usbUnitPulledDuringTheHandshake();
     void progressFromTheSession();
@@ -292,6 +294,54 @@ void TestSession::outcomeTexts() {
     QFETCH(QString, bulgarian);
     QCOMPARE(InLanguage(LangEnglish, outcome), english);
     QCOMPARE(InLanguage(LangBulgarian, outcome), bulgarian);
+}
+
+// With several USB units attached "usb" does not guess: it is refused naming each unit, and
+// "usb:PATH" or "usb:serial=SN" opens the one named, never another.
+void TestSession::oneOfSeveralUsbUnits_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("usb") << QStringLiteral("usb") << false;
+    QTest::newRow("usb:PATH") << QStringLiteral("usb:") + QString::fromLatin1(FakeHid::NodePath())
+                              << true;
+    QTest::newRow("usb:serial=SN") << QStringLiteral("usb:serial=2301000123") << true;
+    QTest::newRow("another unit's serial number")
+        << QStringLiteral("usb:serial=2400000077") << false;
+    QTest::newRow("a unit not attached") << QStringLiteral("usb:serial=999") << false;
+}
+
+void TestSession::oneOfSeveralUsbUnits() {
+    QFETCH(QString, port);
+    QFETCH(bool, connects);
+    DeviceSimulator sim;
+    FakeHid::Reset();
+    FakeHid::SetSerialNumber(L"2301000123");
+    FakeHid::Plug();
+    FakeHid::AddListedUnit("/nonexistent/hidraw7", L"2400000077");
+    ConnectFakeHidToSimulator(sim);
+    DeviceSession session;
+    session.Connection().OpenTimeout = 300;
+    const Outcome o = session.Connect(ParsePortOption(port));
+    QCOMPARE(o.Ok(), connects);
+    QCOMPARE(session.IsConnected(), connects);
+    if (connects) {
+        QCOMPARE(session.Unit().Identity().SerialNumber, sim.State().SerialNumber);
+        return;
+    }
+    if (port == QLatin1String("usb")) {
+        QCOMPARE(o.Why, Outcome::Cause::Refused);
+        QVERIFY2(
+            o.Detail.contains(QStringLiteral("usb:") + QString::fromLatin1(FakeHid::NodePath())),
+            qPrintable(o.Detail));
+        QVERIFY2(o.Detail.contains(QStringLiteral("usb:/nonexistent/hidraw7")),
+                 qPrintable(o.Detail));
+        QVERIFY2(o.Detail.contains(QStringLiteral("usb:serial=2400000077")), qPrintable(o.Detail));
+        // The window offers each of them by that name.
+        QVERIFY(session.PortList().contains(QStringLiteral("usb:/nonexistent/hidraw7")));
+    }
+    // Nothing was opened in place of the unit named, or for a guess.
+    QVERIFY(!FakeHid::IsOpen());
+    FakeHid::Reset();
 }
 
 void TestSession::usbUnitPulledDuringTheHandshake_data() {

@@ -14,6 +14,12 @@ struct OptionHelp {
 
 const OptionHelp kOptions[] = {
     {"--port auto|usb|PATH", CliText::CliPortOption},
+    {"--ports P1,P2,...", CliText::PortsOption},
+    {"--all", CliText::AllOption},
+    {"--settings FILE", CliText::SettingsOption},
+    {"--firmware FILE.dat", CliText::FirmwareFileOption},
+    {"--backup", CliText::BackupOption},
+    {"--jobs N", CliText::JobsOption},
     {"--yes, -y", CliText::YesOption},
     {"--lang en|bg", CliText::LangOption},
     {"--verbose", CliText::VerboseOption},
@@ -106,6 +112,15 @@ const std::vector<CliCommand>& CliCommands() {
              true},
         };
         list.insert(list.end(), rest.begin(), rest.end());
+        CliCommand listUnits{"list", "", 0, 0, CliText::ListCommand, nullptr, {}};
+        listUnits.ManyUnits = true;
+        CliCommand provision{"provision", "", 0, 0, CliText::ProvisionCommand, nullptr, {}};
+        provision.ManyUnits = true;
+        CliCommand unit{"provision-unit", "", 0, 0, 0, &CliRunner::ProvisionUnit, {}};
+        unit.Hidden = true;
+        list.push_back(listUnits);
+        list.push_back(provision);
+        list.push_back(unit);
         return list;
     }();
     return commands;
@@ -143,8 +158,10 @@ QString CliCommandUsage(const CliCommand& command) {
 QString CliHelpText() {
     QString text = LoadText(CliText::Usage) + QStringLiteral("\n\n");
     text += LoadText(CliText::CommandsHeading) + QLatin1Char('\n');
-    for (const CliCommand& c : CliCommands())
-        AddRow(&text, CliCommandUsage(c), LoadText(c.DescriptionId));
+    for (const CliCommand& c : CliCommands()) {
+        if (!c.Hidden)
+            AddRow(&text, CliCommandUsage(c), LoadText(c.DescriptionId));
+    }
     text += QLatin1Char('\n') + LoadText(CliText::OptionsHeading) + QLatin1Char('\n');
     for (const OptionHelp& o : kOptions)
         AddRow(&text, QLatin1String(o.Names), LoadText(o.DescriptionId));

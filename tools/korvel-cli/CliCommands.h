@@ -32,6 +32,10 @@ struct CliCommand {
     bool ReadsFirmwareFile = false;
     // A row of the session's operation table: planned before the port opens, then run.
     const OperationSpec* Operation = nullptr;
+    // Works on many units, each in a run of its own (ManyUnits.h); Run is not used.
+    bool ManyUnits = false;
+    // Run by provision for each unit, not by the operator: left out of the help.
+    bool Hidden = false;
 };
 
 const std::vector<CliCommand>& CliCommands();

@@ -10,7 +10,9 @@ bool TakesValue(const QString& name) {
     return name == QLatin1String("--port") || name == QLatin1String("--lang") ||
            name == QLatin1String("--capture") || name == QLatin1String("--key") ||
            name == QLatin1String("--interval") || name == QLatin1String("--chunk-wait") ||
-           name == QLatin1String("--restart-wait");
+           name == QLatin1String("--restart-wait") || name == QLatin1String("--ports") ||
+           name == QLatin1String("--settings") || name == QLatin1String("--firmware") ||
+           name == QLatin1String("--jobs");
 }
 
 bool ReadLanguage(const QString& value, int* language) {
@@ -110,6 +112,27 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                     fail(LoadText(CliText::BadWaitSeconds).arg(name, value).arg(least).arg(kMost));
                 else
                     (chunk ? options->ChunkWaitSeconds : options->RestartWaitSeconds) = seconds;
+            } else if (name == QLatin1String("--ports")) {
+                options->Ports.clear();
+                for (const QString& port : value.split(QLatin1Char(','))) {
+                    if (!port.trimmed().isEmpty() && !options->Ports.contains(port.trimmed()))
+                        options->Ports.append(port.trimmed());
+                }
+                if (options->Ports.isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+            } else if (name == QLatin1String("--settings") || name == QLatin1String("--firmware")) {
+                if (value.isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                (name == QLatin1String("--settings") ? options->SettingsPath
+                                                     : options->FirmwarePath) = value;
+            } else if (name == QLatin1String("--jobs")) {
+                constexpr int kMostJobs = 64;
+                bool ok = false;
+                const int jobs = value.trimmed().toInt(&ok);
+                if (!ok || jobs < 1 || jobs > kMostJobs)
+                    fail(LoadText(CliText::BadJobs).arg(value).arg(kMostJobs));
+                else
+                    options->Jobs = jobs;
             } else if (name == QLatin1String("--key")) {
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
@@ -129,6 +152,12 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Json = true;
         } else if (name == QLatin1String("--no-backup")) {
             options->NoBackup = true;
+        } else if (name == QLatin1String("--all")) {
+            options->All = true;
+        } else if (name == QLatin1String("--backup")) {
+            options->BackupAsked = true;
+        } else if (name == QLatin1String("--report-progress")) {
+            options->ReportProgress = true;
         } else if (name == QLatin1String("--no-wait")) {
             options->NoWait = true;
         } else if (name == QLatin1String("--verify")) {
@@ -170,6 +199,37 @@ bool CheckCommandOptions(const CliOptions& options, QString* error) {
     if (options.Csv && options.Json) {
         *error = LoadText(CliText::CsvOrJson);
         return false;
+    }
+    // The options of the commands over many units go with them only.
+    const bool provision = options.Command == QLatin1String("provision");
+    const bool unitRun = options.Command == QLatin1String("provision-unit");
+    const bool list = options.Command == QLatin1String("list");
+    const char* notHere = nullptr;
+    if (!options.Ports.isEmpty() && !provision && !list)
+        notHere = "--ports";
+    else if (options.All && !provision)
+        notHere = "--all";
+    else if (options.Jobs != 0 && !provision)
+        notHere = "--jobs";
+    else if (options.BackupAsked && !provision)
+        notHere = "--backup";
+    else if (!options.SettingsPath.isEmpty() && !provision && !unitRun)
+        notHere = "--settings";
+    else if (!options.FirmwarePath.isEmpty() && !provision && !unitRun)
+        notHere = "--firmware";
+    if (notHere) {
+        *error = LoadText(CliText::OnlyWithCommand).arg(QLatin1String(notHere));
+        return false;
+    }
+    if (provision) {
+        if (options.Ports.isEmpty() == !options.All) {
+            *error = LoadText(CliText::PortsOrAll);
+            return false;
+        }
+        if (options.BackupAsked && options.NoBackup) {
+            *error = LoadText(CliText::BackupOrNot);
+            return false;
+        }
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 struct CliOptions {
-    QString Port = QStringLiteral("auto"); // --port auto|usb|PATH
+    QString Port = QStringLiteral("auto"); // --port auto|usb|usb:PATH|usb:serial=SN|PATH
     bool AssumeYes = false;                // --yes
     bool Verbose = false;                  // --verbose
     QString CapturePath;                   // --capture FILE
@@ -21,6 +21,13 @@ struct CliOptions {
     bool Watch = false;                    // --watch (status)
     int IntervalSeconds = 0;               // --interval S (status --watch); 0: not given
     bool Csv = false;                      // --csv (status --watch)
+    QStringList Ports;                     // --ports P1,P2,... (list, provision)
+    bool All = false;                      // --all (provision: every unit list finds)
+    QString SettingsPath;                  // --settings FILE (provision)
+    QString FirmwarePath;                  // --firmware DAT (provision)
+    bool BackupAsked = false;              // --backup (provision; the default there)
+    int Jobs = 0;                          // --jobs N (provision); 0: every unit at once
+    bool ReportProgress = false; // --report-progress: a unit's run tells its steps to provision
     bool Help = false;
     bool Version = false;
     QString Command;

@@ -20,8 +20,9 @@ namespace {
 constexpr quint16 kIsFolder = 1202;
 constexpr quint16 kNotAFile = 1204;
 
-// Why the firmware file cannot be read, or empty when it can. Only a regular file is opened:
-// a pipe would block the run before the port is ever opened.
+} // namespace
+
+// Only a regular file is opened: a pipe would block the run before the port is ever opened.
 QString FirmwareFileProblem(const QString& path) {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(path);
@@ -34,8 +35,6 @@ QString FirmwareFileProblem(const QString& path) {
         return file.errorString();
     return QString();
 }
-
-} // namespace
 
 bool CliRunner::CheckFilesFirst(const CliCommand& command) {
     const QString path = m_options.Arguments.value(0);

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 
 #include <exception>
@@ -123,15 +124,19 @@ int CliRunner::RunCommand() {
     const CliCommand* command = FindCliCommand(m_options.Command);
     if (!command)
         return CliExit::Usage;
-    if (command->ReadsLinesFile) {
+    // A unit's run of provision takes its settings file by --settings.
+    const bool unitRun = command->Run == &CliRunner::ProvisionUnit;
+    m_linesPath = unitRun                   ? m_options.SettingsPath
+                  : command->ReadsLinesFile ? m_options.Arguments.value(0)
+                                            : QString();
+    if (!m_linesPath.isEmpty()) {
         // A file that cannot be read is told before any port is opened; it changes nothing.
-        const QString path = m_options.Arguments.value(0);
         QString reason;
-        if (!ReadLinesFile(path, &m_fileLines, &reason)) {
-            ReportReadError(&m_notices, path, reason);
+        if (!ReadLinesFile(m_linesPath, &m_fileLines, &reason)) {
+            ReportReadError(&m_notices, m_linesPath, reason);
             return CliExit::Usage;
         }
-        if (command->ChecksSettingsFile && !CheckFileFirst())
+        if ((unitRun || command->ChecksSettingsFile) && !CheckFileFirst())
             return CliExit::Usage;
     }
     if (!CheckFilesFirst(*command))
@@ -345,9 +350,11 @@ int CliRunner::Info() {
 
 void CliRunner::FollowProgress(const QString& label) {
     DeviceSession* session = m_session.get();
-    m_progressLinks.append(QObject::connect(
-        session, &DeviceSession::OperationProgress, session,
-        [this, label](int done, int total) { m_progress.Show(label, done, total); }));
+    m_progressLinks.append(QObject::connect(session, &DeviceSession::OperationProgress, session,
+                                            [this, label](int done, int total) {
+                                                m_progress.Show(label, done, total);
+                                                ReportUnitProgress(done, total);
+                                            }));
     m_progressLinks.append(QObject::connect(session, &DeviceSession::OperationFinished, session,
                                             [this](const Outcome&) { m_progress.End(); }));
 }
@@ -429,7 +436,8 @@ bool CliRunner::SettleBeforeConnecting() {
         m_plan = m_session->PlanOperation(*row->Operation);
         // The unit's settings are saved first unless --no-backup.
         m_plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup);
-    } else if (command == QLatin1String("upload"))
+    } else if (command == QLatin1String("upload") ||
+               (command == QLatin1String("provision-unit") && !m_fileLines.isEmpty()))
         m_plan = PlanFileTexts();
     else
         return true;
@@ -466,6 +474,12 @@ Outcome CliRunner::Backup() {
 }
 
 int CliRunner::Firmware() {
+    return RunFirmware(m_options.Arguments.at(0), false, nullptr);
+}
+
+int CliRunner::RunFirmware(const QString& path, bool onlyIfDiffers, bool* sent) {
+    if (sent)
+        *sent = false;
     if (!m_options.KeyPath.isEmpty())
         m_session->SetFirmwareKey(ReadFirmwareKeyFile(m_options.KeyPath));
     // Which key is used, never what it holds.
@@ -477,9 +491,17 @@ int CliRunner::Firmware() {
                  << Qt::endl;
     }
     // The file, its warning and the confirmation are settled before the update sends anything.
-    OperationPlan plan = m_session->PlanFirmware(m_options.Arguments.at(0));
-    // A file that clears the unit's settings gets them saved first, unless --no-backup.
-    plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup);
+    OperationPlan plan = m_session->PlanFirmware(path);
+    // A unit that runs the file's version already keeps it.
+    if (onlyIfDiffers && !plan.Refused() && !Session().Identity().BootloaderMode &&
+        int(std::llround(Session().PreparedFirmware().Version * 100)) ==
+            Session().Identity().FwVersion)
+        return CliExit::Ok;
+    if (sent)
+        *sent = true;
+    // A file that clears the unit's settings gets them saved first, unless --no-backup (or a
+    // backup was made before, as provision does).
+    plan.Answer(PlanQuestion::Kind::Backup, !m_options.NoBackup && !onlyIfDiffers);
     if (!Settle(plan)) {
         if (!plan.Refused())
             return Finish(plan.NotApproved());
@@ -501,6 +523,7 @@ int CliRunner::Firmware() {
             const qint64 sent = count > 0 ? size * p / count : 0;
             m_progress.Show(LoadText(CliText::FirmwareTab), p, count,
                             ProgressLine::Rate(sent, sending.elapsed(), size - sent));
+            ReportUnitProgress(p, count);
         });
     // While the unit takes its time to ask for the next chunk, the line says how long.
     const QMetaObject::Connection waiting = QObject::connect(

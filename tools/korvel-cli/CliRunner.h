@@ -41,6 +41,9 @@ struct CliTimeouts {
     static CliTimeouts FromEnvironment();
 };
 
+// Why the firmware file cannot be read, or empty when it can (CliPreChecks.cpp).
+QString FirmwareFileProblem(const QString& path);
+
 class CliRunner {
 public:
     CliRunner(const CliOptions& options, CliStreams streams, CliTimeouts timeouts);
@@ -64,6 +67,9 @@ public:
     int Diff();
     // upload --verify: every setting read back and compared with what was written.
     int Verify(const QStringList& written);
+    // One unit's part of provision (ProvisionUnit.cpp): backup, firmware when the unit's
+    // version differs, settings upload, verify; its --json object names the steps done.
+    int ProvisionUnit();
 
 private:
     int RunCommand();
@@ -96,6 +102,13 @@ private:
     // The failure's one line: step and cause, and how far the operation got.
     QString FailureLine(const Outcome& outcome) const;
     void OnTrafficLine(const QString& line);
+    // The firmware file at path sent as "firmware" does; onlyIfDiffers: a unit running the
+    // file's version already is left as it is (sent false) and the backup is not asked for.
+    int RunFirmware(const QString& path, bool onlyIfDiffers, bool* sent);
+    // --report-progress: the step a unit's run is at, and its counts, one line each on the
+    // standard error for provision to show ("@step KEY", "@progress DONE TOTAL").
+    void ReportUnitStep(const QString& key);
+    void ReportUnitProgress(int done, int total);
     QString Version(int hundredths) const;
     // The status request as "Read status" sends it.
     Outcome ReadStatus();
@@ -137,6 +150,7 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     QList<QMetaObject::Connection> m_progressLinks;
     QStringList m_fileLines; // the command's settings file or script, read before connecting
+    QString m_linesPath;     // ... and where it was read from
     // --json: the command's result fields, and the failure that ended it with its words.
     QJsonObject m_json;
     Outcome m_failure;

@@ -97,14 +97,14 @@ bool CliRunner::CheckFileFirst() {
         return false;
     }
     if (settingsLines == 0) {
-        m_dialogs.Error(LoadText(CliText::NoSettingsLine).arg(m_options.Arguments.value(0)));
+        m_dialogs.Error(LoadText(CliText::NoSettingsLine).arg(m_linesPath));
         return false;
     }
     return true;
 }
 
 void CliRunner::TellLines(quint16 textId, const QList<SkippedLine>& lines) {
-    const QString path = m_options.Arguments.value(0);
+    const QString& path = m_linesPath;
     for (const SkippedLine& line : lines) {
         const QString text =
             LoadText(textId).arg(path, QString::number(line.Number), line.Reason, line.Text);
@@ -208,6 +208,7 @@ int CliRunner::Upload() {
     if (!upload.Ok() || !m_options.Verify)
         return Finish(upload);
     // What was sent, texts in the form the unit got, before the read-back replaces it.
+    ReportUnitStep(QStringLiteral("verify"));
     return Verify(SettingsLines());
 }
 

@@ -9,6 +9,7 @@
 #include "CliOptions.h"
 #include "CliRunner.h"
 #include "CliTexts.h"
+#include "ManyUnits.h"
 #include "resources/RuntimeFolder.h"
 #include "resources/StringTable.h"
 
@@ -83,6 +84,15 @@ int main(int argc, char** argv) {
     QTextStream in(stdin);
     const bool interactive = isatty(STDIN_FILENO) == 1;
     CliStreams streams{out, err, interactive ? &in : nullptr, isatty(STDERR_FILENO) == 1};
+    if (command->ManyUnits) {
+        const CliTimeouts timeouts = CliTimeouts::FromEnvironment();
+        const int result = options.Command == QLatin1String("list")
+                               ? ListUnits(options, streams, timeouts)
+                               : Provision(options, streams, timeouts);
+        out.flush();
+        err.flush();
+        return result;
+    }
     CliRunner runner(options, streams, CliTimeouts::FromEnvironment());
     const int result = runner.Run();
     out.flush();

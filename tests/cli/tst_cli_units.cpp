@@ -1,0 +1,184 @@
+// korvel-cli over many units: list finds every unit on the ports it is given and leaves a port
+// another program holds alone; provision runs the same steps on every unit, and a unit lost
+// part-way fails alone, named in the table with its step and cause.
+
+#include "CliRig.h"
+
+#include "CliTexts.h"
+
+#include "protocol/Outcome.h"
+#include "resources/StringTable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// One more simulated serial unit beside the rig's own.
+struct ExtraUnit {
+    explicit ExtraUnit(const QString& serial) {
+        ready = port.Open();
+        if (ready)
+            port.Attach(&sim);
+        sim.State().SerialNumber = serial;
+        QObject::connect(&sim, &DeviceSimulator::LineReceived, &sim, [this] { ++lines; });
+    }
+    DeviceSimulator sim;
+    PtyPort port;
+    bool ready = false;
+    int lines = 0;
+};
+
+QString English(quint16 id) {
+    return TextIn(LangEnglish, id);
+}
+
+} // namespace
+
+class TestCliUnits : public QObject {
+    Q_OBJECT
+private slots:
+    void listFindsUnitsAndLeavesBusyPortAlone();
+    void provisionGoesOnPastALostUnit();
+    void provisionRefusesBadInputFirst_data();
+    void provisionRefusesBadInputFirst();
+};
+
+void TestCliUnits::listFindsUnitsAndLeavesBusyPortAlone() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.State().SerialNumber = QStringLiteral("2400000001");
+    ExtraUnit second(QStringLiteral("2400000002"));
+    ExtraUnit held(QStringLiteral("2400000003"));
+    QVERIFY(second.ready && held.ready);
+    // Another program holds the third port: its lock is taken, as the tool's own open does.
+    const int holder = ::open(QFile::encodeName(held.port.SlavePath()).constData(),
+                              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const QString missing = rig.StateFolder() + QStringLiteral("/no-such-port");
+
+    const CliResult r = rig.Run(
+        {QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--ports"),
+         QStringList{rig.Path(), second.port.SlavePath(), held.port.SlavePath(), missing}.join(
+             QLatin1Char(','))});
+    ::close(holder);
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QJsonArray units = QJsonDocument::fromJson(r.Out.toUtf8()).array();
+    QCOMPARE(units.size(), 4);
+    const auto unit = [&units](int i) { return units.at(i).toObject(); };
+    QCOMPARE(unit(0).value(QStringLiteral("serial")).toString(), QStringLiteral("2400000001"));
+    QCOMPARE(unit(1).value(QStringLiteral("serial")).toString(), QStringLiteral("2400000002"));
+    for (int i : {0, 1}) {
+        QCOMPARE(unit(i).value(QStringLiteral("state")).toString(), QStringLiteral("application"));
+        QCOMPARE(unit(i).value(QStringLiteral("firmware")).toString(), QStringLiteral("2.12"));
+        QCOMPARE(unit(i).value(QStringLiteral("bootloader")).toBool(true), false);
+    }
+    QCOMPARE(unit(2).value(QStringLiteral("state")).toString(), QStringLiteral("busy"));
+    QCOMPARE(unit(3).value(QStringLiteral("state")).toString(), QStringLiteral("noAnswer"));
+    // The busy port was never opened: its unit heard nothing.
+    QCOMPARE(held.lines, 0);
+}
+
+void TestCliUnits::provisionGoesOnPastALostUnit() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    const QString file = rig.StateFolder() + QStringLiteral("/settings.txt");
+    const CliResult saved = rig.Run({QStringLiteral("save"), file});
+    QVERIFY2(saved.ExitCode == 0, qPrintable(Why(saved)));
+    rig.Commands.clear();
+
+    std::vector<std::unique_ptr<ExtraUnit>> extra;
+    for (const char* serial : {"2400000002", "2400000003", "2400000004"}) {
+        extra.push_back(std::make_unique<ExtraUnit>(QLatin1String(serial)));
+        QVERIFY(extra.back()->ready);
+    }
+    // The third extra unit goes away part-way through its upload.
+    ExtraUnit& lost = *extra.at(1);
+    const QString lostPath = lost.port.SlavePath();
+    QObject::connect(&lost.sim, &DeviceSimulator::LineReceived, &lost.sim, [&lost] {
+        if (lost.lines == 600)
+            QTimer::singleShot(0, &lost.port, [&lost] { lost.port.Close(); });
+    });
+    QStringList ports{rig.Path()};
+    for (const auto& unit : extra)
+        ports.append(unit->port.SlavePath());
+
+    SetUiLanguage(LangEnglish);
+    const CliResult r = rig.Run({QStringLiteral("provision"), QStringLiteral("--ports"),
+                                 ports.join(QLatin1Char(',')), QStringLiteral("--settings"), file,
+                                 QStringLiteral("--verify")});
+    QVERIFY2(r.Finished && r.ExitCode == 1, qPrintable(Why(r)));
+    const QStringList rows = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 6); // headings, four units, the count
+    for (int i = 1; i <= 4; ++i) {
+        const QString& row = rows.at(i);
+        if (row.startsWith(lostPath)) {
+            // The step of provision, then the operation's own step and cause.
+            QVERIFY2(row.contains(English(CliText::StepSettings) + QStringLiteral(": ")),
+                     qPrintable(row));
+            QVERIFY2(row.contains(Outcome::Failure(Outcome::Cause::DeviceLost, {}).CauseText()),
+                     qPrintable(row));
+        } else {
+            QVERIFY2(row.contains(English(CliText::OutcomeDone)), qPrintable(row));
+            QVERIFY2(row.contains(English(CliText::StepVerify)), qPrintable(row));
+        }
+    }
+    QVERIFY(rows.at(5).startsWith(QStringLiteral("3 of 4")));
+    // Every unit that stayed got the whole upload and the read-back.
+    for (const auto& unit : extra) {
+        if (unit.get() != &lost)
+            QCOMPARE(unit->lines, rig.Commands.size());
+    }
+}
+
+void TestCliUnits::provisionRefusesBadInputFirst_data() {
+    QTest::addColumn<QStringList>("arguments"); // PORT: the simulated unit
+    QTest::newRow("no units named") << QStringList{QStringLiteral("--verify")};
+    QTest::newRow("--ports and --all")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"), QStringLiteral("--all")};
+    QTest::newRow("--jobs 0") << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                                             QStringLiteral("--jobs"), QStringLiteral("0")};
+    QTest::newRow("--backup and --no-backup")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--backup"), QStringLiteral("--no-backup")};
+    QTest::newRow("settings file missing")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--settings"), QStringLiteral("/nonexistent/settings.txt")};
+    QTest::newRow("settings file with a bad line")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--settings"), QStringLiteral("BAD")};
+    QTest::newRow("firmware file missing")
+        << QStringList{QStringLiteral("--ports"), QStringLiteral("PORT"),
+                       QStringLiteral("--firmware"), QStringLiteral("/nonexistent/fw.dat")};
+}
+
+// Bad input is told before any port opens: exit 2 and nothing reaches any unit.
+void TestCliUnits::provisionRefusesBadInputFirst() {
+    QFETCH(QStringList, arguments);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    const QString bad = rig.StateFolder() + QStringLiteral("/bad.txt");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("$$375,4,9\r\n"); // call retries outside their range
+    file.close();
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PORT$")), rig.Path());
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^BAD$")), bad);
+    const CliResult r = rig.Run(QStringList{QStringLiteral("provision")} + arguments);
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(!r.Err.trimmed().isEmpty(), qPrintable(Why(r)));
+    QVERIFY(rig.Commands.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliUnits)
+#include "tst_cli_units.moc"
