@@ -6,8 +6,10 @@
 #include "korvel-sim/UsbSocketPort.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +159,7 @@ private slots:
     void exchangesAndFailsOnceUnplugged();
     void cliReadsUnitOverUsb();
     void cliLosesUnitUnpluggedMidway();
+    void cliListsSerialAndUsbUnits();
 
 private:
     Shim m_shim;
@@ -294,6 +297,46 @@ void TestHidSim::cliLosesUnitUnpluggedMidway() {
              QStringLiteral("2301000123"));
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
+}
+
+// Units of both kinds at once: two on pseudo-terminals, one on USB, each known by its serial
+// number.
+void TestHidSim::cliListsSerialAndUsbUnits() {
+    QTemporaryDir units;
+    QTemporaryDir state;
+    QProcess usb;
+    StartSim(usb, units, {QStringLiteral("--serial"), QStringLiteral("2301000003")});
+    QProcess serial[2];
+    QStringList ports;
+    for (int i = 0; i < 2; ++i) {
+        serial[i].start(QStringLiteral(KORVEL_SIM_PROGRAM),
+                        {QStringLiteral("--baud"), QStringLiteral("0"), QStringLiteral("--serial"),
+                         QStringLiteral("230100000%1").arg(i + 1)});
+        QVERIFY(serial[i].waitForStarted());
+        QTRY_VERIFY(serial[i].canReadLine());
+        ports << QString::fromLocal8Bit(serial[i].readLine()).trimmed();
+    }
+
+    const Run run = RunCli(ProgramEnvironment(units, state),
+                           {QStringLiteral("--json"), QStringLiteral("--ports"),
+                            ports.join(QLatin1Char(',')), QStringLiteral("list")});
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    const QJsonArray listed = QJsonDocument::fromJson(run.Out.trimmed()).array();
+    QMap<QString, QString> serialByPort;
+    for (const QJsonValue& unit : listed)
+        serialByPort.insert(unit.toObject().value(QStringLiteral("port")).toString(),
+                            unit.toObject().value(QStringLiteral("serial")).toString());
+    QCOMPARE(serialByPort.size(), 3);
+    QCOMPARE(serialByPort.value(ports[0]), QStringLiteral("2301000001"));
+    QCOMPARE(serialByPort.value(ports[1]), QStringLiteral("2301000002"));
+    QCOMPARE(serialByPort.value(QStringLiteral("usb:") +
+                                units.filePath(QStringLiteral("2301000003.sock"))),
+             QStringLiteral("2301000003"));
+
+    for (QProcess* sim : {&usb, &serial[0], &serial[1]}) {
+        sim->terminate();
+        QVERIFY(sim->waitForFinished(5000));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHidSim)
