@@ -209,7 +209,7 @@ constexpr Entry kEntries[] = {
      "До първи отговорил: Спира обажданията след първия отговор\nС отговор от всички: Обажда се на "
      "всички контакти"},
     {624, "0-disable, 5-180 sec", "0-изключено, 5-180 сек"},
-    {700, "Dock mode", "Режим 'Dock'"},
+    {700, "Dock mode", "Прикачен към прозореца"},
     {701, "Stay on top", "Режим 'Stay on top'"},
     {702, "Auto", "Авто"},
     {703, "… [%1 characters in all; the capture file keeps the whole line]",
@@ -606,6 +606,12 @@ constexpr Entry kEntries[] = {
      "Устройството е в своя зареждащ модул: могат да се изпълнят само обновяване на фърмуера "
      "(firmware) и info."},
     {1609, "port tried: %1", "опитан порт: %1"},
+    // The file dialog's words for what a file is, which Qt's own Bulgarian texts lack.
+    {1800, "Folder", "Папка"},
+    {1801, "File", "Файл"},
+    {1802, "%1 File", "Файл %1"},
+    {1803, "Drive", "Дял"},
+    {1804, "Shortcut", "Пряк път"},
 };
 
 constexpr bool StrictlyAscending() {
