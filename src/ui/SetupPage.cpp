@@ -132,8 +132,8 @@ QSize TSetupPage::sizeHint() const {
 
 int TSetupPage::OneRowWidth(bool least) const {
     // Each group as wide as it asks (its texts in this language), the spacing between them and
-    // the scrolling area's frame.
-    // The extra parameters count even before a unit shows them: the room is kept for them.
+    // the scrolling area's frame. The extra parameters count even before a unit shows them: the
+    // room is kept for them.
     const int device =
         least ? DeviceNameGB->minimumSizeHint().width() : DeviceNameGB->sizeHint().width();
     return device + ExtraParamsWidth() + SettingsGB->sizeHint().width() +

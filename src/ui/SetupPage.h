@@ -13,6 +13,7 @@
 #include <memory>
 
 class TSettingFields;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -96,7 +97,7 @@ private:
     // The controls of the page's single settings, built from their rows.
     std::unique_ptr<TSettingFields> m_fields;
     QScrollArea* SetupScroll = nullptr;
-    class QGridLayout* m_groups = nullptr;
+    QGridLayout* m_groups = nullptr;
     bool m_oneRow = false;
     QGroupBox* ExtraParamsGB = nullptr;
     QGroupBox* SettingsGB = nullptr;
