@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -267,9 +268,10 @@ void DeviceOperations::Information(quint16 textId) {
 Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, quint16 successText,
                                      bool holdsControls) {
     // One operation at a time, also when a click slips through.
-    OperationScope busy(m_gate, holdsControls ? OperationGate::Controls::Held
-                                              : OperationGate::Controls::Kept);
-    if (!busy.Entered())
+    std::optional<OperationScope> busy(std::in_place, m_gate,
+                                       holdsControls ? OperationGate::Controls::Held
+                                                     : OperationGate::Controls::Kept);
+    if (!busy->Entered())
         return Outcome::Failure(Outcome::Cause::Busy, QString());
     QPointer<DeviceOperations> self(this);
     Outcome outcome;
@@ -283,6 +285,9 @@ Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, qui
         return outcome;
     m_total = 0;
     emit Finished(outcome);
+    // A box is no operation: the operation has ended before its box shows, so the monitor's
+    // readings and the enabling go on while the operator reads it.
+    busy.reset();
     if (outcome.Ok() && successText)
         Information(successText);
     return outcome;

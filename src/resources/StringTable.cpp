@@ -209,7 +209,7 @@ constexpr Entry kEntries[] = {
      "До първи отговорил: Спира обажданията след първия отговор\nС отговор от всички: Обажда се на "
      "всички контакти"},
     {624, "0-disable, 5-180 sec", "0-изключено, 5-180 сек"},
-    {700, "Dock mode", "Режим 'Dock'"},
+    {700, "Dock mode", "Прикачен към прозореца"},
     {701, "Stay on top", "Режим 'Stay on top'"},
     {702, "Auto", "Авто"},
     {703, "… [%1 characters in all; the capture file keeps the whole line]",
@@ -667,6 +667,12 @@ constexpr Entry kEntries[] = {
     {1783, "the unit's run ended without a result (exit %1)",
      "работата с устройството завърши без резултат (изход %1)"},
     {1784, "connect", "свързване"},
+    // The file dialog's words for what a file is, which Qt's own Bulgarian texts lack.
+    {1800, "Folder", "Папка"},
+    {1801, "File", "Файл"},
+    {1802, "%1 File", "Файл %1"},
+    {1803, "Drive", "Дял"},
+    {1804, "Shortcut", "Пряк път"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -26,6 +26,15 @@ QString Volts(double v) {
 QString Bit(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
+// A serial number is digits; anything else a unit tells is quoted so the row keeps its columns.
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 } // namespace
 
 QString MonitorTime(qint64 ms) {
@@ -34,13 +43,13 @@ QString MonitorTime(qint64 ms) {
 }
 
 QString MonitorCsvHeader() {
-    return QStringLiteral("time,in1,in2,out1,out2,signal,supply,battery");
+    return QStringLiteral("time,in1,in2,out1,out2,signal,supply,battery,unit");
 }
 
 QString MonitorCsvRow(const MonitorReading& r) {
-    return QStringList{MonitorTime(r.Ms), Bit(r.In1),      Bit(r.In2),
-                       Bit(r.Out1),       Bit(r.Out2),     QString::number(r.Signal),
-                       Volts(r.Supply),   Volts(r.Battery)}
+    return QStringList{MonitorTime(r.Ms), Bit(r.In1),       Bit(r.In2),
+                       Bit(r.Out1),       Bit(r.Out2),      QString::number(r.Signal),
+                       Volts(r.Supply),   Volts(r.Battery), CsvField(r.Unit)}
         .join(QLatin1Char(','));
 }
 
@@ -54,6 +63,7 @@ QString MonitorJsonLine(const MonitorReading& r) {
     o.insert(QStringLiteral("signal"), r.Signal);
     o.insert(QStringLiteral("supply"), r.Supply);
     o.insert(QStringLiteral("battery"), r.Battery);
+    o.insert(QStringLiteral("unit"), r.Unit);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

@@ -7,12 +7,12 @@
 
 #include <QString>
 
-// "time,in1,in2,out1,out2,signal,supply,battery"
+// "time,in1,in2,out1,out2,signal,supply,battery,unit" (unit: the serial number)
 QString MonitorCsvHeader();
 // ISO 8601 time with the offset from UTC, 1/0 for active/inactive, numbers with ".".
 QString MonitorCsvRow(const MonitorReading& reading);
 // One JSON object: time (ISO 8601), in1, in2, out1, out2 (true = active/on), signal (%),
-// supply and battery (volts).
+// supply and battery (volts), unit (the serial number).
 QString MonitorJsonLine(const MonitorReading& reading);
 // One line in the current language.
 QString MonitorTextLine(const MonitorReading& reading);

@@ -22,7 +22,26 @@ MonitorHistory::MonitorHistory()
                MonitorRing<MonitorSample>(ReadingCapacity)},
       m_rows(ReadingCapacity), m_events(EventCapacity) {}
 
+quint16 MonitorHistory::UnitIndex(const QString& unit) {
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        if (m_units[i] == unit)
+            return quint16(i);
+    // More units than an index holds in one day is no workbench; the last one takes the rest.
+    if (m_units.size() > 0xFFFF)
+        return 0xFFFF;
+    m_units.push_back(unit);
+    return quint16(m_units.size() - 1);
+}
+
 void MonitorHistory::Append(const MonitorReading& r) {
+    const quint16 unit = UnitIndex(r.Unit);
+    if (m_unitKnown && unit != m_unit) {
+        // Another unit: its readings are a stretch of their own, its states no change.
+        EndStretch(r.Ms);
+        m_statesKnown = false;
+    }
+    m_unit = unit;
+    m_unitKnown = true;
     const double values[] = {double(r.Signal), r.Supply, r.Battery};
     for (std::size_t i = 0; i < m_series.size(); ++i)
         m_series[i].Push({r.Ms, float(values[i])});
@@ -32,6 +51,7 @@ void MonitorHistory::Append(const MonitorReading& r) {
     row.Signal = quint8(qBound(0, r.Signal, 255));
     row.Supply = Centi(r.Supply);
     row.Battery = Centi(r.Battery);
+    row.Unit = unit;
     m_rows.Push(row);
     if (m_statesKnown) {
         for (int bit = 0; bit < 4; ++bit) {
@@ -66,6 +86,9 @@ void MonitorHistory::Clear() {
     m_statesKnown = false;
     m_states = 0;
     m_inStretch = false;
+    m_units.clear();
+    m_unitKnown = false;
+    m_unit = 0;
 }
 
 void MonitorHistory::Prune(qint64 nowMs) {
@@ -91,6 +114,7 @@ MonitorReading MonitorHistory::ReadingAt(std::size_t i) const {
     r.Signal = row.Signal;
     r.Supply = row.Supply / 100.0;
     r.Battery = row.Battery / 100.0;
+    r.Unit = row.Unit < m_units.size() ? m_units[row.Unit] : QString();
     return r;
 }
 

@@ -2,14 +2,18 @@
 // What the status monitor has seen in the last 24 hours, held in memory and bounded: one ring
 // per series (signal, supply, battery) with the time of each value, the readings as rows for
 // export, and the changes of the inputs and outputs as events. A lost link or a pause ends
-// the current stretch: a gap mark that nothing draws a line across.
+// the current stretch: a gap mark that nothing draws a line across. Each reading names the
+// unit it came from; a reading of another unit than the one before starts a stretch of its
+// own, so no line joins two units and no change is counted between them.
 
 #include "session/MonitorRing.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 // One status reading; true is active (inputs) or on (outputs).
 struct MonitorReading {
@@ -21,6 +25,7 @@ struct MonitorReading {
     int Signal = 0;     // percent
     double Supply = 0;  // volts
     double Battery = 0; // volts
+    QString Unit;       // the unit's serial number as it told it (may be empty)
 };
 
 enum class MonitorSeries { Signal, Supply, Battery };
@@ -84,7 +89,9 @@ private:
         quint8 Signal = 0;
         quint16 Supply = 0;  // centivolts
         quint16 Battery = 0; // centivolts
+        quint16 Unit = 0;    // index into m_units
     };
+    quint16 UnitIndex(const QString& unit);
     void Prune(qint64 nowMs);
 
     std::array<MonitorRing<MonitorSample>, 3> m_series;
@@ -94,4 +101,7 @@ private:
     bool m_statesKnown = false;
     quint8 m_states = 0;
     bool m_inStretch = false;
+    std::vector<QString> m_units; // the units read, in the order first read
+    bool m_unitKnown = false;
+    quint16 m_unit = 0; // of the last reading
 };

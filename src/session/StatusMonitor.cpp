@@ -117,6 +117,7 @@ void StatusMonitor::Finished(ExchangeResult result) {
             r.Signal = m_status.SignalLevel;
             r.Supply = m_status.SupplyVoltage;
             r.Battery = m_status.BatteryVoltage;
+            r.Unit = m_identity.SerialNumber;
             m_history.Append(r);
             emit ReadingAdded(r);
         }

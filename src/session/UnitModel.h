@@ -125,6 +125,10 @@ public:
     bool ReadFromThisUnit(Setting s) const { return HeldByThisUnit(ClaimOf(s)); }
     // Every row of a table that has rows.
     bool NumbersReadFromThisUnit() const;
+    // The value shown was changed (loaded from a file or typed) since it was last read from a
+    // unit or uploaded to one: the pages mark it until it is uploaded or read again.
+    bool ChangedSinceUnit(Setting s) const { return Edited(ClaimOf(s)); }
+    bool RowChangedSinceUnit(int id) const { return Edited(ClaimOfRow(id)); }
     // Held by the unit connected now, loaded from a file or typed by the operator: an upload
     // needs no question.
     bool Confirmed(Setting s) const;
@@ -141,6 +145,9 @@ signals:
     void LinkChanged();
 
 private:
+    static bool Edited(const ValueClaim& c) {
+        return c.From == ValueClaim::File || c.From == ValueClaim::Operator;
+    }
     bool ThisUnit(const ValueClaim& c) const;
     bool HeldByThisUnit(const ValueClaim& c) const;
     ValueClaim UnitClaim(bool written) const;

@@ -29,6 +29,10 @@ int OutputOf(Setting s) {
     return s == Setting::Out1 ? 1 : 2;
 }
 
+OperationName Named(quint16 id) {
+    return [id] { return LoadText(id); };
+}
+
 } // namespace
 
 TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
@@ -53,11 +57,11 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // The per-field buttons: the setting their control shows.
     const auto read = [this](Setting s) {
-        Run(LoadText(600) + QStringLiteral(": ") + CaptionOf(s),
+        Run([s] { return LoadText(600) + QStringLiteral(": ") + CaptionOf(s); },
             [this, s] { return m_session.ReadSetting(s); });
     };
     const auto upload = [this](Setting s) {
-        const QString what = LoadText(601) + QStringLiteral(": ") + CaptionOf(s);
+        const auto what = [s] { return LoadText(601) + QStringLiteral(": ") + CaptionOf(s); };
         if (!CanRun())
             return;
         OperationPlan plan = m_session.PlanUpload({s}, CaptionOf(s));
@@ -72,8 +76,9 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 
     // Whole tabs, the number group, status, outputs, restart and factory settings.
     const auto tab = [this](TabOperation op, quint16 button, quint16 tabName) {
-        const QString what =
-            LoadText(button) + QStringLiteral(" (") + LoadText(tabName) + QLatin1Char(')');
+        const auto what = [button, tabName] {
+            return LoadText(button) + QStringLiteral(" (") + LoadText(tabName) + QLatin1Char(')');
+        };
         const bool upload =
             op == TabOperation::UploadDeviceSetup || op == TabOperation::UploadInOuts;
         const bool setupTab =
@@ -100,15 +105,15 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     connect(&inOut, &TInOutPage::UploadPageClicked, this,
             [tab] { tab(TabOperation::UploadInOuts, 107, 2); });
     connect(&setup, &TSetupPage::ReadAllNumbersClicked, this,
-            [this] { Run(LoadText(104), [this] { return m_session.ReadAllNumbers(); }); });
+            [this] { Run(Named(104), [this] { return m_session.ReadAllNumbers(); }); });
     connect(&setup, &TSetupPage::UploadNumbersClicked, this,
-            [this] { Run(LoadText(105), [this] { return m_session.UploadChangedNumbers(); }); });
+            [this] { Run(Named(105), [this] { return m_session.UploadChangedNumbers(); }); });
     connect(&setup, &TSetupPage::ReadFirstFiveClicked, this,
-            [this] { Run(LoadText(120), [this] { return m_session.ReadFirstFive(); }); });
+            [this] { Run(Named(120), [this] { return m_session.ReadFirstFive(); }); });
     connect(&inOut, &TInOutPage::ReadStatusClicked, this,
-            [this] { Run(LoadText(112), [this] { return m_session.ReadStatus(); }); });
+            [this] { Run(Named(112), [this] { return m_session.ReadStatus(); }); });
     connect(&inOut, &TInOutPage::SwitchOutputClicked, this, [this](int output) {
-        Run(LoadText(output == 1 ? 1124 : 1125),
+        Run(Named(output == 1 ? 1124 : 1125),
             [this, output] { return m_session.SwitchOutput(output); });
     });
     // Asked before they start; a No ends them as declined without sending anything.
@@ -119,7 +124,7 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
         QPointer<TDeviceConfigBinding> self(this);
         Settle(plan);
         if (self) // a No still ends as declined, told like any outcome
-            Run(LoadText(op->CaptionId),
+            Run(Named(op->CaptionId),
                 [this, op, plan] { return m_session.RunOperation(*op, plan); });
     });
 
@@ -137,16 +142,34 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
                                      setup.IncomingCallTable(), setup.ActionInsTable(), this);
     m_grid->MayRun = [this] { return CanRun(); };
     m_grid->ReadRow = [this](int id) {
-        Run(LoadText(600) + QStringLiteral(": ") + StepName::NumbersRow(id),
+        Run([id] { return LoadText(600) + QStringLiteral(": ") + StepName::NumbersRow(id); },
             [this, id] { return m_session.ReadNumberRow(id); });
     };
     m_grid->UploadRow = [this](int id) {
-        Run(LoadText(601) + QStringLiteral(": ") + StepName::NumbersRow(id),
+        Run([id] { return LoadText(601) + QStringLiteral(": ") + StepName::NumbersRow(id); },
             [this, id] { return m_session.UploadNumberRow(id); });
     };
 
+    // Values and rows changed since they were last read or uploaded, as the unit model says.
+    const UnitModel& unit = session.Unit();
+    m_grid->MarkChangedRows([&unit](int id) { return unit.RowChangedSinceUnit(id); });
+    connect(&unit, &UnitModel::Changed, this, [this] { ShowChangedMarks(); });
+
     ShowAllValues();
     ShowStatus();
+    ShowChangedMarks();
+}
+
+void TDeviceConfigBinding::ShowChangedMarks() {
+    const UnitModel& unit = m_session.Unit();
+    for (int i = 0; i < SettingCount; ++i) {
+        const Setting s = Setting(i);
+        if (OnSetupPage(s))
+            m_setup.MarkChanged(s, unit.ChangedSinceUnit(s));
+        else
+            m_inOut.MarkChanged(s, unit.ChangedSinceUnit(s));
+    }
+    m_grid->ShowChangedRows();
 }
 
 bool TDeviceConfigBinding::CanRun() const {
@@ -155,7 +178,7 @@ bool TDeviceConfigBinding::CanRun() const {
     return (!MayRun || MayRun()) && m_session.MayStartOperation();
 }
 
-void TDeviceConfigBinding::Run(const QString& what, const std::function<Outcome()>& action) {
+void TDeviceConfigBinding::Run(const OperationName& what, const std::function<Outcome()>& action) {
     // One operation at a time: a click that slips through while another waits is ignored.
     if (!CanRun())
         return;

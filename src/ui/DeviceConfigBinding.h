@@ -20,6 +20,9 @@ class TInOutPage;
 class TNumbersGridBinding;
 class TSetupPage;
 
+// An operation's name in the operator's words, asked anew in the language of the moment.
+using OperationName = std::function<QString()>;
+
 class TDeviceConfigBinding : public QObject {
     Q_OBJECT
 public:
@@ -43,15 +46,16 @@ public:
 
 signals:
     // An operation the operator started here starts, and has ended.
-    void OperationStarted(const QString& what);
+    void OperationStarted(const OperationName& what);
     void OperationEnded(const Outcome& outcome);
 
 private:
     void ShowValue(Setting setting);
+    void ShowChangedMarks();
     void TakeSetupValue(Setting s);
     void TakeInOutValue(Setting s);
     bool CanRun() const;
-    void Run(const QString& what, const std::function<Outcome()>& action);
+    void Run(const OperationName& what, const std::function<Outcome()>& action);
     // The plan settled by the window; false when the operation must not run.
     bool Settle(OperationPlan& plan);
 

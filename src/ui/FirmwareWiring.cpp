@@ -33,7 +33,7 @@ void TKVServMainF::FWUpdBtnClick() {
     // operation running.
     if (!self || IsBusy() || (!go && !plan.Refused()))
         return;
-    StartOperation(LoadText(kFirmwarePage));
+    StartOperation([] { return LoadText(kFirmwarePage); });
     ShowOutcome(m_session->UpdateFirmware(plan));
 }
 

@@ -300,3 +300,7 @@ void TInOutPage::ShowValuesOrigin(const QString& text) {
 void TInOutPage::MarkFault(Setting setting, const QString& why) {
     m_fields->MarkFault(setting, why);
 }
+
+void TInOutPage::MarkChanged(Setting setting, bool changed) {
+    m_fields->MarkChanged(setting, changed);
+}

@@ -50,6 +50,8 @@ public:
     void FocusField(Setting setting);
     // Marks a value its row refuses on its field (why: the check's words; empty: clears it).
     void MarkFault(Setting setting, const QString& why);
+    // Marks a value changed since it was last read or uploaded.
+    void MarkChanged(Setting setting, bool changed);
 
 signals:
     void ValueEdited(Setting setting);

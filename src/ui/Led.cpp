@@ -13,6 +13,13 @@ void TLed::SetLit(bool lit) {
     update();
 }
 
+void TLed::SetKnown(bool known) {
+    if (m_known == known)
+        return;
+    m_known = known;
+    update();
+}
+
 void TLed::SetColours(const QColor& lit, const QColor& unlit) {
     m_litColour = lit;
     m_unlitColour = unlit;
@@ -23,7 +30,9 @@ void TLed::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = m_lit ? m_litColour : m_unlitColour;
-    if (!isEnabled())
+    if (!m_known)
+        fill = UnknownColour();
+    else if (!isEnabled())
         fill = m_lit ? QColor(150, 200, 150) : QColor(150, 150, 150);
     p.setPen(QColor(40, 40, 40));
     p.setBrush(fill);

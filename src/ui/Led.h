@@ -1,6 +1,7 @@
 #pragma once
 // A round lamp: bright green while lit, dark when not, greyed while disabled; or in colours of
-// its own (the state panels' red for active, lime otherwise).
+// its own (the state panels' red for active, lime otherwise). Grey while its state is not known
+// (nothing read yet).
 
 #include <QColor>
 #include <QWidget>
@@ -13,6 +14,9 @@ public:
     bool IsLit() const { return m_lit; }
     void SetLit(bool lit);
     void SetColours(const QColor& lit, const QColor& unlit);
+    bool IsKnown() const { return m_known; }
+    void SetKnown(bool known);
+    static QColor UnknownColour() { return QColor(160, 160, 160); }
 
     QSize sizeHint() const override { return {16, 16}; }
 
@@ -21,6 +25,7 @@ protected:
 
 private:
     bool m_lit = false;
+    bool m_known = true;
     QColor m_litColour{0, 230, 0};
     QColor m_unlitColour{0, 90, 0};
 };

@@ -226,7 +226,7 @@ void TKVServMainF::BuildLayout() {
 void TKVServMainF::FormCreate() {
     ProgramVersionText = QStringLiteral(KORVEL_VERSION_TEXT);
     setWindowTitle(StartCaption());
-    Tabset->setEnabled(false);
+    SetTabsetEnabled(false);
     DockTrafficView(m_storedDocked);
     m_setup->FillLookupTables();
     LanguageCBoxPropertiesEditValueChanged();

@@ -57,7 +57,7 @@ public:
     OperatorDialogs& Dialogs() override;
     // An operation the operator started: its name and progress on the status bar while it
     // runs; its outcome there afterwards, and a failure also in a box.
-    void StartOperation(const QString& what);
+    void StartOperation(const std::function<QString()>& what);
     void ShowOperationProgress(int done, int total);
     void ShowOutcome(const Outcome& outcome);
     QString LastOutcomeText() const { return m_lastOutcomeText; }
@@ -106,7 +106,10 @@ public:
     void ShowPlainCaption() override;
     void SetFWUpdBtnEnabled(bool enabled) override;
     void SetStopUpdBtnEnabled(bool enabled) override;
+    // The pages that talk to the unit open while a port is open; the "Monitor" page stays open
+    // without one, so its history can still be viewed and exported.
     void SetTabsetEnabled(bool enabled) override;
+    bool PagesEnabled() const { return m_pagesEnabled; }
 
     // IdentityView: what the identified device shows.
     void ShowDeviceCaption(const QString& versionText) override;
@@ -129,6 +132,7 @@ protected:
 
 private:
     void BuildLayout();
+    void ApplyPageEnabling();
     void BindDeviceConfig();
     void FormCloseQuery();
     void FormClose();
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<TEnablingRules> m_rules;
     std::unique_ptr<TDeviceConfigBinding> m_deviceConfig;
 
+    bool m_pagesEnabled = false; // a port is open: the pages that talk to the unit are open
     bool m_updateWanted = false; // the port group allows "UPDATE" (the unit model decides too)
     bool m_storedDocked = true;
     bool m_storedViewShown = false;
@@ -186,7 +191,7 @@ private:
     bool m_closing = false;
     bool m_shownOnce = false;
     QString m_lastOutcomeText;
-    QString m_operationName;
+    std::function<QString()> m_operationName;
     std::unique_ptr<TStatusBarView> m_statusView;
     std::unique_ptr<TPaintPacer> m_paintPacer;
     // The progress shown at the screen's pace, not per exchange (a progress bar repaints at

@@ -8,6 +8,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
+#include "ui/MonitorPage.h"
 #include "ui/PaintPacer.h"
 #include "ui/ScriptPage.h"
 #include "ui/SetupPage.h"
@@ -36,6 +37,17 @@ void TKVServMainF::SetUpdateMode(bool on) {
         Tabset->setTabEnabled(Tabset->indexOf(m_script), true);
         m_script->SetUploadEnabled(true);
         Tabset->setCurrentWidget(m_firmware);
+    }
+    ApplyPageEnabling(); // a tab opened here stays shut without a port
+}
+
+void TKVServMainF::ApplyPageEnabling() {
+    // The tab bar stays usable, so the "Monitor" page can be reached without a port; the other
+    // pages are shut as a whole while no port is open, and their tabs as the update mode says.
+    for (int i = 0; i < Tabset->count(); ++i) {
+        QWidget* page = Tabset->widget(i);
+        if (page != m_monitor)
+            page->setEnabled(m_pagesEnabled && Tabset->isTabEnabled(i));
     }
 }
 
@@ -79,7 +91,8 @@ void TKVServMainF::SetStopUpdBtnEnabled(bool enabled) {
 }
 
 void TKVServMainF::SetTabsetEnabled(bool enabled) {
-    Tabset->setEnabled(enabled);
+    m_pagesEnabled = enabled;
+    ApplyPageEnabling();
 }
 
 void TKVServMainF::ShowDeviceCaption(const QString& versionText) {

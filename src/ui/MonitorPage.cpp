@@ -112,6 +112,7 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
         m_leds[i] = MakeNamed<TLed>(ledNames[i]);
         // The colours of the In/Out page's state panels: red while active or on.
         m_leds[i]->SetColours(PanelColour::Active(), PanelColour::Inactive());
+        m_leds[i]->SetKnown(false); // grey until the first reading tells the state
         m_ledNames[i] = new QLabel;
         m_changed[i] = MakeNamed<QLabel>(changedNames[i]);
         lamps->addWidget(m_leds[i], i, 0);
@@ -251,6 +252,7 @@ void TMonitorPage::ShowLamps() {
     const MonitorReading last = any ? m_history->LastReading() : MonitorReading();
     for (int i = 0; i < 4; ++i) {
         m_leds[i]->SetLit(any && ItemActive(last, i));
+        m_leds[i]->SetKnown(any);
         const qint64 at = m_history->LastChange(MonitorItem(i));
         m_changed[i]->setText(
             at > 0 ? LoadText(kChanged).arg(QDateTime::fromMSecsSinceEpoch(at).toString(

@@ -76,7 +76,17 @@ void TNumbersGridColours::SetHeaderText(int section, const QString& text) {
     emit headerDataChanged(Qt::Horizontal, section, section);
 }
 
+void TNumbersGridColours::RowMarksChanged() {
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, NumbersMT::ColName), index(rows - 1, NumbersMT::ColName),
+                         {Qt::BackgroundRole});
+}
+
 QVariant TNumbersGridColours::data(const QModelIndex& index, int role) const {
+    if (role == Qt::BackgroundRole && index.column() == NumbersMT::ColName && RowChanged &&
+        RowChanged(QIdentityProxyModel::data(index.siblingAtColumn(NumbersMT::ColID)).toInt()))
+        return QBrush(QColor::fromRgb(QRgb(ChangedRgb)));
     if (role == Qt::BackgroundRole) {
         const QVariant rgb = QIdentityProxyModel::data(index, NumbersMT::BackgroundRgbRole);
         if (rgb.isValid())
@@ -228,6 +238,15 @@ TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersTable& table,
         if (view)
             view->setCurrentIndex(colours->index(row, NumbersMT::ColNumber));
     });
+}
+
+void TNumbersGridBinding::MarkChangedRows(std::function<bool(int id)> changed) {
+    m_colours->RowChanged = std::move(changed);
+    ShowChangedRows();
+}
+
+void TNumbersGridBinding::ShowChangedRows() {
+    m_colours->RowMarksChanged();
 }
 
 void TNumbersGridBinding::FitColumns() {

@@ -34,6 +34,12 @@ public:
                         int role = Qt::DisplayRole) const override;
     // The text shown for a column's header; the table's own text until set.
     void SetHeaderText(int section, const QString& text);
+    // Whether the row of that ID changed since it was last read or uploaded: its first cell
+    // is marked. Ask again with RowMarksChanged.
+    std::function<bool(int id)> RowChanged;
+    void RowMarksChanged();
+
+    static constexpr quint32 ChangedRgb = 0xFFF2A8; // as a changed setting's field
 
 private:
     QHash<int, QString> m_headers;
@@ -93,6 +99,10 @@ public:
 
     TNumbersButtonDelegate* ReadButtons() const { return m_read; }
     TNumbersButtonDelegate* UploadButtons() const { return m_upload; }
+    // Rows changed since they were last read or uploaded are marked as the predicate says;
+    // ShowChangedRows asks it again.
+    void MarkChangedRows(std::function<bool(int id)> changed);
+    void ShowChangedRows();
 
     // Whether a row button may start its exchange now (not while another operation waits).
     std::function<bool()> MayRun;

@@ -68,7 +68,7 @@ void TKVServMainF::WireScript() {
     connect(m_script, &TScriptPage::UploadClicked, this, [this] {
         if (IsBusy())
             return;
-        StartOperation(LoadText(kSendScript));
+        StartOperation([] { return LoadText(kSendScript); });
         ShowOutcome(m_session->SendScript());
     });
 }

@@ -223,6 +223,24 @@ void TSettingFields::MarkFault(Setting s, const QString& why) const {
     if (!marked)
         field->setProperty("plainToolTip", field->toolTip());
     field->setProperty("valueFault", !why.isEmpty());
-    field->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background-color: #ffd0d0;"));
+    PaintMarks(field);
     field->setToolTip(why.isEmpty() ? field->property("plainToolTip").toString() : why);
+}
+
+void TSettingFields::MarkChanged(Setting s, bool changed) const {
+    QWidget* field = Of(s).Field;
+    if (field->property("changedSinceRead").toBool() == changed)
+        return;
+    field->setProperty("changedSinceRead", changed);
+    PaintMarks(field);
+}
+
+void TSettingFields::PaintMarks(QWidget* field) {
+    // A refused value outweighs a changed one: it cannot be uploaded as it is.
+    if (field->property("valueFault").toBool())
+        field->setStyleSheet(QStringLiteral("background-color: #ffd0d0;"));
+    else if (field->property("changedSinceRead").toBool())
+        field->setStyleSheet(QStringLiteral("background-color: #fff2a8;"));
+    else
+        field->setStyleSheet(QString());
 }

@@ -49,11 +49,17 @@ public:
     // A value its row refuses is marked where it stands: colour, and the check's words as the
     // field's hint until the value is right again (why empty).
     void MarkFault(Setting s, const QString& why) const;
+    // A value changed since it was last read or uploaded (from a file, typed) is marked by a
+    // colour of its own until it is uploaded or read again (the properties "changedSinceRead"
+    // and "valueFault" tell the marks a field has).
+    void MarkChanged(Setting s, bool changed) const;
     // Shows the settings the unit holds and hides those it does not.
     void ShowHeld(const VersionFeatures& features) const;
     // Whether the unit holds a setting of the group (in that grid column; -1: any).
     static bool AnyHeld(const VersionFeatures& features, SettingGroup group, int column = -1);
 
 private:
+    static void PaintMarks(QWidget* field);
+
     std::vector<TSettingControls> m_controls;
 };

@@ -10,6 +10,7 @@
 #include "ui/SettingFields.h"
 #include "ui/WidgetNaming.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,12 +21,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kSpinWidth = 90;
+// An ICCID has at most 20 digits; serial numbers have 10.
+constexpr int kLongestSimId = 20;
+constexpr int kLongestSerial = 10;
 
 QLineEdit* MakeReadOnlyEdit(const char* name) {
     auto* edit = MakeNamed<QLineEdit>(name);
@@ -68,6 +75,7 @@ TSetupPage::TSetupPage(QWidget* parent)
     SetupScroll->setWidgetResizable(true);
     SetupScroll->setFrameShape(QFrame::NoFrame);
     SetupScroll->setWidget(BuildContent());
+    SetupScroll->widget()->installEventFilter(this);
     // Never taller than its groups: the room left goes to the grid.
     SetupScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
@@ -111,10 +119,91 @@ TSetupPage::~TSetupPage() = default;
 
 QSize TSetupPage::sizeHint() const {
     QSize hint = QWidget::sizeHint();
-    // The extra parameters are three setting rows, as SettingsGB below them is.
-    if (ExtraParamsGB->isHidden())
+    // Wide enough for the setting groups in one row, so that none of them scrolls.
+    const QMargins around = layout()->contentsMargins();
+    // A few characters more: what a unit tells (its version, its texts) may widen a group.
+    const int reserve = 4 * fontMetrics().averageCharWidth();
+    hint.setWidth(std::max(hint.width(), OneRowWidth() + reserve + around.left() + around.right()));
+    // Narrower, the extra parameters are three setting rows, as SettingsGB below them is.
+    if (!m_oneRow && ExtraParamsGB->isHidden())
         hint.rheight() += SettingsGB->sizeHint().height();
     return hint;
+}
+
+int TSetupPage::OneRowWidth(bool least) const {
+    // Each group as wide as it asks (its texts in this language), the spacing between them and
+    // the scrolling area's frame. The extra parameters count even before a unit shows them: the
+    // room is kept for them.
+    const int device =
+        least ? DeviceNameGB->minimumSizeHint().width() : DeviceNameGB->sizeHint().width();
+    return device + ExtraParamsWidth() + SettingsGB->sizeHint().width() +
+           2 * m_groups->horizontalSpacing() + 2 * SetupScroll->frameWidth();
+}
+
+int TSetupPage::ExtraParamsWidth() const {
+    // Caption, field and the two buttons in their grid columns, each as wide as its widest.
+    int columns[4] = {0, 0, 0, 0};
+    for (const Setting s : SettingsInGroup(SettingGroup::ExtraParams)) {
+        const TSettingControls& c = m_fields->Of(s);
+        const QWidget* parts[4] = {c.Label, c.Field, c.Read, c.Upload};
+        for (int i = 0; i < 4; ++i)
+            if (parts[i])
+                columns[i] = std::max(columns[i], parts[i]->sizeHint().width());
+        // A caption that reads otherwise on a unit that can turn SMS replies off.
+        const SettingSpec& spec = SpecOf(s);
+        if (c.Label && spec.Texts.AltCaption) {
+            const QFontMetrics metrics = c.Label->fontMetrics();
+            const int beside =
+                c.Label->sizeHint().width() - metrics.horizontalAdvance(c.Label->text());
+            for (const quint16 id : {spec.CaptionId, spec.Texts.AltCaption})
+                columns[0] = std::max(columns[0], metrics.horizontalAdvance(LoadText(id)) + beside);
+        }
+    }
+    auto* grid = static_cast<const QGridLayout*>(ExtraParamsGB->layout());
+    const QMargins margins = grid->contentsMargins();
+    const int inside = columns[0] + columns[1] + columns[2] + columns[3] +
+                       3 * grid->horizontalSpacing() + margins.left() + margins.right();
+    return std::max(
+        {inside, ExtraParamsGB->sizeHint().width(), ExtraParamsGB->minimumSizeHint().width()});
+}
+
+void TSetupPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FollowWidth();
+}
+
+bool TSetupPage::eventFilter(QObject* watched, QEvent* event) {
+    // The groups asked for other room (a caption, a unit's identity, a language): one row may
+    // fit now, or no longer.
+    if (event->type() == QEvent::LayoutRequest && watched == SetupScroll->widget())
+        FollowWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSetupPage::FollowWidth() {
+    const QMargins around = layout()->contentsMargins();
+    const bool oneRow = width() - around.left() - around.right() >= OneRowWidth(true);
+    if (oneRow != m_oneRow)
+        ArrangeGroups(oneRow);
+}
+
+void TSetupPage::ArrangeGroups(bool oneRow) {
+    m_oneRow = oneRow;
+    for (QWidget* group : {static_cast<QWidget*>(DeviceNameGB),
+                           static_cast<QWidget*>(ExtraParamsGB), static_cast<QWidget*>(SettingsGB)})
+        m_groups->removeWidget(group);
+    // The device's identity first, as it is what a technician checks on opening the page.
+    if (oneRow) {
+        m_groups->addWidget(DeviceNameGB, 0, 0, Qt::AlignTop);
+        m_groups->addWidget(ExtraParamsGB, 0, 1, Qt::AlignTop);
+        m_groups->addWidget(SettingsGB, 0, 2, Qt::AlignTop);
+    } else {
+        m_groups->addWidget(DeviceNameGB, 0, 0, 2, 1, Qt::AlignTop);
+        m_groups->addWidget(ExtraParamsGB, 0, 1, Qt::AlignTop);
+        m_groups->addWidget(SettingsGB, 1, 1, Qt::AlignTop);
+    }
+    if (SetupScroll && SetupScroll->widget()) // not yet while the page is built
+        FitSettingsArea();
 }
 
 QWidget* TSetupPage::BuildContent() {
@@ -175,14 +264,12 @@ QWidget* TSetupPage::BuildContent() {
     device->addWidget(SIMEdit, 3, 1);
     device->setColumnStretch(1, 1);
 
-    // Side by side, so that the grid below keeps the height: the device's identity first, as
-    // it is what a technician checks on opening the page.
-    columns->addWidget(DeviceNameGB, 0, 0, 2, 1, Qt::AlignTop);
-    columns->addWidget(ExtraParamsGB, 0, 1, Qt::AlignTop);
-    columns->addWidget(SettingsGB, 1, 1, Qt::AlignTop);
+    // Side by side, so that the grid below keeps the height. The device's identity takes what
+    // room is left; the setting groups keep the width their texts need.
+    m_groups = columns;
     columns->setColumnStretch(0, 1);
-    columns->setColumnStretch(1, 1);
     columns->setRowStretch(2, 1);
+    ArrangeGroups(false);
     return content;
 }
 
@@ -224,8 +311,16 @@ void TSetupPage::Relabel(bool unauthorizedSmsDisable) {
     Caption(ReadFirstFiveBtn, 120);
     Caption(ReadSetupBtn, 106);
     Caption(UploadSetupBtn, 107);
+    // The longest serial number and SIM ID a unit tells, whole, in the font of the moment.
+    const QFontMetrics metrics = SIMEdit->fontMetrics();
+    const int frame = 2 * SIMEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    SIMEdit->setMinimumWidth(metrics.horizontalAdvance(QString(kLongestSimId, QLatin1Char('8'))) +
+                             frame);
+    SerialNumEdit->setMinimumWidth(
+        metrics.horizontalAdvance(QString(kLongestSerial, QLatin1Char('8'))) + frame);
     m_fields->Relabel(unauthorizedSmsDisable);
     FitSettingsArea(); // the groups are as wide as their texts in this language
+    FollowWidth();
 }
 
 void TSetupPage::ShowDevInfoCaption(const QString& text) {
@@ -245,6 +340,7 @@ void TSetupPage::ShowVersionFeatures(const VersionFeatures& f) {
     // A group whose settings this unit has none of is not shown at all.
     ExtraParamsGB->setVisible(TSettingFields::AnyHeld(f, SettingGroup::ExtraParams));
     FitSettingsArea();
+    FollowWidth();
 }
 
 void TSetupPage::FitSettingsArea() {
@@ -273,4 +369,8 @@ void TSetupPage::ShowValuesOrigin(const QString& text) {
 
 void TSetupPage::MarkFault(Setting setting, const QString& why) {
     m_fields->MarkFault(setting, why);
+}
+
+void TSetupPage::MarkChanged(Setting setting, bool changed) {
+    m_fields->MarkChanged(setting, changed);
 }

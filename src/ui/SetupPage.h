@@ -13,6 +13,7 @@
 #include <memory>
 
 class TSettingFields;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,12 @@ public:
     // With room for the groups a unit's firmware may still show: the window's first size
     // leaves space for them above the grid's rows.
     QSize sizeHint() const override;
+    // The groups of single settings stand side by side in one row when the page is this wide
+    // (then nothing of them scrolls); narrower, the two setting groups stand one above the
+    // other beside the device's identity.
+    // least: the device's identity at its least width (it takes what is left); otherwise at
+    // the width it asks for.
+    int OneRowWidth(bool least = false) const;
 
     // Bind points of the settings values model.
     QVariant Value(Setting setting) const;
@@ -61,6 +68,8 @@ public:
     void FocusField(Setting setting);
     // Marks a value its row refuses on its field (why: the check's words; empty: clears it).
     void MarkFault(Setting setting, const QString& why);
+    // Marks a value changed since it was last read or uploaded.
+    void MarkChanged(Setting setting, bool changed);
 
 signals:
     void ValueEdited(Setting setting);
@@ -72,13 +81,24 @@ signals:
     void ReadPageClicked();   // ReadSetupBtn
     void UploadPageClicked(); // UploadSetupBtn
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* BuildContent();
     void FitSettingsArea();
+    void ArrangeGroups(bool oneRow);
+    // One row or two, as the page's width allows now.
+    void FollowWidth();
+    // As wide as the extra parameters ask when the unit shows them all.
+    int ExtraParamsWidth() const;
 
     // The controls of the page's single settings, built from their rows.
     std::unique_ptr<TSettingFields> m_fields;
     QScrollArea* SetupScroll = nullptr;
+    QGridLayout* m_groups = nullptr;
+    bool m_oneRow = false;
     QGroupBox* ExtraParamsGB = nullptr;
     QGroupBox* SettingsGB = nullptr;
     QGroupBox* PhoneNumberGB = nullptr;

@@ -96,9 +96,9 @@ void TStatusBarView::ShowLink() {
     m_linkLbl->setText(m_linkText ? m_linkText() : QString());
 }
 
-void TStatusBarView::StartOperation(const QString& what) {
-    m_operation = what;
-    m_operationLbl->setText(LoadText(kRunning).arg(what));
+void TStatusBarView::StartOperation(Text what) {
+    m_operation = what ? std::move(what) : Text([] { return QString(); });
+    m_operationLbl->setText(LoadText(kRunning).arg(m_operation()));
     m_operationLbl->show();
     m_progress->setRange(0, 0);
     m_progress->show();
@@ -109,16 +109,16 @@ void TStatusBarView::StartOperation(const QString& what) {
 }
 
 void TStatusBarView::ShowOperationDetail(const QString& detail) {
-    if (m_operation.isEmpty())
+    if (!m_operation)
         return;
-    m_operationLbl->setText(LoadText(kRunning).arg(m_operation) + QStringLiteral(" (") + detail +
+    m_operationLbl->setText(LoadText(kRunning).arg(m_operation()) + QStringLiteral(" (") + detail +
                             QLatin1Char(')'));
 }
 
 void TStatusBarView::ShowProgress(int done, int total) {
-    if (m_operation.isEmpty())
+    if (!m_operation)
         return;
-    m_operationLbl->setText(LoadText(kRunning).arg(m_operation));
+    m_operationLbl->setText(LoadText(kRunning).arg(m_operation()));
     if (total <= 0) {
         m_progress->setRange(0, 0);
         return;
@@ -130,12 +130,12 @@ void TStatusBarView::ShowProgress(int done, int total) {
 
 void TStatusBarView::EndOperation(const Outcome& outcome) {
     // A note made while the operation ran (where its backup went) stays beside its outcome.
-    const bool noteOfOperation = m_last == Last::Note && !m_operation.isEmpty();
+    const bool noteOfOperation = m_last == Last::Note && m_operation;
     m_noteOfOperation = noteOfOperation ? m_event : Text();
     if (!noteOfOperation)
         m_notePath.clear();
-    m_lastOperation = m_operation;
-    m_operation.clear();
+    m_lastOperation = std::move(m_operation);
+    m_operation = nullptr;
     m_operationLbl->hide();
     m_progress->hide();
     m_last = Last::Outcome;
@@ -160,7 +160,7 @@ void TStatusBarView::ShowNote(Text text, const QString& path) {
 }
 
 void TStatusBarView::ClearOutcome() {
-    if (!m_operation.isEmpty())
+    if (m_operation)
         return;
     m_last = Last::Nothing;
     m_notePath.clear();
@@ -178,8 +178,8 @@ void TStatusBarView::ShowOutcomeText(const QString& text, bool failure) {
 void TStatusBarView::Relabel() {
     ShowLink();
     m_openFolderBtn->setText(LoadText(kOpenFolder));
-    if (!m_operation.isEmpty())
-        m_operationLbl->setText(LoadText(kRunning).arg(m_operation));
+    if (m_operation)
+        m_operationLbl->setText(LoadText(kRunning).arg(m_operation()));
     switch (m_last) {
     case Last::Nothing:
         ShowOutcomeText(QString(), false);
@@ -188,8 +188,8 @@ void TStatusBarView::Relabel() {
         if (m_outcome.Ok()) {
             const QString note = m_noteOfOperation ? m_noteOfOperation() : QString();
             // An act without a name of its own (an export) says nothing more than its note.
-            QString text =
-                m_lastOperation.isEmpty() ? QString() : LoadText(kDone).arg(m_lastOperation);
+            const QString name = m_lastOperation ? m_lastOperation() : QString();
+            QString text = name.isEmpty() ? QString() : LoadText(kDone).arg(name);
             if (!note.isEmpty())
                 text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + note;
             ShowOutcomeText(text, false);

@@ -27,8 +27,9 @@ public:
     // The link changed: shows it as linkText tells it now.
     void ShowLink();
 
-    // An operation starts (what: in the operator's words), goes on, ends with its outcome.
-    void StartOperation(const QString& what);
+    // An operation starts (what: its name in the operator's words, asked again at a language
+    // switch), goes on, ends with its outcome.
+    void StartOperation(Text what);
     void ShowProgress(int done, int total);
     // A word on the running operation beside its name (how long it waits for the unit),
     // until its next progress.
@@ -60,11 +61,11 @@ private:
     QToolButton* m_openFolderBtn = nullptr;
 
     Text m_linkText;
-    QString m_operation;
+    Text m_operation; // empty while no operation runs
     // The last outcome as a state, so that it is shown in the language of the moment.
     enum class Last { Nothing, Outcome, Event, Note } m_last = Last::Nothing;
     Outcome m_outcome;
-    QString m_lastOperation;
+    Text m_lastOperation;
     Text m_event;
     Text m_noteOfOperation;
     QString m_notePath;

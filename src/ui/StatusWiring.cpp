@@ -89,7 +89,7 @@ void TKVServMainF::FollowUnit() {
                                  !m_session->FirmwareUpdating());
 }
 
-void TKVServMainF::StartOperation(const QString& what) {
+void TKVServMainF::StartOperation(const std::function<QString()>& what) {
     m_operationName = what;
     m_statusView->StartOperation(what);
 }
@@ -129,8 +129,8 @@ void TKVServMainF::ShowOutcome(const Outcome& outcome) {
                        outcome.Why == Outcome::Cause::Stopped;
     m_lastOutcomeText = quiet ? QString() : outcome.Text();
     m_statusView->EndOperation(outcome);
-    const QString what = m_operationName;
-    m_operationName.clear();
+    const QString what = m_operationName ? m_operationName() : QString();
+    m_operationName = nullptr;
     if (quiet || outcome.Told || outcome.Why == Outcome::Cause::Busy || m_closing)
         return;
     Dialogs().Error(what.isEmpty() ? outcome.Text()

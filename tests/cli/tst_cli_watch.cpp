@@ -101,8 +101,8 @@ void TestCliWatch::csvLines() {
     QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
     QVERIFY2(r.Lines.size() >= 3, qPrintable(Why(r)));
     const QStringList header = r.Lines.first().split(QLatin1Char(','));
-    QCOMPARE(header,
-             (QStringList{"time", "in1", "in2", "out1", "out2", "signal", "supply", "battery"}));
+    QCOMPARE(header, (QStringList{"time", "in1", "in2", "out1", "out2", "signal", "supply",
+                                  "battery", "unit"}));
     QDateTime previous;
     for (int i = 1; i < r.Lines.size(); ++i) {
         const QStringList f = r.Lines.at(i).split(QLatin1Char(','));
@@ -118,6 +118,7 @@ void TestCliWatch::csvLines() {
         QCOMPARE(f.at(5).toInt(), 48);
         QCOMPARE(f.at(6).toDouble(), 12.25);
         QCOMPARE(f.at(7).toDouble(), 4.02);
+        QVERIFY(!f.at(8).isEmpty()); // the unit's serial number
     }
     // Only status requests after the handshake.
     for (int command : rig.CommandsAfterHandshake())
@@ -149,7 +150,8 @@ void TestCliWatch::jsonLines() {
         const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
         QVERIFY2(doc.isObject(), qPrintable(line + parseError.errorString()));
         const QJsonObject o = doc.object();
-        QCOMPARE(QStringList(o.keys()).size(), 8);
+        QCOMPARE(QStringList(o.keys()).size(), 9);
+        QVERIFY(!o.value("unit").toString().isEmpty()); // the unit's serial number
         QVERIFY(QDateTime::fromString(o.value("time").toString(), Qt::ISODate).isValid());
         for (const char* key : {"in1", "in2", "out1", "out2"})
             QVERIFY2(o.value(QLatin1String(key)).isBool(), key);

@@ -111,8 +111,9 @@ private slots:
         // the backup question naming the unit and the status bar's "Open folder"; korvel-cli's
         // three about upload --verify and four about the chunk and restart waits;
         // the load box's heading for values a unit does not take; the 35 of many units (the
-        // USB units to choose from, korvel-cli's list and provision).
-        QCOMPARE(ids.size(), std::size_t(442));
+        // USB units to choose from, korvel-cli's list and provision); the file dialog's five
+        // words for what a file is.
+        QCOMPARE(ids.size(), std::size_t(447));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

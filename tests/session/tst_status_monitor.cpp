@@ -84,7 +84,36 @@ private slots:
     void statusScriptErrorsNameTheLine_data();
     void statusScriptErrorsNameTheLine();
     void intervalRange();
+    void anotherUnitStartsItsOwnStretch();
 };
+
+// Readings of two units, one after the other with no lost link between: each reading keeps its
+// unit, the second unit's readings are a stretch of their own and its first states no change.
+void TestStatusMonitor::anotherUnitStartsItsOwnStretch() {
+    MonitorHistory h;
+    const auto reading = [](qint64 ms, const char* unit, bool in1) {
+        MonitorReading r;
+        r.Ms = ms;
+        r.Unit = QString::fromLatin1(unit);
+        r.In1 = in1;
+        r.Signal = 50;
+        return r;
+    };
+    h.Append(reading(1000, "2301000123", false));
+    h.Append(reading(2000, "2301000123", false));
+    h.Append(reading(3000, "2301000999", true));
+    h.Append(reading(4000, "2301000999", true));
+    QCOMPARE(h.ReadingCount(), std::size_t(4));
+    QCOMPARE(h.ReadingAt(1).Unit, QStringLiteral("2301000123"));
+    QCOMPARE(h.ReadingAt(2).Unit, QStringLiteral("2301000999"));
+    const auto& signal = h.Series(MonitorSeries::Signal);
+    int gaps = 0;
+    for (std::size_t i = 0; i < signal.Size(); ++i)
+        gaps += std::isnan(signal.At(i).Value) ? 1 : 0;
+    QCOMPARE(gaps, 1);
+    QVERIFY(std::isnan(signal.At(2).Value)); // between the units
+    QCOMPARE(h.Events().Size(), std::size_t(0));
+}
 
 void TestStatusMonitor::readingsAndEvents() {
     Rig r;

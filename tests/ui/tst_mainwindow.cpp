@@ -141,7 +141,7 @@ void TestMainWindow::startUpDefaults() {
     QCOMPARE(Ctl<QLabel>(*w, "ConnectionL")->text(), QStringLiteral("Connection: "));
     QVERIFY(Ctl<QProgressBar>(*w, "PrgImg")->isHidden());
 
-    QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isEnabled());
+    QVERIFY(!Ctl<QWidget>(*w, "SetupTab")->isEnabled());
     QCOMPARE(Ctl<QTabWidget>(*w, "Tabset")->currentWidget(), Ctl<QWidget>(*w, "SetupTab"));
     for (QPushButton* b :
          {Ctl<QPushButton>(*w, "RestartBtn"), Ctl<QPushButton>(*w, "FactorySettingsBtn"),
@@ -214,7 +214,7 @@ void TestMainWindow::pageLocksDeviceButtons() {
     QFETCH(int, page);
     QFETCH(bool, locked);
     auto w = MakeWindow();
-    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    w->SetTabsetEnabled(true);
     Ctl<QTabWidget>(*w, "Tabset")
         ->setCurrentIndex(page == 0 ? 1 : 0); // a change happens for every row
     Ctl<QTabWidget>(*w, "Tabset")->setCurrentIndex(page);
@@ -234,7 +234,7 @@ void TestMainWindow::pageLocksDeviceButtons() {
 
 void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
     auto w = MakeWindow();
-    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    w->SetTabsetEnabled(true);
     QVERIFY(w->Session().Gate().TryEnter()); // an operation holds the controls
     QVERIFY(!Ctl<QPushButton>(*w, "ReadSetupBtn")->isEnabled());
     Ctl<QTabWidget>(*w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*w, "ScriptTabSheet"));
@@ -252,7 +252,7 @@ void TestMainWindow::busyKeepsButtonsDisabledOnPageChange() {
 
 void TestMainWindow::deviceControlsOffLeavesOthersAlone() {
     auto w = MakeWindow();
-    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    w->SetTabsetEnabled(true);
     w->SetDeviceControls(true);
     Ctl<QPushButton>(*w, "ReadFirstFiveBtn")->setEnabled(true);
     Ctl<QPushButton>(*w, "LoadBtn")->setEnabled(true);
@@ -270,7 +270,7 @@ void TestMainWindow::deviceControlsOffLeavesOthersAlone() {
 
 void TestMainWindow::updateModeShowsFirmwarePage() {
     auto w = MakeWindow();
-    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    w->SetTabsetEnabled(true);
     w->SetDeviceControls(false);
     w->SetUpdateMode(true);
     QVERIFY(!Ctl<QTabWidget>(*w, "Tabset")->isTabEnabled(0));
@@ -602,7 +602,7 @@ void TestMainWindow::everyRuleButton() {
     QFETCH(bool, pageLocks);
     auto w = MakeWindow();
     auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
-    tabs->setEnabled(true);
+    w->SetTabsetEnabled(true);
     auto* button = w->findChild<QPushButton*>(name);
     QVERIFY(button);
     for (int page = 0; page < 4; ++page) {

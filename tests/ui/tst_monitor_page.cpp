@@ -1,11 +1,13 @@
 // The "Monitor" page offscreen: a history put in shows on the right axes, lamps and figures
 // for each range; in the window against the simulated device with a status on a schedule it
-// follows the readings, exports a CSV that reads back to the same readings, and relabels in
-// both languages.
+// follows the readings (grey lamps before the first), reads on while an operation's box is
+// open, exports a CSV that reads back to the same readings with the unit's serial number, still
+// exports once the port is closed, and relabels in both languages.
 
 #include "common/ScriptedDialogs.h"
 #include "common/SessionWaits.h"
 #include "common/WindowControls.h"
+#include "firmware/DeviceIdentity.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "korvel-sim/SimStatusScript.h"
@@ -198,6 +200,9 @@ void TestMonitorPage::windowFollowsTheDevice() {
     Ctl<QTabWidget>(w, "Tabset")->setCurrentWidget(&w.MonitorPage());
     auto* start = Ctl<QPushButton>(w, "MonitorStartBtn");
     QCOMPARE(start->text(), LoadText(1301));
+    // Nothing read yet: the lamps tell no state.
+    for (const char* lamp : {"MonIn1Led", "MonIn2Led", "MonOut1Led", "MonOut2Led"})
+        QVERIFY2(!Ctl<TLed>(w, lamp)->IsKnown(), lamp);
     script.Start(&sim.State());
     start->click();
     QCOMPARE(start->text(), LoadText(1302));
@@ -205,6 +210,21 @@ void TestMonitorPage::windowFollowsTheDevice() {
                                  monitor.History().LastReading().Signal == 70 &&
                                  monitor.History().ReadingCount() >= 8,
                              10000);
+    QVERIFY(Ctl<TLed>(w, "MonIn1Led")->IsKnown());
+
+    // A box after an operation is no operation: the readings go on while it is open.
+    bool readWhileBoxOpen = false;
+    dialogs.WhileShown = [&](const ScriptedDialogs::Shown& box) {
+        if (box.text != LoadText(308)) // "Read 'Device Setup' successfully."
+            return;
+        const std::size_t before = monitor.History().ReadingCount();
+        readWhileBoxOpen =
+            QTest::qWaitFor([&] { return monitor.History().ReadingCount() > before; }, 10000);
+    };
+    Ctl<QPushButton>(w, "ReadSetupBtn")->click();
+    dialogs.WhileShown = nullptr;
+    QVERIFY(!dialogs.Boxes.isEmpty() && dialogs.Boxes.last().text == LoadText(308));
+    QVERIFY(readWhileBoxOpen);
     start->click(); // Pause
     QCOMPARE(start->text(), LoadText(1301));
     QVERIFY(!monitor.IsOn());
@@ -227,12 +247,14 @@ void TestMonitorPage::windowFollowsTheDevice() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines =
         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.first(), QStringLiteral("time,in1,in2,out1,out2,signal,supply,battery"));
+    QCOMPARE(lines.first(), QStringLiteral("time,in1,in2,out1,out2,signal,supply,battery,unit"));
+    const QString serial = w.Session().Identity().SerialNumber;
+    QVERIFY(!serial.isEmpty());
     const MonitorHistory& h = monitor.History();
     QCOMPARE(std::size_t(lines.size() - 1), h.ReadingCount());
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList f = lines.at(i).split(QLatin1Char(','));
-        QCOMPARE(f.size(), 8);
+        QCOMPARE(f.size(), 9);
         const MonitorReading r = h.ReadingAt(std::size_t(i - 1));
         const QDateTime at = QDateTime::fromString(f.at(0), Qt::ISODate);
         QVERIFY2(at.isValid(), qPrintable(f.at(0)));
@@ -244,12 +266,27 @@ void TestMonitorPage::windowFollowsTheDevice() {
         QCOMPARE(f.at(5).toInt(), r.Signal);
         QCOMPARE(f.at(6).toDouble(), r.Supply);
         QCOMPARE(f.at(7).toDouble(), r.Battery);
+        QCOMPARE(f.at(8), serial);
     }
 
     // A path that cannot be written is told on the status line; nothing is left behind.
     dialogs.FilePath = dir.path();
     Ctl<QPushButton>(w, "MonitorExportBtn")->click();
     QVERIFY(w.LastOutcomeText().startsWith(LoadText(1303)));
+
+    // The port closed: the unit's pages shut, the history can still be seen and exported.
+    Ctl<QPushButton>(w, "CloseBtn")->click();
+    QVERIFY(!w.Session().IsConnected());
+    QVERIFY(!Ctl<QWidget>(w, "SetupTab")->isEnabled());
+    QVERIFY(w.MonitorPage().isEnabled());
+    auto* exportBtn = Ctl<QPushButton>(w, "MonitorExportBtn");
+    QVERIFY(exportBtn->isEnabled());
+    dialogs.FilePath = dir.filePath(QStringLiteral("after-close.csv"));
+    exportBtn->click();
+    QFile after(dialogs.FilePath);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(after.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+             lines.size());
 
     // The language switch relabels the page.
     w.ChooseLanguage(0);

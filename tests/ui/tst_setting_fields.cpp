@@ -180,8 +180,8 @@ private slots:
             QVERIFY2(ruled.contains(names.Read), qPrintable(names.Read));
             QVERIFY2(ruled.contains(names.Upload), qPrintable(names.Upload));
         }
-        tabs->setEnabled(true);   // as after a unit is identified
-        tabs->setCurrentIndex(1); // In/Out: the rule does not depend on the page's own rows
+        m_window->SetTabsetEnabled(true); // as after a unit is identified
+        tabs->setCurrentIndex(1);         // In/Out: the rule does not depend on the page's own rows
         m_window->SetDeviceControls(true);
         for (QPushButton* b : rowButtons())
             QVERIFY2(b && b->isEnabled(), b ? qPrintable(b->objectName()) : "missing");

@@ -86,7 +86,7 @@ void TestWindowConnect::openTypedPathThenClose() {
     QCOMPARE(Ctl<QLabel>(w, "AcknowledgeSMSLbl")->text(),
              QStringLiteral("Disable unauthorized SMS replies"));
     QVERIFY(Ctl<TLed>(w, "ComLed1")->IsLit());
-    QVERIFY(Ctl<QTabWidget>(w, "Tabset")->isEnabled());
+    QVERIFY(Ctl<QWidget>(w, "SetupTab")->isEnabled());
     QVERIFY(!Ctl<QPushButton>(w, "OpenBtn")->isEnabled() &&
             Ctl<QPushButton>(w, "CloseBtn")->isEnabled());
     QVERIFY(!Ctl<QCheckBox>(w, "AutoCommCB")->isEnabled() &&
@@ -102,7 +102,7 @@ void TestWindowConnect::openTypedPathThenClose() {
             Ctl<QLineEdit>(w, "SIMEdit")->text().isEmpty());
     QVERIFY(Ctl<TTransferViewM>(w, "TransferViewM")->PortName().isEmpty());
     QVERIFY(!Ctl<TLed>(w, "ComLed1")->IsLit());
-    QVERIFY(!Ctl<QTabWidget>(w, "Tabset")->isEnabled());
+    QVERIFY(!Ctl<QWidget>(w, "SetupTab")->isEnabled());
     QVERIFY(Ctl<QPushButton>(w, "OpenBtn")->isEnabled() &&
             !Ctl<QPushButton>(w, "CloseBtn")->isEnabled());
     QVERIFY(Ctl<QCheckBox>(w, "AutoCommCB")->isEnabled() &&

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -87,14 +89,17 @@ void TestWindowLanguage::qtTextsFollowTheSwitch_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("copy");
     QTest::addColumn<QString>("filter"); // the tool's own text in Qt's dialog
+    QTest::addColumn<QString>("folder"); // the file dialog's type of a folder
     QTest::newRow("Bulgarian") << QList<int>{0} << QStringList{"Да", "Не"} << "Отказ"
                                << "Име на файла:"
                                << "Копиране"
-                               << "Текстови файлове (*.txt)";
+                               << "Текстови файлове (*.txt)"
+                               << "Папка";
     QTest::newRow("English again") << QList<int>{0, 1} << QStringList{"Yes", "No"} << "Cancel"
                                    << "File name:"
                                    << "Copy"
-                                   << "Text files (*.txt)";
+                                   << "Text files (*.txt)"
+                                   << "Folder";
 }
 
 void TestWindowLanguage::qtTextsFollowTheSwitch() {
@@ -104,6 +109,7 @@ void TestWindowLanguage::qtTextsFollowTheSwitch() {
     QFETCH(QString, fileName);
     QFETCH(QString, copy);
     QFETCH(QString, filter);
+    QFETCH(QString, folder);
     TKVServMainF w; // with its own dialogs: real message boxes and file dialogs
     for (int item : items)
         Ctl<QComboBox>(w, "LanguageCBox")->setCurrentIndex(item);
@@ -139,6 +145,9 @@ void TestWindowLanguage::qtTextsFollowTheSwitch() {
     for (const QAction* a : menu->actions())
         actions.append(Plain(a->text()));
     QVERIFY2(actions.contains(copy), qPrintable(actions.join(QLatin1Char('|'))));
+
+    // What the file dialog's list says a folder is (Qt's translation lacks it).
+    QCOMPARE(QFileIconProvider().type(QFileInfo(m_dir->path())), folder);
 }
 
 QTEST_MAIN(TestWindowLanguage)

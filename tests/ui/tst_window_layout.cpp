@@ -1,9 +1,11 @@
 // The window's layout on today's screens, the real window offscreen on a 1366 x 768 screen
-// (and a second one at 200 %): the first start shows the numbers grid's rows and columns, no
+// (and a second one at 200 %): the first start shows every setting of "Device Setup" without
+// scrolling, each whole, beside the numbers grid's rows and columns (LayoutProbe), no
 // label, button, tab or column header is narrower than its text in either language, the wheel
 // scrolls only what is under the pointer, and the docked traffic view keeps its message in
 // sight.
 
+#include "common/LayoutProbe.h"
 #include "common/OffscreenScreen.h"
 #include "common/WindowControls.h"
 #include "config/NumbersTable.h"
@@ -152,12 +154,31 @@ void TestWindowLayout::firstStartShowsTheGrid() {
     auto w = Start(language);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Then a unit shows every setting it can have, as the simulated unit does.
+    VersionFeatures all;
+    all.FwVersion = 212;
+    all.HwVersion = 220;
+    all.UnauthorizedSmsDisable = all.ExtendedNumbers = true;
+    w->ShowVersionDependentControls(all);
+    w->SetTabsetEnabled(true);
+    QApplication::processEvents();
     auto* grid = Ctl<QTableView>(*w, "NumbersGrid");
-    const int rowsShown = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    const int rowsShown = LayoutProbe::RowsInSight(*grid);
     QVERIFY2(rowsShown >= 12, qPrintable(QString::number(rowsShown)));
-    QVERIFY(!grid->horizontalScrollBar()->isVisible());
-    QVERIFY(grid->viewport()->width() >= grid->horizontalHeader()->length());
+    QVERIFY(LayoutProbe::AllColumnsInSight(*grid));
     QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+    // The six settings beside the unit's identity, whole and without scrolling; every list
+    // item whole in its field ("До първи отговорил" included).
+    auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
+    const QStringList faults =
+        LayoutProbe::Faults(*w, tabs->findChild<QStackedWidget*>(), tabs->currentWidget());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    for (const char* name :
+         {"DialingModeCBox", "PowerSupplyFilterSE", "AcknowledgeSMSCBox",
+          "DurationOfConversationSE", "AttemptsForCallSE", "AutomaticReportSE"}) {
+        QWidget* field = w->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(field && field->isVisible(), name);
+    }
 }
 
 void TestWindowLayout::storedSizeStillRestores() {
@@ -208,7 +229,7 @@ void TestWindowLayout::nothingNarrowerThanItsText() {
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QTRY_COMPARE(w->screen(), screens.at(screen));
     auto* tabs = Ctl<QTabWidget>(*w, "Tabset");
-    tabs->setEnabled(true);
+    w->SetTabsetEnabled(true);
     tabs->setCurrentIndex(page);
     QApplication::processEvents();
 
@@ -298,7 +319,7 @@ void TestWindowLayout::wheelMovesWhatIsUnderThePointer() {
     w->resize(w->minimumSize());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    Ctl<QTabWidget>(*w, "Tabset")->setEnabled(true);
+    w->SetTabsetEnabled(true);
     QVERIFY(MakeActive(w.get()));
     QScrollBar* settings = Ctl<QScrollArea>(*w, "SetupScroll")->verticalScrollBar();
     QVERIFY(settings->maximum() > 0);

@@ -18,8 +18,10 @@
 #include "protocol/Outcome.h"
 #include "resources/SettingsLocation.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
 #include "ui/MainWindow.h"
+#include "ui/NumbersGrid.h"
 #include "ui/NumbersMT.h"
 
 #include <QCheckBox>
@@ -38,6 +40,23 @@
 #include <memory>
 
 namespace {
+
+// Rows of the numbers grid whose first cell carries the changed mark; each must be a row the
+// unit model counts as changed.
+int MarkedRows(TKVServMainF& w) {
+    const QAbstractItemModel* grid = Ctl<QTableView>(w, "NumbersGrid")->model();
+    const UnitModel& unit = w.Session().Unit();
+    int marked = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const bool mark = grid->index(row, NumbersMT::ColName).data(Qt::BackgroundRole) ==
+                          QVariant(QBrush(QColor::fromRgb(QRgb(TNumbersGridColours::ChangedRgb))));
+        const int id = grid->index(row, NumbersMT::ColID).data().toInt();
+        if (mark != unit.RowChangedSinceUnit(id))
+            return -1;
+        marked += mark ? 1 : 0;
+    }
+    return marked;
+}
 
 // The window connected to a simulated device.
 struct Rig {
@@ -180,7 +199,8 @@ private slots:
     }
 
     // Rows read from a file are the operator's changes: "Upload to device" sends them, and
-    // only them, as it sends rows edited in the grid.
+    // only them, as it sends rows edited in the grid. Until then they and the values the file
+    // brought are marked as changed since the last read; the upload clears the marks.
     void numbersFromAFileAreUploaded() {
         Rig r;
         QVERIFY(r.Connected());
@@ -193,6 +213,11 @@ private slots:
         QCOMPARE(r.dialogs.Boxes.size(), 1); // the file dialog only
         QCOMPARE(r.w->Session().Numbers().ChangedCount(), 2);
         QVERIFY(r.received.isEmpty());
+        auto* duration = Ctl<QSpinBox>(*r.w, "DurationOfConversationSE");
+        QVERIFY(duration->property("changedSinceRead").toBool());
+        QVERIFY(!duration->styleSheet().isEmpty());
+        QVERIFY(!Ctl<QSpinBox>(*r.w, "AttemptsForCallSE")->property("changedSinceRead").toBool());
+        QCOMPARE(MarkedRows(*r.w), 2);
 
         Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "SetupTab"));
         QVERIFY(r.Button("UploadSetupBtn")->isEnabled());
@@ -215,6 +240,9 @@ private slots:
         QCOMPARE(device.Numbers[6].IncomingCall, 3);
         QCOMPARE(device.Settings.value(379), QStringList{"25"});
         QCOMPARE(r.w->Session().Numbers().ChangedCount(), 0);
+        QVERIFY(!duration->property("changedSinceRead").toBool());
+        QVERIFY(duration->styleSheet().isEmpty());
+        QCOMPARE(MarkedRows(*r.w), 0);
     }
 
     void unreadableFileKeepsTheEditor() {
@@ -297,7 +325,7 @@ private slots:
         for (const char* name :
              {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"})
             QVERIFY2(!r.Button(name)->isEnabled(), name);
-        QVERIFY(!Ctl<QTabWidget>(*r.w, "Tabset")->isEnabled());
+        QVERIFY(!Ctl<QWidget>(*r.w, "SetupTab")->isEnabled());
     }
 
     // Whole-tab operations and the configuration bar's own buttons end the same way: a link
@@ -332,7 +360,7 @@ private slots:
         for (const char* name :
              {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"})
             QVERIFY2(!r.Button(name)->isEnabled(), name);
-        QVERIFY(!Ctl<QTabWidget>(*r.w, "Tabset")->isEnabled());
+        QVERIFY(!Ctl<QWidget>(*r.w, "SetupTab")->isEnabled());
         QVERIFY(Ctl<QPushButton>(*r.w, "OpenBtn")->isEnabled());
     }
 

@@ -119,7 +119,7 @@ private slots:
                  qPrintable(errors.at(0)));
         QVERIFY(b.C<QPushButton>("OpenBtn")->isEnabled());
         QVERIFY(!b.C<QPushButton>("CloseBtn")->isEnabled());
-        QVERIFY(!b.C<QTabWidget>("Tabset")->isEnabled());
+        QVERIFY(!b.C<QWidget>("SetupTab")->isEnabled());
         QVERIFY(!b.C<QPushButton>("RestartBtn")->isEnabled());
         QCOMPARE(b.w->Session().Unit().Link(), UnitModel::LinkState::Closed);
         QCOMPARE(b.w->StatusView().LinkText(), LoadText(1460));
@@ -161,6 +161,13 @@ private slots:
         QTRY_VERIFY(
             b.w->StatusView().OutcomeText().startsWith(LoadText(1467).arg(QString()).left(4)));
         QVERIFY(!b.C<QToolButton>("OpenFolderBtn")->isVisible());
+
+        // The outcome stays through a language switch, the operation's name in the new words.
+        const QString bulgarian = b.w->StatusView().OutcomeText();
+        QCOMPARE(bulgarian, LoadText(1467).arg(LoadText(112)));
+        b.C<QComboBox>("LanguageCBox")->setCurrentIndex(1); // English
+        QCOMPARE(b.w->StatusView().OutcomeText(), LoadText(1467).arg(LoadText(112)));
+        QVERIFY(b.w->StatusView().OutcomeText() != bulgarian);
     }
 
     // A failed operation: a box naming the operation, step and cause; the status bar says it

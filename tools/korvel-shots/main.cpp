@@ -1,11 +1,18 @@
-// korvel-shots OUT_DIR: starts the real window offscreen on a 1366 x 768 screen against the
-// simulated unit on a pseudo-terminal, reads the unit, shows the docked traffic view and saves
-// every page the window has, in English and Bulgarian, as OUT_DIR/<page>-<en|bg>.png. The
-// page's name is its English tab caption in lower case, words joined by "-". The "Monitor"
-// page is taken after a few minutes of readings (MonitorScene).
+// korvel-shots OUT_DIR: starts the real window on a 1366 x 768 screen (the display it is given
+// when QT_QPA_PLATFORM names one, such as xcb under Xvfb; else offscreen) against the simulated
+// unit on a pseudo-terminal, reads the unit and saves every page the window has as it first
+// starts, in English and Bulgarian, as OUT_DIR/<page>-<en|bg>.png, then the first page beside
+// the docked traffic view as OUT_DIR/traffic-view-<en|bg>.png. The page's name is its English
+// tab caption in lower case, words joined by "-". The "Monitor" page is taken after a few
+// minutes of readings (MonitorScene).
+//
+// Each page is measured as it is saved (LayoutProbe): a control out of sight, a scrolling
+// settings area, a grid that scrolls sideways or shows fewer than its rows, or a text wider than
+// its control is printed and makes the run fail.
 
 #include "MonitorScene.h"
 #include "ShotClock.h"
+#include "common/LayoutProbe.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/TrafficLog.h"
@@ -21,10 +28,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,7 +71,43 @@ void UseScreen(const QString& configPath) {
                    .arg(kScreenHeight)
                    .toUtf8());
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
+    // A display named by the caller (xcb under Xvfb) is measured as it is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
+}
+
+// The page as the operator sees it; false with the faults printed (as notes when not required).
+bool Measure(const TKVServMainF& w, const QTabWidget& tabs, const QString& shot,
+             bool required = true) {
+    QStringList faults =
+        LayoutProbe::Faults(w, tabs.findChild<QStackedWidget*>(), tabs.currentWidget());
+    const QRect area = w.screen()->availableGeometry();
+    if (!area.contains(w.frameGeometry()))
+        faults << QStringLiteral("window %1,%2 %3x%4 not within the screen's %5x%6")
+                      .arg(w.frameGeometry().x())
+                      .arg(w.frameGeometry().y())
+                      .arg(w.frameGeometry().width())
+                      .arg(w.frameGeometry().height())
+                      .arg(area.width())
+                      .arg(area.height());
+    QString numbers;
+    if (auto* grid = tabs.currentWidget()->findChild<QTableView*>(QStringLiteral("NumbersGrid"))) {
+        const int rows = LayoutProbe::RowsInSight(*grid);
+        numbers = QStringLiteral(", grid %1 rows, columns %2 of %3 px")
+                      .arg(rows)
+                      .arg(grid->horizontalHeader()->length())
+                      .arg(grid->viewport()->width());
+        if (rows < 12)
+            faults << QStringLiteral("NumbersGrid: %1 rows in sight").arg(rows);
+        if (!LayoutProbe::AllColumnsInSight(*grid))
+            faults << QStringLiteral("NumbersGrid: columns scroll sideways");
+    }
+    std::printf("%s: window %dx%d on %dx%d%s\n", qPrintable(shot), w.width(), w.height(),
+                area.width(), area.height(), qPrintable(numbers));
+    for (const QString& f : faults)
+        std::fprintf(stderr, "%s: %s%s\n", qPrintable(shot),
+                     required ? "" : "note: ", qPrintable(f));
+    return faults.isEmpty();
 }
 
 template <class T> T* Control(QObject& root, const char* name) {
@@ -118,8 +165,7 @@ bool Shoot(PtyPort& pty, DeviceState& unit, int languageItem, const QString& suf
         button->click();
         Settle();
     }
-    w->FormKeyPress(); // the traffic view, docked
-    Settle();
+    // The first start's window: the traffic view hidden.
     bool ok = true;
     for (int i = 0; i < tabs->count(); ++i) {
         if (tabs->widget(i) == &w->MonitorPage() &&
@@ -133,10 +179,21 @@ bool Shoot(PtyPort& pty, DeviceState& unit, int languageItem, const QString& suf
         if (!w->grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ok = false;
-        } else {
-            std::printf("%s\n", qPrintable(path));
         }
+        if (!Measure(*w, *tabs, path))
+            ok = false;
     }
+    // And beside the docked traffic view, where the pages give way to it (measured, not
+    // required to pass: the settings may scroll there).
+    tabs->setCurrentWidget(tabs->widget(0));
+    w->FormKeyPress();
+    Settle();
+    const QString docked = out.filePath(QStringLiteral("traffic-view-") + suffix + ".png");
+    if (!w->grab().save(docked)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(docked));
+        ok = false;
+    }
+    Measure(*w, *tabs, docked, false);
     Control<QPushButton>(*w, "CloseBtn")->click();
     w->SetDialogs(nullptr);
     return ok;
