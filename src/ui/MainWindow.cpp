@@ -114,6 +114,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     BindDeviceConfig();
     WireStatusBar();
     WireBackupOffer();
+    WireHistory();
     m_paintPacer = std::make_unique<TPaintPacer>(*this);
 
     const MainWindowSettings stored = ReadMainWindowSettings(this);

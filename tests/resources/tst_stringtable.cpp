@@ -110,8 +110,10 @@ private slots:
         // refused save target, how far a stopped operation got, the bootloader and the port;
         // the backup question naming the unit and the status bar's "Open folder"; korvel-cli's
         // three about upload --verify and four about the chunk and restart waits;
-        // the load box's heading for values a unit does not take.
-        QCOMPARE(ids.size(), std::size_t(407));
+        // the load box's heading for values a unit does not take; the service history's 30
+        // (its fault notices, korvel-cli's history command and options, the columns, the
+        // window's button, dialog and setting).
+        QCOMPARE(ids.size(), std::size_t(437));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

@@ -28,6 +28,8 @@ const OptionHelp kOptions[] = {
     {"--watch", CliText::WatchOption},
     {"--interval S", CliText::IntervalOption},
     {"--csv", CliText::CsvOption},
+    {"--since DATE", CliText::SinceOption},
+    {"--no-history", CliText::NoHistoryOption},
     {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
@@ -106,6 +108,10 @@ const std::vector<CliCommand>& CliCommands() {
              true},
         };
         list.insert(list.end(), rest.begin(), rest.end());
+        CliCommand history{"history",           "[SERIAL]", 0, 1, CliText::HistoryCommand,
+                           &CliRunner::History, {}};
+        history.NeedsNoUnit = true;
+        list.push_back(history);
         return list;
     }();
     return commands;

@@ -32,6 +32,8 @@ struct CliCommand {
     bool ReadsFirmwareFile = false;
     // A row of the session's operation table: planned before the port opens, then run.
     const OperationSpec* Operation = nullptr;
+    // Runs without a unit: no session, no port.
+    bool NeedsNoUnit = false;
 };
 
 const std::vector<CliCommand>& CliCommands();

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korvel-cli: options anywhere, then a command and its arguments.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,9 @@ struct CliOptions {
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Watch = false;                    // --watch (status)
     int IntervalSeconds = 0;               // --interval S (status --watch); 0: not given
-    bool Csv = false;                      // --csv (status --watch)
+    bool Csv = false;                      // --csv (status --watch, history)
+    bool NoHistory = false;                // --no-history: the run adds no history row
+    QDateTime Since;                       // --since DATE (history); invalid: not given
     bool Help = false;
     bool Version = false;
     QString Command;

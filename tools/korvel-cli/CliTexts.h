@@ -95,4 +95,13 @@ constexpr quint16 NothingWritten = 1606;
 constexpr quint16 PartwayScriptLines = 1607;
 constexpr quint16 InBootloader = 1608;
 constexpr quint16 PortTried = 1609;
+constexpr quint16 HistoryCommand = 1704;
+constexpr quint16 NoHistoryOption = 1705;
+constexpr quint16 SinceOption = 1706;
+constexpr quint16 BadSince = 1707;
+constexpr quint16 OnlyWithHistory = 1708;
+constexpr quint16 HistoryUnreadable = 1709;
+constexpr quint16 HistoryEmpty = 1710;
+constexpr quint16 HistoryColumns = 1711; // 1711..1721: time .. file
+constexpr quint16 HistoryDone = 1722;
 } // namespace CliText
