@@ -94,6 +94,10 @@ public:
     // The settings file or backup the operation under way used or made: its row names it, with
     // its SHA-256 taken when the operation ends.
     void NoteOperationFile(const QString& path);
+    // The rows of the connected unit (serial receives its number), or of every unit when none
+    // is connected, from the history this session writes (or would write when turned on);
+    // false with the reason when it cannot be read.
+    bool HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const;
 
     // Decide first, then act: what each operation needs from the operator, worked out before
     // it sends anything. A front end settles the plan, then runs the operation with it; an
@@ -349,6 +353,7 @@ private:
     QString m_sequenceRecord; // empty: numbers are not carried across runs
     bool m_active = false;
     std::unique_ptr<ServiceHistory> m_history;
+    QString m_historyPath;   // the last one recorded to; empty: the default
     int m_recordDepth = 0;   // operations under way, the outermost one records
     QString m_operationFile; // the file the operation under way used or made
     QString m_appliedFile;   // the settings file last loaded while this unit is connected

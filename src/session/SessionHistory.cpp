@@ -17,6 +17,7 @@
 namespace {
 
 constexpr quint16 kHistoryNotWritten = 1700;
+constexpr quint16 kHistoryUnreadable = 1709;
 
 QString VersionText(int hundredths) {
     return hundredths > 0 ? QString::number(hundredths / 100.0, 'f', 2) : QString();
@@ -32,8 +33,8 @@ QString UserName() {
 } // namespace
 
 void DeviceSession::RecordHistory(const QString& path) {
-    m_history =
-        std::make_unique<ServiceHistory>(path.isEmpty() ? ServiceHistory::DefaultPath() : path);
+    m_historyPath = path.isEmpty() ? ServiceHistory::DefaultPath() : path;
+    m_history = std::make_unique<ServiceHistory>(m_historyPath);
     m_history->BusyTimeoutMs = m_options.HistoryBusyTimeoutMs;
     m_historyFaultTold = false;
 }
@@ -49,6 +50,17 @@ bool DeviceSession::RecordsHistory() const {
 void DeviceSession::NoteOperationFile(const QString& path) {
     if (!path.isEmpty())
         m_operationFile = path;
+}
+
+bool DeviceSession::HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const {
+    *serial = IsConnected() ? m_identity->SerialNumber.trimmed() : QString();
+    ServiceHistory history(m_historyPath.isEmpty() ? ServiceHistory::DefaultPath() : m_historyPath);
+    HistoryFilter filter;
+    filter.Serial = *serial;
+    if (history.List(filter, rows))
+        return true;
+    *error = LoadText(kHistoryUnreadable).arg(history.Path(), history.ErrorText());
+    return false;
 }
 
 Outcome DeviceSession::RecordOperation(const QString& key, const std::function<Outcome()>& act) {

@@ -1,18 +1,12 @@
 // The service history in the window: the status bar's button asks the core for the connected
 // unit's rows and shows them; the dialog's setting turns the session's history on and off.
 
-#include "history/ServiceHistory.h"
-#include "resources/StringTable.h"
 #include "session/DeviceSession.h"
-#include "session/UnitModel.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QStatusBar>
-
-namespace {
-constexpr quint16 kHistoryUnreadable = 1709;
-} // namespace
 
 void TKVServMainF::WireHistory() {
     m_history = new THistoryDialog(*statusBar(), this);
@@ -25,13 +19,11 @@ void TKVServMainF::WireHistory() {
             m_session->StopHistory();
     });
     connect(m_history, &THistoryDialog::RowsWanted, this, [this] {
-        const QString serial = m_session->IsConnected()
-                                   ? m_session->Unit().Identity().SerialNumber.trimmed()
-                                   : QString();
-        ServiceHistory history;
         QList<HistoryEntry> rows;
-        if (!history.List({serial, {}}, &rows))
-            Dialogs().Error(LoadText(kHistoryUnreadable).arg(history.Path(), history.ErrorText()));
+        QString serial;
+        QString error;
+        if (!m_session->HistoryRows(&rows, &serial, &error))
+            Dialogs().Error(error);
         m_history->ShowRows(serial, rows);
         m_history->show();
         m_history->raise();
