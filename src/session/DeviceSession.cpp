@@ -295,6 +295,8 @@ void DeviceSession::WireUnit() {
             &UnitModel::SearchChanged);
     connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
             [this](const QString& portName) {
+                if (m_recordDepth > 0)
+                    m_unitSeen = true;
                 UnitIdentity told;
                 told.VersionText = m_identity->DeviceVersionText;
                 told.SerialNumber = m_identity->SerialNumber;

@@ -86,7 +86,8 @@ public:
     void RecordHistory(const QString& path = QString());
     void StopHistory();
     bool RecordsHistory() const;
-    // Runs act as one operation named key and records its outcome; an operation inside it
+    // Runs act as one operation named key and records its outcome (when a unit was connected
+    // at its start or connected during it); an operation inside it
     // (the tab uploads of a whole-file upload, a backup before a reset) adds no row of its
     // own. The session's operations pass here already; a front end's compound command (a
     // korvel-cli command, a unit's provisioning) wraps itself in it to be one row.
@@ -358,4 +359,5 @@ private:
     QString m_operationFile; // the file the operation under way used or made
     QString m_appliedFile;   // the settings file last loaded while this unit is connected
     bool m_historyFaultTold = false;
+    bool m_unitSeen = false; // a unit was connected during the operation recorded now
 };

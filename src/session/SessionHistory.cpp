@@ -71,6 +71,7 @@ Outcome DeviceSession::RecordOperation(const QString& key, const std::function<O
     entry.When = QDateTime::currentDateTimeUtc();
     entry.Operation = key;
     const bool connected = IsConnected();
+    m_unitSeen = connected;
     if (connected) {
         entry.Port = m_connection->PortName;
         entry.Serial = m_identity->SerialNumber.trimmed();
@@ -85,9 +86,12 @@ Outcome DeviceSession::RecordOperation(const QString& key, const std::function<O
     if (!alive)
         return outcome;
     --m_recordDepth;
-    // Nothing was done to a unit: none was connected, or another operation held it.
-    if (!connected || outcome.Why == Outcome::Cause::Busy)
+    // Nothing was done to a unit: none was connected at any time, or another operation held
+    // it. An operation that connects first (a unit's provisioning) is its unit's row.
+    if (!m_unitSeen || outcome.Why == Outcome::Cause::Busy)
         return outcome;
+    if (entry.Port.isEmpty())
+        entry.Port = m_connection->PortName;
     // A unit that told its serial number or version only during the operation.
     if (entry.Serial.isEmpty())
         entry.Serial = m_identity->SerialNumber.trimmed();

@@ -36,6 +36,7 @@ private slots:
     void init() { qputenv("XDG_DATA_HOME", m_data.path().toUtf8()); }
     void operationsBecomeRows();
     void nothingDoneNoRow();
+    void anOperationThatConnectsIsOneRow();
     void faultsLeaveOutcomes_data();
     void faultsLeaveOutcomes();
 
@@ -82,6 +83,25 @@ void TestSessionHistory::nothingDoneNoRow() {
     r.session->StopHistory();
     QVERIFY(r.session->ReadTab(true).Ok());
     QVERIFY(Rows(path).isEmpty());
+}
+
+void TestSessionHistory::anOperationThatConnectsIsOneRow() {
+    SimSession r;
+    const QString path = m_data.filePath(QStringLiteral("compound.sqlite"));
+    r.session->RecordHistory(path);
+    // A front end's compound run (a unit's provisioning): connect, then its steps.
+    const Outcome outcome = r.session->RecordOperation(QStringLiteral("provision"), [&r] {
+        if (!r.Open())
+            return Outcome::Failure(Outcome::Cause::NotConnected, QStringLiteral("connect"));
+        const Outcome read = r.session->ReadTab(true);
+        return read.Ok() ? r.session->ReadAllNumbers() : read;
+    });
+    QVERIFY(outcome.Ok());
+    const QList<HistoryEntry> rows = Rows(path);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).Operation, QStringLiteral("provision"));
+    QCOMPARE(rows.at(0).Serial, r.sim.State().SerialNumber);
+    QCOMPARE(rows.at(0).Port, r.pty.SlavePath());
 }
 
 void TestSessionHistory::faultsLeaveOutcomes_data() {
