@@ -9,6 +9,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-charts-dev qt6-translations-l10n
     libqt6opengl6-dev
+    libqt6sql6-sqlite
     libhidapi-dev libzip-dev zlib1g-dev
     help2man
     xvfb xauth zip fonts-dejavu-core

@@ -10,6 +10,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
+#include "history/ServiceHistory.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/OperationGate.h"
@@ -98,6 +99,8 @@ void DeviceSession::SetOptions(const SessionOptions& options) {
     m_firmware->ComeBackWaitMs = options.ComeBackWaitMs;
     m_firmware->ChunkWaitMs = options.ChunkWaitMs;
     m_operations->RestartWaitMs = options.RestartWaitMs;
+    if (m_history)
+        m_history->BusyTimeoutMs = options.HistoryBusyTimeoutMs;
 }
 
 Outcome DeviceSession::Connect(const PortOption& port) {
@@ -273,6 +276,7 @@ void DeviceSession::WireUnit() {
     m_operations->RestartSent = [&unit] { unit.Restarted(); };
     connect(m_scripts.get(), &ScriptTransfer::SettingsFileApplied, this,
             [this](const QString& path) {
+                m_appliedFile = path;
                 for (Setting s : m_scripts->LastApplied().Settings)
                     m_unit->SettingLoaded(s, path);
                 for (int id : m_scripts->LastApplied().Rows)
@@ -293,6 +297,8 @@ void DeviceSession::WireUnit() {
             &UnitModel::SearchChanged);
     connect(m_connection.get(), &ConnectionManager::ConnectionOpened, this,
             [this](const QString& portName) {
+                if (m_recordDepth > 0)
+                    m_unitSeen = true;
                 UnitIdentity told;
                 told.VersionText = m_identity->DeviceVersionText;
                 told.SerialNumber = m_identity->SerialNumber;
@@ -309,6 +315,7 @@ void DeviceSession::WireUnit() {
     });
     connect(m_connection.get(), &ConnectionManager::ConnectionClosed, this, [this] {
         m_unit->Closed();
+        m_appliedFile.clear();
         SaveSequence();
         emit Closed();
     });

@@ -36,6 +36,8 @@ class NumbersTable;
 class OperationGate;
 struct OperationSpec;
 class ScriptDocument;
+class ServiceHistory;
+struct HistoryEntry;
 class ScriptTransfer;
 class SerialLink;
 class SettingsCatalogue;
@@ -76,6 +78,27 @@ public:
     // read now and written at every close and when the session ends. Empty path: the
     // default record in the user's state folder.
     void ContinueSequenceNumbers(const QString& recordPath = QString());
+
+    // The service history (SessionHistory.cpp). Every operation on a connected unit with a
+    // serial number adds one row to the database at path (empty: ServiceHistory::DefaultPath());
+    // a history that cannot be written is told once as a notice, and the operation's outcome
+    // stands. Off until turned on.
+    void RecordHistory(const QString& path = QString());
+    void StopHistory();
+    bool RecordsHistory() const;
+    // Runs act as one operation named key and records its outcome (when a unit was connected
+    // at its start or connected during it); an operation inside it
+    // (the tab uploads of a whole-file upload, a backup before a reset) adds no row of its
+    // own. The session's operations pass here already; a front end's compound command (a
+    // korvel-cli command, a unit's provisioning) wraps itself in it to be one row.
+    Outcome RecordOperation(const QString& key, const std::function<Outcome()>& act);
+    // The settings file or backup the operation under way used or made: its row names it, with
+    // its SHA-256 taken when the operation ends.
+    void NoteOperationFile(const QString& path);
+    // The rows of the connected unit (serial receives its number), or of every unit when none
+    // is connected, from the history this session writes (or would write when turned on);
+    // false with the reason when it cannot be read.
+    bool HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const;
 
     // Decide first, then act: what each operation needs from the operator, worked out before
     // it sends anything. A front end settles the plan, then runs the operation with it; an
@@ -301,6 +324,11 @@ private:
     void SaveSequence();
     // Takes the plan's Latin answers for the texts the operation will send.
     void TakeLatinAnswers(const OperationPlan& plan);
+    // An upload, recorded with the settings file its values were last loaded from.
+    Outcome UploadRecorded(const QString& key, const std::function<Outcome()>& act);
+    void WriteHistory(HistoryEntry& entry, const Outcome& outcome);
+    Outcome RunFirmware(const OperationPlan& plan,
+                        const std::function<Outcome()>& beforeSettingsLost);
 
     std::unique_ptr<Notices> m_notices;
     std::unique_ptr<TrafficLog> m_log;
@@ -328,4 +356,11 @@ private:
     QString m_sequenceRecord;    // empty: numbers are not carried across runs
     quint16 m_sequenceStart = 0; // the number loaded from the record
     bool m_active = false;
+    std::unique_ptr<ServiceHistory> m_history;
+    QString m_historyPath;   // the last one recorded to; empty: the default
+    int m_recordDepth = 0;   // operations under way, the outermost one records
+    QString m_operationFile; // the file the operation under way used or made
+    QString m_appliedFile;   // the settings file last loaded while this unit is connected
+    bool m_historyFaultTold = false;
+    bool m_unitSeen = false; // a unit was connected during the operation recorded now
 };

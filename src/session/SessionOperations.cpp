@@ -19,53 +19,70 @@
 #include <QBuffer>
 
 Outcome DeviceSession::ReadTab(bool deviceSetup) {
-    return m_operations->RunTab(deviceSetup ? TabOperation::ReadDeviceSetup
-                                            : TabOperation::ReadInOuts);
+    return RecordOperation(
+        deviceSetup ? QStringLiteral("read-setup") : QStringLiteral("read-inouts"),
+        [this, deviceSetup] {
+            return m_operations->RunTab(deviceSetup ? TabOperation::ReadDeviceSetup
+                                                    : TabOperation::ReadInOuts);
+        });
 }
 
 Outcome DeviceSession::ReadSetting(Setting s) {
-    return m_operations->ReadSetting(s);
+    return RecordOperation(QStringLiteral("read-setting"),
+                           [this, s] { return m_operations->ReadSetting(s); });
 }
 
 Outcome DeviceSession::ReadNumberRow(int id) {
-    return m_operations->ReadNumberRow(id);
+    return RecordOperation(QStringLiteral("read-number-row"),
+                           [this, id] { return m_operations->ReadNumberRow(id); });
 }
 
 Outcome DeviceSession::UploadNumberRow(int id) {
-    return m_operations->UploadNumberRow(id);
+    return UploadRecorded(QStringLiteral("upload-number-row"),
+                          [this, id] { return m_operations->UploadNumberRow(id); });
 }
 
 Outcome DeviceSession::ReadAllNumbers() {
-    return m_operations->ReadAllNumbers();
+    return RecordOperation(QStringLiteral("read-numbers"),
+                           [this] { return m_operations->ReadAllNumbers(); });
 }
 
 Outcome DeviceSession::UploadChangedNumbers() {
-    return m_operations->UploadChangedNumbers();
+    return UploadRecorded(QStringLiteral("upload-numbers"),
+                          [this] { return m_operations->UploadChangedNumbers(); });
 }
 
 Outcome DeviceSession::ReadFirstFive() {
-    return m_operations->ReadFirstFive();
+    return RecordOperation(QStringLiteral("read-first-numbers"),
+                           [this] { return m_operations->ReadFirstFive(); });
 }
 
 Outcome DeviceSession::ReadStatus() {
-    return m_operations->ReadStatus();
+    return RecordOperation(QStringLiteral("status"), [this] { return m_operations->ReadStatus(); });
 }
 
 Outcome DeviceSession::SwitchOutput(int output) {
-    return m_operations->SwitchOutput(output);
+    return RecordOperation(QStringLiteral("output"),
+                           [this, output] { return m_operations->SwitchOutput(output); });
 }
 
 Outcome DeviceSession::SendScript(const QStringList& lines) {
     m_scripts->Script().SetLines(lines);
-    return m_scripts->SendScript();
+    return SendScript();
 }
 
 Outcome DeviceSession::SendScript() {
-    return m_scripts->SendScript();
+    return RecordOperation(QStringLiteral("script"), [this] { return m_scripts->SendScript(); });
 }
 
 bool DeviceSession::LoadScriptFile(const QString& path) {
-    return m_scripts->LoadScriptFile(path);
+    bool loaded = false;
+    RecordOperation(QStringLiteral("read-file"), [this, &path, &loaded] {
+        NoteOperationFile(path);
+        loaded = m_scripts->LoadScriptFile(path);
+        return loaded ? Outcome::Done() : Outcome::Failure(Outcome::Cause::Failed, path);
+    });
+    return loaded;
 }
 
 bool DeviceSession::SaveScriptFile(const QString& path) {

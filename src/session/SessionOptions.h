@@ -26,4 +26,7 @@ struct SessionOptions {
     // Restart: how long the unit may take to start again (its start notice, or its USB
     // device back) before the restart counts as failed; 0: the frame written is enough.
     int RestartWaitMs = 10000;
+    // The service history: how long a row waits for another writer's lock before it is given
+    // up (and told once).
+    int HistoryBusyTimeoutMs = 5000;
 };

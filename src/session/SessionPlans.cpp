@@ -124,21 +124,26 @@ Outcome DeviceSession::UploadTab(bool deviceSetup, const OperationPlan& plan) {
     if (!plan.Approved())
         return plan.NotApproved();
     TakeLatinAnswers(plan);
-    return m_operations->RunTab(deviceSetup ? TabOperation::UploadDeviceSetup
-                                            : TabOperation::UploadInOuts);
+    return UploadRecorded(
+        deviceSetup ? QStringLiteral("upload-setup") : QStringLiteral("upload-inouts"),
+        [this, deviceSetup] {
+            return m_operations->RunTab(deviceSetup ? TabOperation::UploadDeviceSetup
+                                                    : TabOperation::UploadInOuts);
+        });
 }
 
 Outcome DeviceSession::UploadSetting(Setting s, const OperationPlan& plan) {
     if (!plan.Approved())
         return plan.NotApproved();
     TakeLatinAnswers(plan);
-    return m_operations->UploadSetting(s);
+    return UploadRecorded(QStringLiteral("upload-setting"),
+                          [this, s] { return m_operations->UploadSetting(s); });
 }
 
 Outcome DeviceSession::Restart(const OperationPlan& plan) {
     if (!plan.Approved())
         return plan.NotApproved();
-    return m_operations->Restart();
+    return RecordOperation(QStringLiteral("restart"), [this] { return m_operations->Restart(); });
 }
 
 Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
@@ -148,7 +153,8 @@ Outcome DeviceSession::FactoryReset(const OperationPlan& plan,
     std::function<Outcome()> backup;
     if (plan.Wants(PlanQuestion::Kind::Backup))
         backup = beforeReset ? beforeReset : m_backupBeforeLost;
-    return m_operations->FactoryReset(backup);
+    return RecordOperation(QStringLiteral("factory-reset"),
+                           [this, &backup] { return m_operations->FactoryReset(backup); });
 }
 
 Outcome DeviceSession::RunOperation(const OperationSpec& op, const OperationPlan& plan) {
@@ -158,11 +164,21 @@ Outcome DeviceSession::RunOperation(const OperationSpec& op, const OperationPlan
 }
 
 Outcome DeviceSession::SendCommand(const QString& step, qint16 command, const QString& fields) {
-    return m_operations->SendCommand(step, command, fields);
+    return RecordOperation(QStringLiteral("command"),
+                           [&] { return m_operations->SendCommand(step, command, fields); });
 }
 
 Outcome DeviceSession::UpdateFirmware(const OperationPlan& plan,
                                       const std::function<Outcome()>& beforeSettingsLost) {
+    // A plan the operator declined or the checks refused sent nothing: no row.
+    if (!plan.Approved())
+        return m_firmware->Run(plan);
+    return RecordOperation(QStringLiteral("firmware"),
+                           [&] { return RunFirmware(plan, beforeSettingsLost); });
+}
+
+Outcome DeviceSession::RunFirmware(const OperationPlan& plan,
+                                   const std::function<Outcome()>& beforeSettingsLost) {
     if (!beforeSettingsLost)
         return m_firmware->Run(plan);
     m_firmware->BeforeSettingsLost = beforeSettingsLost;
@@ -178,5 +194,12 @@ bool DeviceSession::SaveSettings(const QString& path, const OperationPlan& plan)
     if (!plan.Approved())
         return false;
     TakeLatinAnswers(plan);
-    return WriteSettingsFile(path, *m_settings, *m_numbers, m_notices.get());
+    bool saved = false;
+    RecordOperation(QStringLiteral("save"), [&] {
+        saved = WriteSettingsFile(path, *m_settings, *m_numbers, m_notices.get());
+        if (saved)
+            NoteOperationFile(path);
+        return saved ? Outcome::Done() : Outcome::Failure(Outcome::Cause::Failed, path);
+    });
+    return saved;
 }

@@ -49,7 +49,9 @@ QString SettingsBackupFileName(const QString& serialNumber, const QDateTime& whe
            QStringLiteral(".txt");
 }
 
-Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
+namespace {
+
+Outcome WriteBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
     const QString step = LoadText(kBackupStep);
     QPointer<DeviceSession> alive(&session);
     if (readFirst) {
@@ -100,6 +102,22 @@ Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
     if (savedPath)
         *savedPath = path;
     return Outcome::Done();
+}
+
+} // namespace
+
+Outcome SaveBackup(DeviceSession& session, bool readFirst, QString* savedPath) {
+    // On its own a row of its own; before a reset or an update, the file that operation made.
+    return session.RecordOperation(QStringLiteral("backup"), [&session, readFirst, savedPath] {
+        QString path;
+        const Outcome saved = WriteBackup(session, readFirst, &path);
+        if (saved.Ok()) {
+            session.NoteOperationFile(path);
+            if (savedPath)
+                *savedPath = path;
+        }
+        return saved;
+    });
 }
 
 bool BackupNeedsRead(DeviceSession& session) {

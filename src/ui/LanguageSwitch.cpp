@@ -6,6 +6,7 @@
 #include "session/DeviceSession.h"
 #include "ui/ConfigBar.h"
 #include "ui/FirmwarePage.h"
+#include "ui/HistoryDialog.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPage.h"
@@ -49,6 +50,8 @@ void TKVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     if (m_view)
         m_view->Relabel();
     m_top->RelabelAuto();
+    if (m_history)
+        m_history->Relabel();
     if (m_statusView) {
         m_statusView->Relabel();
         ShowValuesOrigin();

@@ -114,6 +114,7 @@ TKVServMainF::TKVServMainF(QWidget* parent)
     BindDeviceConfig();
     WireStatusBar();
     WireBackupOffer();
+    WireHistory();
     m_paintPacer = std::make_unique<TPaintPacer>(*this);
     connect(m_session.get(), &DeviceSession::FrameSent, m_paintPacer.get(),
             &TPaintPacer::FrameSent);

@@ -31,6 +31,7 @@ class TMonitorPage;
 class TScriptPage;
 class TSetupPage;
 class TStatusBarView;
+class THistoryDialog;
 class TPaintPacer;
 class TTopArea;
 class TTrafficDocking;
@@ -145,6 +146,7 @@ private:
     void WireFirmwareUpdate(); // FirmwareWiring.cpp
     void WireStatusBar();      // StatusWiring.cpp
     void WireBackupOffer();    // BackupOffer.cpp
+    void WireHistory();        // HistoryWiring.cpp
     // The backup before a step that loses the settings; a failure is the outcome that stops it.
     Outcome SaveBackupFirst();
     // "UPDATE": the file and every answer first, then the update sequence.
@@ -193,6 +195,7 @@ private:
     QString m_lastOutcomeText;
     std::function<QString()> m_operationName;
     std::unique_ptr<TStatusBarView> m_statusView;
+    THistoryDialog* m_history = nullptr;
     std::unique_ptr<TPaintPacer> m_paintPacer;
     // The progress shown at the screen's pace, not per exchange (a progress bar repaints at
     // once when its value changes).

@@ -165,6 +165,12 @@ MainWindowSettings ReadMainWindowSettings(QWidget* mainWindow) {
     if (ReadBool(ini, QStringLiteral("TransferViewVisibleCB/Checked"), &read.transferViewVisible) &&
         visibleCB)
         visibleCB->setChecked(read.transferViewVisible);
+
+    // The service history is kept unless the operator turned it off.
+    bool keepHistory = true;
+    auto* historyCB = mainWindow->findChild<QCheckBox*>(QStringLiteral("HistoryCB"));
+    if (ReadBool(ini, QStringLiteral("HistoryCB/Checked"), &keepHistory) && historyCB)
+        historyCB->setChecked(keepHistory);
     return read;
 }
 
@@ -184,6 +190,7 @@ void WriteMainWindowSettings(QWidget* mainWindow) {
         ini.endGroup();
         ini.setValue(QStringLiteral("TransferViewVisibleCB/Checked"),
                      CheckedOf(mainWindow, "TransferViewVisibleCB", false));
+        ini.setValue(QStringLiteral("HistoryCB/Checked"), CheckedOf(mainWindow, "HistoryCB", true));
     });
 }
 

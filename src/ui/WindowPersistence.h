@@ -21,6 +21,7 @@ struct MainWindowSettings {
     int mainPanelWidth = -1;          // [MainP] Width
     QRect geometry;                   // [KVServMainF] Left, Top, Width, Height
     bool transferViewVisible = false; // [TransferViewVisibleCB] Checked
+    // [HistoryCB] Checked: applied to the history dialog's check box, not returned here.
     bool fileExisted = false;
 };
 

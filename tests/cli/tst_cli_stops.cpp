@@ -152,6 +152,11 @@ void TestCliStops::saveThatRunsOutOfRoomIsOneLine() {
     QStringList said = LinesOf(r.Err);
     said.removeAll(English(308));
     said.removeAll(English(324));
+    // The limit holds for the service history's file too: told once, beside the save's line,
+    // and the save's own outcome stands.
+    const QString historyNotice = English(1700).section(QStringLiteral("%1"), 0, 0);
+    const int historyLines = int(said.removeAll(said.filter(historyNotice).value(0)));
+    QCOMPARE(historyLines, 1);
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.at(0).contains(path), qPrintable(Why(r)));
     QCOMPARE(JsonOf(r).value(QStringLiteral("step")).toString(), QStringLiteral("file"));

@@ -55,7 +55,7 @@ done
 # Control data: library dependencies computed from the binaries, the udev reload scripts.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libhidapi-hidraw0 libzip4 libc6; do
+for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite libhidapi-hidraw0 libzip4 libc6; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

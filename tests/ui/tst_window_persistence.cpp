@@ -33,6 +33,9 @@ struct StandInWindow {
         mainP->resize(710, 500);
         visibleCB = new QCheckBox(&window);
         visibleCB->setObjectName(QStringLiteral("TransferViewVisibleCB"));
+        historyCB = new QCheckBox(&window);
+        historyCB->setObjectName(QStringLiteral("HistoryCB"));
+        historyCB->setChecked(true);
         window.resize(695, 580);
     }
     QWidget window;
@@ -40,6 +43,7 @@ struct StandInWindow {
     QComboBox* language;
     QWidget* mainP;
     QCheckBox* visibleCB;
+    QCheckBox* historyCB;
 };
 
 QStringList KeysOf(const QString& path) {
@@ -108,6 +112,7 @@ void TestWindowPersistence::roundTrip() {
         main.language->setCurrentIndex(0); // BG
         main.mainP->resize(650, 500);
         main.visibleCB->setChecked(true);
+        main.historyCB->setChecked(false);
         auto* view = new TTransferViewM(log);
         view->CaptureToFileMI->trigger();
         QVERIFY(log.CaptureOn());
@@ -120,10 +125,11 @@ void TestWindowPersistence::roundTrip() {
         QVERIFY(!QFile::exists(TrafficSettingsFilePath()));
         delete view;
     }
-    QCOMPARE(KeysOf(MainSettingsFilePath()),
-             QStringList({"DockCB/Checked", "KVServMainF/Height", "KVServMainF/Left",
-                          "KVServMainF/Top", "KVServMainF/Width", "LanguageCBox/ItemIndex",
-                          "MainP/Width", "TransferViewVisibleCB/Checked"}));
+    QCOMPARE(
+        KeysOf(MainSettingsFilePath()),
+        QStringList({"DockCB/Checked", "HistoryCB/Checked", "KVServMainF/Height",
+                     "KVServMainF/Left", "KVServMainF/Top", "KVServMainF/Width",
+                     "LanguageCBox/ItemIndex", "MainP/Width", "TransferViewVisibleCB/Checked"}));
     QCOMPARE(
         KeysOf(TrafficSettingsFilePath()),
         QStringList({"DockModeCB/Checked", "StayOnTopCB/Checked", "TransferViewM/DockedWidth",
@@ -139,6 +145,7 @@ void TestWindowPersistence::roundTrip() {
     QCOMPARE(read.languageIndex, 0);
     QVERIFY(!main.dockCB->isChecked());
     QVERIFY(main.visibleCB->isChecked());
+    QVERIFY(!main.historyCB->isChecked());
     QCOMPARE(main.mainP->width(), 650);
     QCOMPARE(read.mainPanelWidth, 650);
     QCOMPARE(main.window.geometry(), QRect(60, 40, 720, 590));
@@ -162,6 +169,7 @@ void TestWindowPersistence::missingFilesLeaveDefaults() {
     QCOMPARE(main.language->currentText(), QStringLiteral("ENG"));
     QVERIFY(main.dockCB->isChecked());
     QVERIFY(!main.visibleCB->isChecked());
+    QVERIFY(main.historyCB->isChecked());
     QCOMPARE(view.FloatingGeometry().size(), QSize(400, 600));
     QVERIFY(!view.HasFloatingPosition());
     QVERIFY(view.DockModeCB->isChecked());

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -269,6 +270,37 @@ private slots:
     }
 
     // Factory settings offer a backup first; one that was wanted and failed stops the reset.
+    // The status bar's history button shows the connected unit's rows; a row with the backup
+    // a reset made offers its folder.
+    void historyOfTheConnectedUnit() {
+        const QString data = m_dir->filePath(QStringLiteral("history-data"));
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        Bench b;
+        QVERIFY(b.Open());
+        b.dialogs.Answer = true;
+        b.Click("FactorySettingsBtn");
+        // Back to the run's own folder: never the user's.
+        qputenv("XDG_DATA_HOME", dataBefore);
+        b.C<QToolButton>("HistoryBtn")->click();
+        auto* table = b.C<QTableWidget>("HistoryTable");
+        // The bench's own reads and saves come first; the reset is the latest row.
+        const int rows = table->rowCount();
+        QVERIFY(rows >= 1);
+        QCOMPARE(table->item(rows - 1, 4)->text(), b.sim.State().SerialNumber);
+        QCOMPARE(table->item(rows - 1, 7)->text(), QStringLiteral("factory-reset"));
+        const QString backup = table->item(rows - 1, 10)->text();
+        QVERIFY2(backup.startsWith(data) && QFileInfo::exists(backup), qPrintable(backup));
+        QVERIFY(!b.C<QPushButton>("HistoryOpenFolderBtn")->isEnabled());
+        table->selectRow(rows - 1);
+        QVERIFY(b.C<QPushButton>("HistoryOpenFolderBtn")->isEnabled());
+        // Turned off, the next operation adds nothing.
+        b.C<QCheckBox>("HistoryCB")->setChecked(false);
+        b.Click("ReadSetupBtn");
+        b.C<QToolButton>("HistoryBtn")->click();
+        QCOMPARE(table->rowCount(), rows);
+    }
+
     void backupBeforeFactorySettings_data() {
         QTest::addColumn<bool>("wanted");
         QTest::addColumn<bool>("folderUsable");
@@ -284,6 +316,7 @@ private slots:
             QFile blocker(data); // a file where the folder would be
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.toUtf8());
         Bench b;
         QVERIFY(b.Open());
@@ -291,7 +324,8 @@ private slots:
             b.dialogs.Answer = !box.text.startsWith(LoadText(1474).left(20)) || wanted;
         };
         b.Click("FactorySettingsBtn");
-        qunsetenv("XDG_DATA_HOME");
+        // Back to the run's own folder: never the user's.
+        qputenv("XDG_DATA_HOME", dataBefore);
         // The backup question names the unit, and Enter takes the backup.
         const QStringList questions = b.Kinds("yesno");
         QVERIFY(std::any_of(questions.cbegin(), questions.cend(), [&b](const QString& q) {

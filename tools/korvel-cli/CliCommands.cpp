@@ -34,6 +34,8 @@ const OptionHelp kOptions[] = {
     {"--watch", CliText::WatchOption},
     {"--interval S", CliText::IntervalOption},
     {"--csv", CliText::CsvOption},
+    {"--since DATE", CliText::SinceOption},
+    {"--no-history", CliText::NoHistoryOption},
     {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},
@@ -121,6 +123,10 @@ const std::vector<CliCommand>& CliCommands() {
         list.push_back(listUnits);
         list.push_back(provision);
         list.push_back(unit);
+        CliCommand history{"history",           "[SERIAL]", 0, 1, CliText::HistoryCommand,
+                           &CliRunner::History, {}};
+        history.NeedsNoUnit = true;
+        list.push_back(history);
         return list;
     }();
     return commands;

@@ -36,6 +36,8 @@ struct CliCommand {
     bool ManyUnits = false;
     // Run by provision for each unit, not by the operator: left out of the help.
     bool Hidden = false;
+    // Runs without a unit: no session, no port.
+    bool NeedsNoUnit = false;
 };
 
 const std::vector<CliCommand>& CliCommands();

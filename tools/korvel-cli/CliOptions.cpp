@@ -12,7 +12,16 @@ bool TakesValue(const QString& name) {
            name == QLatin1String("--interval") || name == QLatin1String("--chunk-wait") ||
            name == QLatin1String("--restart-wait") || name == QLatin1String("--ports") ||
            name == QLatin1String("--settings") || name == QLatin1String("--firmware") ||
-           name == QLatin1String("--jobs");
+           name == QLatin1String("--jobs") || name == QLatin1String("--since");
+}
+
+// A day (from its start, local time) or a moment in ISO 8601.
+QDateTime ReadSince(const QString& value) {
+    const QString v = value.trimmed();
+    const QDate day = QDate::fromString(v, Qt::ISODate);
+    if (day.isValid() && v.size() == 10)
+        return day.startOfDay();
+    return QDateTime::fromString(v, Qt::ISODateWithMs);
 }
 
 bool ReadLanguage(const QString& value, int* language) {
@@ -133,6 +142,10 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                     fail(LoadText(CliText::BadJobs).arg(value).arg(kMostJobs));
                 else
                     options->Jobs = jobs;
+            } else if (name == QLatin1String("--since")) {
+                options->Since = ReadSince(value);
+                if (!options->Since.isValid())
+                    fail(LoadText(CliText::BadSince).arg(value));
             } else if (name == QLatin1String("--key")) {
                 if (value.isEmpty())
                     fail(LoadText(CliText::OptionNeedsValue).arg(name));
@@ -150,6 +163,8 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Verbose = true;
         } else if (name == QLatin1String("--json")) {
             options->Json = true;
+        } else if (name == QLatin1String("--no-history")) {
+            options->NoHistory = true;
         } else if (name == QLatin1String("--no-backup")) {
             options->NoBackup = true;
         } else if (name == QLatin1String("--all")) {
@@ -190,10 +205,14 @@ bool CheckCommandOptions(const CliOptions& options, QString* error) {
         onlyWithWatch = "--watch";
     else if (options.IntervalSeconds != 0 && !watching)
         onlyWithWatch = "--interval";
-    else if (options.Csv && !watching)
+    else if (options.Csv && !watching && options.Command != QLatin1String("history"))
         onlyWithWatch = "--csv";
     if (onlyWithWatch) {
         *error = LoadText(CliText::OnlyWithWatch).arg(QLatin1String(onlyWithWatch));
+        return false;
+    }
+    if (options.Since.isValid() && options.Command != QLatin1String("history")) {
+        *error = LoadText(CliText::OnlyWithHistory).arg(QStringLiteral("--since"));
         return false;
     }
     if (options.Csv && options.Json) {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korvel-cli: options anywhere, then a command and its arguments.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ struct CliOptions {
     bool BackupAsked = false;              // --backup (provision; the default there)
     int Jobs = 0;                          // --jobs N (provision); 0: every unit at once
     bool ReportProgress = false; // --report-progress: a unit's run tells its steps to provision
+    bool Csv = false;            // --csv (status --watch, history)
+    bool NoHistory = false;      // --no-history: the run adds no history row
+    QDateTime Since;             // --since DATE (history); invalid: not given
     bool Help = false;
     bool Version = false;
     QString Command;

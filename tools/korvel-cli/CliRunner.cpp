@@ -124,6 +124,8 @@ int CliRunner::RunCommand() {
     const CliCommand* command = FindCliCommand(m_options.Command);
     if (!command)
         return CliExit::Usage;
+    if (command->NeedsNoUnit)
+        return (this->*(command->Run))();
     // A unit's run of provision takes its settings file by --settings.
     const bool unitRun = command->Run == &CliRunner::ProvisionUnit;
     m_linesPath = unitRun                   ? m_options.SettingsPath
@@ -169,6 +171,8 @@ int CliRunner::RunCommand() {
     QObject::connect(
         m_session.get(), &DeviceSession::Notice, m_session.get(),
         [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
+    if (!m_options.NoHistory)
+        m_session->RecordHistory();
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
     m_session->ShowTraffic([this](const QString& line) { OnTrafficLine(line); });
@@ -188,15 +192,35 @@ int CliRunner::RunCommand() {
         if (!command->WorksInBootloader && InBootloader()) {
             result = RefuseInBootloader();
         } else {
-            result = (this->*(command->Run))();
-            // A question answered No ends the command whatever it returned.
-            if (result != CliExit::Usage && m_dialogs.Declined())
-                result = CliExit::Declined;
+            // The whole command is one row of the service history.
+            // A unit's run of provision is that unit's provisioning.
+            const QString key = unitRun ? QStringLiteral("provision") : m_options.Command;
+            m_session->RecordOperation(key, [this, command, &result] {
+                if (command->ReadsLinesFile || command->WritesFile)
+                    m_session->NoteOperationFile(
+                        QFileInfo(m_options.Arguments.value(0)).absoluteFilePath());
+                result = (this->*(command->Run))();
+                // A question answered No ends the command whatever it returned.
+                if (result != CliExit::Usage && m_dialogs.Declined())
+                    result = CliExit::Declined;
+                return RunOutcome(result);
+            });
         }
     }
     m_progress.End();
     Close();
     return result;
+}
+
+Outcome CliRunner::RunOutcome(int exitCode) const {
+    // A diff that found differences did its work.
+    if (exitCode == CliExit::Ok || m_json.contains(QStringLiteral("identical")))
+        return Outcome::Done();
+    if (!m_failure.Ok())
+        return m_failure;
+    return Outcome::Failure(exitCode == CliExit::Declined ? Outcome::Cause::Declined
+                                                          : Outcome::Cause::Failed,
+                            m_options.Command);
 }
 
 bool CliRunner::Connect() {

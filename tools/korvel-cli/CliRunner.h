@@ -65,6 +65,8 @@ public:
     int Save();
     int Upload();
     int Diff();
+    // The service history's rows (HistoryCommand.cpp); needs no unit.
+    int History();
     // upload --verify: every setting read back and compared with what was written.
     int Verify(const QStringList& written);
     // One unit's part of provision (ProvisionUnit.cpp): backup, firmware when the unit's
@@ -73,6 +75,8 @@ public:
 
 private:
     int RunCommand();
+    // The command's exit code as its history row tells it.
+    Outcome RunOutcome(int exitCode) const;
     // Checks of the command's files that need no unit (CliPreChecks.cpp), before the port
     // opens: the file a command writes, the firmware file it reads; false after telling why.
     bool CheckFilesFirst(const CliCommand& command);

@@ -72,6 +72,8 @@ QStringList UnitRunOptions(const CliOptions& options) {
     if (options.Language >= 0)
         arguments << QStringLiteral("--lang")
                   << (options.Language == 0 ? QStringLiteral("bg") : QStringLiteral("en"));
+    if (options.NoHistory)
+        arguments << QStringLiteral("--no-history");
     return arguments;
 }
 
@@ -126,9 +128,10 @@ QList<FoundUnit> ProbeUnits(const QStringList& ports, const CliOptions& options,
             runOf.append(-1);
         } else {
             runOf.append(int(runs.Runs().size()));
-            runs.Add(port, UnitRunOptions(options) + QStringList{QStringLiteral("--json"),
-                                                                 QStringLiteral("--port"), port,
-                                                                 QStringLiteral("info")});
+            // A look at what is plugged in is no service of a unit: it leaves no history row.
+            runs.Add(port, UnitRunOptions(options) +
+                               QStringList{QStringLiteral("--no-history"), QStringLiteral("--json"),
+                                           QStringLiteral("--port"), port, QStringLiteral("info")});
         }
         found.append(unit);
     }

@@ -1,0 +1,64 @@
+#include "history/HistoryExport.h"
+
+#include <QJsonValue>
+#include <QStringList>
+
+namespace {
+
+const char* const kFields[] = {"time",   "program",  "version",  "user",      "port",
+                               "serial", "firmware", "hardware", "operation", "outcome",
+                               "step",   "done",     "total",    "file",      "sha256"};
+
+QStringList Values(const HistoryEntry& e) {
+    return {e.When.toUTC().toString(Qt::ISODateWithMs),
+            e.Program,
+            e.Version,
+            e.User,
+            e.Port,
+            e.Serial,
+            e.Firmware,
+            e.Hardware,
+            e.Operation,
+            e.Outcome,
+            e.Step,
+            e.Done < 0 ? QString() : QString::number(e.Done),
+            QString::number(e.Total),
+            e.File,
+            e.FileSha256};
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QJsonObject HistoryJson(const HistoryEntry& e) {
+    const QStringList values = Values(e);
+    QJsonObject object;
+    for (int i = 0; i < values.size(); ++i)
+        object.insert(QLatin1String(kFields[i]), values.at(i));
+    // Counts are numbers; a count that does not apply is null.
+    object.insert(QStringLiteral("done"), e.Done < 0 ? QJsonValue() : QJsonValue(e.Done));
+    object.insert(QStringLiteral("total"), e.Total);
+    return object;
+}
+
+QString HistoryCsv(const QList<HistoryEntry>& rows) {
+    QStringList header;
+    for (const char* field : kFields)
+        header << QLatin1String(field);
+    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const HistoryEntry& e : rows) {
+        QStringList fields;
+        for (const QString& value : Values(e))
+            fields << CsvField(value);
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text;
+}

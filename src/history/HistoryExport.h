@@ -1,0 +1,14 @@
+#pragma once
+// The service history's rows as scripts read them: JSON objects and CSV, with the same field
+// names in both.
+
+#include "history/HistoryEntry.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+QJsonObject HistoryJson(const HistoryEntry& entry);
+// A header line, then one line per row; fields quoted where they hold a comma, a quote or a
+// line break.
+QString HistoryCsv(const QList<HistoryEntry>& rows);

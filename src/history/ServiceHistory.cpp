@@ -1,0 +1,250 @@
+#include "history/ServiceHistory.h"
+
+#include "resources/PrivateFolder.h"
+#include "resources/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <iterator>
+
+namespace {
+
+constexpr quint16 kNewerSchema = 1701;
+constexpr quint16 kFolderNotMade = 1702;
+constexpr quint16 kNoDriver = 1703;
+
+// Step n brings a file of version n to version n + 1; a new version appends its step.
+const char* const kSchemaToOne[] = {
+    "CREATE TABLE operations ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " at TEXT NOT NULL,"
+    " program TEXT NOT NULL,"
+    " version TEXT NOT NULL,"
+    " user TEXT NOT NULL,"
+    " port TEXT NOT NULL,"
+    " serial TEXT NOT NULL,"
+    " firmware TEXT NOT NULL,"
+    " hardware TEXT NOT NULL,"
+    " operation TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " step TEXT NOT NULL,"
+    " done INTEGER,"
+    " total INTEGER NOT NULL,"
+    " file TEXT NOT NULL,"
+    " file_sha256 TEXT NOT NULL)",
+    "CREATE INDEX operations_by_unit ON operations (serial, at)",
+};
+
+struct SchemaStep {
+    const char* const* Statements;
+    std::size_t Count;
+};
+const SchemaStep kSchemaSteps[] = {{kSchemaToOne, std::size(kSchemaToOne)}};
+static_assert(std::size(kSchemaSteps) == ServiceHistory::SchemaVersion);
+
+// UTC with milliseconds, always the same width: text order is time order.
+QString TimeText(const QDateTime& when) {
+    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+// A null text would be bound as NULL; the columns hold empty text instead.
+QString NotNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+ServiceHistory::ServiceHistory(const QString& path)
+    : m_path(path),
+      // Several objects may live in one process, each in its own thread or session.
+      m_connection(QStringLiteral("korvel-history-") +
+                   QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+ServiceHistory::~ServiceHistory() {
+    Drop();
+}
+
+QString ServiceHistory::DefaultPath() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    // A relative value would depend on the working folder: ignored, as the standard says.
+    if (data.isEmpty() || QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/korvel-service/history.sqlite");
+}
+
+bool ServiceHistory::Fail(const QString& what) {
+    m_error = what;
+    return false;
+}
+
+void ServiceHistory::Drop() {
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_open = false;
+}
+
+bool ServiceHistory::Open(bool create) {
+    if (m_open)
+        return true;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return Fail(LoadText(kNoDriver));
+    if (create) {
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (!MakePrivateFolder(folder))
+            return Fail(LoadText(kFolderNotMade).arg(folder));
+        // Made empty and private before SQLite sees it: its journal files take the same mode.
+        QFile file(m_path);
+        if (!QFileInfo::exists(m_path) &&
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            file.close();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            Drop();
+            return Fail(why);
+        }
+    }
+    m_open = true;
+    // Other writers read and write beside us; each row is its own short transaction.
+    QSqlQuery wal(QSqlDatabase::database(m_connection, false));
+    const bool walSet = wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Its answer row ends here: a statement left open would keep the migration from committing.
+    const QString walError = wal.lastError().text();
+    wal.finish();
+    if (!walSet || !Migrate()) {
+        if (!walSet)
+            m_error = walError;
+        wal = QSqlQuery();
+        const QString why = m_error;
+        Drop();
+        return Fail(why);
+    }
+    return true;
+}
+
+bool ServiceHistory::Migrate() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const auto version = [&q](int* out) {
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return false;
+        *out = q.value(0).toInt();
+        q.finish();
+        return true;
+    };
+    int at = 0;
+    if (!version(&at))
+        return Fail(q.lastError().text());
+    if (at > SchemaVersion)
+        return Fail(LoadText(kNewerSchema).arg(at));
+    if (at == SchemaVersion)
+        return true;
+    // Another process may be migrating the same file: the write lock first, then look again.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return Fail(q.lastError().text());
+    bool ok = version(&at);
+    for (int step = at; ok && step < SchemaVersion; ++step) {
+        for (std::size_t i = 0; ok && i < kSchemaSteps[step].Count; ++i)
+            ok = q.exec(QString::fromLatin1(kSchemaSteps[step].Statements[i]));
+    }
+    // A pragma takes no bound value; the number is this program's own constant.
+    if (ok && at < SchemaVersion)
+        ok = q.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    if (ok)
+        ok = q.exec(QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString why = q.lastError().text();
+        q.exec(QStringLiteral("ROLLBACK"));
+        return Fail(why);
+    }
+    return true;
+}
+
+bool ServiceHistory::Add(const HistoryEntry& e) {
+    m_error.clear();
+    if (!Open(true))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral(
+        "INSERT INTO operations (at, program, version, user, port, serial, firmware, hardware,"
+        " operation, outcome, step, done, total, file, file_sha256)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDateTime when = e.When.isValid() ? e.When : QDateTime::currentDateTimeUtc();
+    for (const QString& text : {TimeText(when), e.Program, e.Version, e.User, e.Port, e.Serial,
+                                e.Firmware, e.Hardware, e.Operation, e.Outcome, e.Step})
+        q.addBindValue(NotNull(text));
+    q.addBindValue(e.Done < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(e.Done));
+    q.addBindValue(e.Total);
+    q.addBindValue(NotNull(e.File));
+    q.addBindValue(NotNull(e.FileSha256));
+    if (!q.exec())
+        return Fail(q.lastError().text());
+    return true;
+}
+
+bool ServiceHistory::List(const HistoryFilter& filter, QList<HistoryEntry>* rows) {
+    m_error.clear();
+    rows->clear();
+    // Nothing recorded yet is an empty history, not a fault; nor is a listing a reason to
+    // make the file.
+    if (!m_open && !QFileInfo::exists(m_path))
+        return true;
+    if (!Open(false))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT id, at, program, version, user, port, serial, firmware, hardware, operation,"
+        " outcome, step, done, total, file, file_sha256 FROM operations"
+        " WHERE (? = '' OR serial = ?) AND (? = '' OR at >= ?) ORDER BY at, id"));
+    const QString since = filter.Since.isValid() ? TimeText(filter.Since) : QStringLiteral("");
+    const QString serial = NotNull(filter.Serial);
+    q.addBindValue(serial);
+    q.addBindValue(serial);
+    q.addBindValue(since);
+    q.addBindValue(since);
+    if (!q.exec())
+        return Fail(q.lastError().text());
+    while (q.next()) {
+        HistoryEntry e;
+        e.Id = q.value(0).toLongLong();
+        e.When = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
+        e.Program = q.value(2).toString();
+        e.Version = q.value(3).toString();
+        e.User = q.value(4).toString();
+        e.Port = q.value(5).toString();
+        e.Serial = q.value(6).toString();
+        e.Firmware = q.value(7).toString();
+        e.Hardware = q.value(8).toString();
+        e.Operation = q.value(9).toString();
+        e.Outcome = q.value(10).toString();
+        e.Step = q.value(11).toString();
+        e.Done = q.value(12).isNull() ? -1 : q.value(12).toInt();
+        e.Total = q.value(13).toInt();
+        e.File = q.value(14).toString();
+        e.FileSha256 = q.value(15).toString();
+        rows->append(e);
+    }
+    if (q.lastError().isValid())
+        return Fail(q.lastError().text());
+    return true;
+}

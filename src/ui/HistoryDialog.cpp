@@ -1,0 +1,140 @@
+#include "ui/HistoryDialog.h"
+
+#include "resources/StringTable.h"
+#include "ui/WidgetNaming.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr quint16 kFirstColumn = 1711; // time .. file: 1711..1721
+constexpr int kColumns = 11;
+constexpr int kFileColumn = 10;
+constexpr quint16 kDone = 1722;
+constexpr quint16 kButton = 1723;
+constexpr quint16 kButtonHint = 1724;
+constexpr quint16 kTitleOfUnit = 1725;
+constexpr quint16 kTitleOfAll = 1726;
+constexpr quint16 kKeep = 1727;
+constexpr quint16 kOpenFolder = 1728;
+constexpr quint16 kClose = 1729;
+
+QStringList Cells(const HistoryEntry& e) {
+    QString outcome = e.Outcome == QLatin1String("ok") ? LoadText(kDone) : e.Outcome;
+    if (!e.Step.isEmpty())
+        outcome += QStringLiteral(" (") + e.Step + QLatin1Char(')');
+    return {e.When.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            e.Program + QLatin1Char(' ') + e.Version,
+            e.User,
+            e.Port,
+            e.Serial,
+            e.Firmware,
+            e.Hardware,
+            e.Operation,
+            outcome,
+            e.Done < 0 ? QString() : QStringLiteral("%1/%2").arg(e.Done).arg(e.Total),
+            e.File};
+}
+
+} // namespace
+
+THistoryDialog::THistoryDialog(QStatusBar& bar, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("HistoryDlg"));
+    m_button = MakeNamed<QToolButton>("HistoryBtn");
+    m_button->setAutoRaise(true);
+    bar.addPermanentWidget(m_button);
+    m_keep = MakeNamed<QCheckBox>("HistoryCB");
+    m_keep->setChecked(true);
+    m_table = MakeNamed<QTableWidget>("HistoryTable", 0, kColumns);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_openFolder = MakeNamed<QPushButton>("HistoryOpenFolderBtn");
+    m_openFolder->setEnabled(false);
+    m_close = MakeNamed<QPushButton>("HistoryCloseBtn");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_keep);
+    buttons->addStretch(1);
+    buttons->addWidget(m_openFolder);
+    buttons->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(buttons);
+    resize(900, 400);
+
+    connect(m_button, &QToolButton::clicked, this, &THistoryDialog::RowsWanted);
+    connect(m_keep, &QCheckBox::toggled, this, &THistoryDialog::KeepHistoryChanged);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] { FollowSelection(); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { OpenFolder(); });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] { OpenFolder(); });
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+    Relabel();
+}
+
+bool THistoryDialog::KeepHistory() const {
+    return m_keep->isChecked();
+}
+
+void THistoryDialog::ShowRows(const QString& serial, const QList<HistoryEntry>& rows) {
+    m_serial = serial;
+    m_rows = rows;
+    m_table->clearContents();
+    m_table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList cells = Cells(rows.at(r));
+        for (int c = 0; c < kColumns; ++c)
+            m_table->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+    }
+    m_table->resizeColumnsToContents();
+    // The latest operation is the one a technician looks for first.
+    if (!rows.isEmpty())
+        m_table->scrollToBottom();
+    FollowSelection();
+    Relabel();
+}
+
+QString THistoryDialog::SelectedFile() const {
+    const int row = m_table->currentRow();
+    if (row < 0 || row >= m_rows.size() || m_table->selectedItems().isEmpty())
+        return QString();
+    return m_rows.at(row).File;
+}
+
+void THistoryDialog::FollowSelection() {
+    m_openFolder->setEnabled(!SelectedFile().isEmpty());
+}
+
+void THistoryDialog::OpenFolder() {
+    const QString file = SelectedFile();
+    if (!file.isEmpty())
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QFileInfo(file).absoluteDir().absolutePath()));
+}
+
+void THistoryDialog::Relabel() {
+    m_button->setText(LoadText(kButton));
+    m_button->setToolTip(LoadText(kButtonHint));
+    setWindowTitle(m_serial.isEmpty() ? LoadText(kTitleOfAll)
+                                      : LoadText(kTitleOfUnit).arg(m_serial));
+    QStringList headers;
+    for (int c = 0; c < kColumns; ++c)
+        headers << LoadText(quint16(kFirstColumn + c));
+    m_table->setHorizontalHeaderLabels(headers);
+    m_keep->setText(LoadText(kKeep));
+    m_openFolder->setText(LoadText(kOpenFolder));
+    m_close->setText(LoadText(kClose));
+}

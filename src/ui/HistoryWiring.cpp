@@ -1,0 +1,31 @@
+// The service history in the window: the status bar's button asks the core for the connected
+// unit's rows and shows them; the dialog's setting turns the session's history on and off.
+
+#include "session/DeviceSession.h"
+#include "ui/HistoryDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/OperatorDialogs.h"
+
+#include <QStatusBar>
+
+void TKVServMainF::WireHistory() {
+    m_history = new THistoryDialog(*statusBar(), this);
+    // On unless the stored setting says otherwise (read later with the window's settings).
+    m_session->RecordHistory();
+    connect(m_history, &THistoryDialog::KeepHistoryChanged, this, [this](bool keep) {
+        if (keep && !m_session->RecordsHistory())
+            m_session->RecordHistory();
+        else if (!keep)
+            m_session->StopHistory();
+    });
+    connect(m_history, &THistoryDialog::RowsWanted, this, [this] {
+        QList<HistoryEntry> rows;
+        QString serial;
+        QString error;
+        if (!m_session->HistoryRows(&rows, &serial, &error))
+            Dialogs().Error(error);
+        m_history->ShowRows(serial, rows);
+        m_history->show();
+        m_history->raise();
+    });
+}

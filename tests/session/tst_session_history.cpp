@@ -1,0 +1,185 @@
+// The session's service history against the simulated unit: each operation becomes one row
+// when its outcome is final, a backup names its file, and a history that cannot be written
+// (locked, corrupt, in the way, of a newer tool) leaves every outcome as it was and is told
+// once.
+
+#include "FakeHid.h"
+#include "config/SimSession.h"
+#include "history/FileDigest.h"
+#include "history/ServiceHistory.h"
+#include "session/DeviceSession.h"
+#include "session/SettingsBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QList<HistoryEntry> Rows(const QString& path) {
+    QList<HistoryEntry> rows;
+    ServiceHistory(path).List({}, &rows);
+    return rows;
+}
+
+} // namespace
+
+class TestSessionHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { qputenv("XDG_DATA_HOME", m_data.path().toUtf8()); }
+    void operationsBecomeRows();
+    void nothingDoneNoRow();
+    void anOperationThatConnectsIsOneRow();
+    void faultsLeaveOutcomes_data();
+    void faultsLeaveOutcomes();
+
+private:
+    QTemporaryDir m_data;
+};
+
+void TestSessionHistory::operationsBecomeRows() {
+    SimSession r;
+    const QString path = m_data.filePath(QStringLiteral("rows.sqlite"));
+    r.session->RecordHistory(path);
+    QVERIFY(r.Open());
+    QVERIFY(r.session->ReadTab(true).Ok());
+    QString backup;
+    QVERIFY(SaveBackup(*r.session, true, &backup).Ok());
+    r.session->Close();
+
+    const QList<HistoryEntry> rows = Rows(path);
+    // The backup's reads are its steps, not rows of their own.
+    QCOMPARE(rows.size(), 2);
+    const HistoryEntry& read = rows.at(0);
+    QCOMPARE(read.Operation, QStringLiteral("read-setup"));
+    QCOMPARE(read.Outcome, QStringLiteral("ok"));
+    QCOMPARE(read.Serial, r.sim.State().SerialNumber);
+    QCOMPARE(read.Port, r.pty.SlavePath());
+    QCOMPARE(read.Firmware, QStringLiteral("2.12"));
+    QCOMPARE(read.Hardware, QStringLiteral("2.20"));
+    QVERIFY(read.File.isEmpty());
+    QVERIFY(qAbs(read.When.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+    const HistoryEntry& saved = rows.at(1);
+    QCOMPARE(saved.Operation, QStringLiteral("backup"));
+    QCOMPARE(saved.File, backup);
+    QCOMPARE(saved.FileSha256, FileSha256(backup));
+    QCOMPARE(saved.FileSha256.size(), 64);
+}
+
+void TestSessionHistory::nothingDoneNoRow() {
+    SimSession r;
+    const QString path = m_data.filePath(QStringLiteral("none.sqlite"));
+    r.session->RecordHistory(path);
+    // No unit connected: nothing was done to one.
+    QVERIFY(!r.session->ReadTab(true).Ok());
+    QVERIFY(r.Open());
+    r.session->StopHistory();
+    QVERIFY(r.session->ReadTab(true).Ok());
+    QVERIFY(Rows(path).isEmpty());
+}
+
+void TestSessionHistory::anOperationThatConnectsIsOneRow() {
+    SimSession r;
+    const QString path = m_data.filePath(QStringLiteral("compound.sqlite"));
+    r.session->RecordHistory(path);
+    // A front end's compound run (a unit's provisioning): connect, then its steps.
+    const Outcome outcome = r.session->RecordOperation(QStringLiteral("provision"), [&r] {
+        if (!r.Open())
+            return Outcome::Failure(Outcome::Cause::NotConnected, QStringLiteral("connect"));
+        const Outcome read = r.session->ReadTab(true);
+        return read.Ok() ? r.session->ReadAllNumbers() : read;
+    });
+    QVERIFY(outcome.Ok());
+    const QList<HistoryEntry> rows = Rows(path);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).Operation, QStringLiteral("provision"));
+    QCOMPARE(rows.at(0).Serial, r.sim.State().SerialNumber);
+    QCOMPARE(rows.at(0).Port, r.pty.SlavePath());
+}
+
+void TestSessionHistory::faultsLeaveOutcomes_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("locked") << QStringLiteral("locked");
+    QTest::newRow("corrupt") << QStringLiteral("corrupt");
+    QTest::newRow("a folder in the way") << QStringLiteral("folder");
+    QTest::newRow("newer tool's file") << QStringLiteral("newer");
+    QTest::newRow("read-only") << QStringLiteral("readonly");
+}
+
+void TestSessionHistory::faultsLeaveOutcomes() {
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryEntry first;
+    first.Serial = QStringLiteral("X");
+    first.Operation = QStringLiteral("read");
+    first.Outcome = QStringLiteral("ok");
+    if (fault != QLatin1String("folder"))
+        QVERIFY(ServiceHistory(path).Add(first));
+    QSqlDatabase locker;
+    if (fault == QLatin1String("locked")) {
+        // Another program holds the write lock for as long as the operations run.
+        locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(path);
+        QVERIFY(locker.open());
+        QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    } else if (fault == QLatin1String("corrupt")) {
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, '\x5a'));
+    } else if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (fault == QLatin1String("newer")) {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 42")));
+        db.close();
+    } else if (fault == QLatin1String("readonly")) {
+        if (geteuid() == 0)
+            QSKIP("root writes a read-only file all the same");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+
+    SimSession r;
+    SessionOptions options = r.session->Options();
+    options.HistoryBusyTimeoutMs = 50;
+    r.session->SetOptions(options);
+    r.session->RecordHistory(path);
+    QStringList warnings;
+    QObject::connect(r.session.get(), &DeviceSession::Notice,
+                     [&warnings](NoticeKind kind, const QString& text) {
+                         if (kind == NoticeKind::Warning)
+                             warnings.append(text);
+                     });
+    QVERIFY(r.Open());
+    QVERIFY(r.session->ReadTab(true).Ok());
+    QVERIFY(r.session->ReadTab(false).Ok());
+    QVERIFY(r.session->ReadAllNumbers().Ok());
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.at(0).contains(path), qPrintable(warnings.at(0)));
+    if (fault == QLatin1String("readonly"))
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    if (locker.isValid()) {
+        QSqlQuery(locker).exec(QStringLiteral("ROLLBACK"));
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+}
+
+QTEST_GUILESS_MAIN(TestSessionHistory)
+#include "tst_session_history.moc"
