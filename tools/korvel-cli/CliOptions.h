@@ -21,7 +21,7 @@ struct CliOptions {
     int Language = -1;                     // --lang: 0 Bulgarian, 1 English, -1 not given
     bool Watch = false;                    // --watch (status)
     int IntervalSeconds = 0;               // --interval S (status --watch); 0: not given
-    bool Csv = false;                      // --csv (status --watch)
+    bool Csv = false;                      // --csv (status --watch, history)
     QStringList Ports;                     // --ports P1,P2,... (list, provision)
     bool All = false;                      // --all (provision: every unit list finds)
     QString SettingsPath;                  // --settings FILE (provision)
@@ -29,7 +29,6 @@ struct CliOptions {
     bool BackupAsked = false;              // --backup (provision; the default there)
     int Jobs = 0;                          // --jobs N (provision); 0: every unit at once
     bool ReportProgress = false; // --report-progress: a unit's run tells its steps to provision
-    bool Csv = false;            // --csv (status --watch, history)
     bool NoHistory = false;      // --no-history: the run adds no history row
     QDateTime Since;             // --since DATE (history); invalid: not given
     bool Help = false;

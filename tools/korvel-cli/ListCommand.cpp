@@ -101,8 +101,14 @@ QString TextTable(const QStringList& headings, const QList<QStringList>& rows) {
 }
 
 QStringList PortsToProbe(const QStringList& named) {
-    if (!named.isEmpty())
-        return named;
+    if (!named.isEmpty()) {
+        // --ports names serial ports the system does not list (a simulator's pseudo-terminal,
+        // a port behind a symlink); USB units are found anyway unless one is named.
+        const bool namesUsb = std::any_of(named.begin(), named.end(), [](const QString& port) {
+            return ParsePortOption(port).What == PortOption::Usb;
+        });
+        return namesUsb ? named : named + ConnectionManager::UsbUnitNames();
+    }
     QStringList ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         ports.append(info.systemLocation());

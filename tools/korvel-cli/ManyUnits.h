@@ -28,7 +28,8 @@ struct FoundUnit {
     bool Answered() const { return What == State::Application || What == State::Bootloader; }
 };
 
-// The ports list probes: those named, or every serial port of the system and every USB unit.
+// The ports list probes: those named (and every USB unit, unless a USB unit is named among
+// them), or every serial port of the system and every USB unit.
 QStringList PortsToProbe(const QStringList& named);
 // Probes the ports in parallel with a short handshake time-out; a port another program holds
 // is not opened. current is set to the runs while they go (for a stop signal to reach them).
