@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -139,6 +140,25 @@ void TestCliUnits::provisionGoesOnPastALostUnit() {
         if (unit.get() != &lost)
             QCOMPARE(unit->lines, rig.Commands.size());
     }
+
+    // The service history holds one provision row per unit, the lost one's with its cause.
+    const CliResult listed = rig.Run({QStringLiteral("--json"), QStringLiteral("history")});
+    QVERIFY2(listed.ExitCode == 0, qPrintable(Why(listed)));
+    QMap<QString, QString> outcomeBySerial;
+    const QJsonArray history = QJsonDocument::fromJson(listed.Out.toUtf8())
+                                   .object()
+                                   .value(QStringLiteral("rows"))
+                                   .toArray();
+    for (const QJsonValue& row : history) {
+        const QJsonObject o = row.toObject();
+        if (o.value(QStringLiteral("operation")).toString() == QLatin1String("provision"))
+            outcomeBySerial.insert(o.value(QStringLiteral("serial")).toString(),
+                                   o.value(QStringLiteral("outcome")).toString());
+    }
+    QCOMPARE(outcomeBySerial.size(), 4);
+    QVERIFY2(outcomeBySerial.value(QStringLiteral("2400000003")) != QLatin1String("ok"),
+             qPrintable(listed.Out));
+    QCOMPARE(outcomeBySerial.values().count(QStringLiteral("ok")), 3);
 }
 
 void TestCliUnits::provisionRefusesBadInputFirst_data() {
