@@ -153,7 +153,16 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
     // Values and rows changed since they were last read or uploaded, as the unit model says.
     const UnitModel& unit = session.Unit();
     m_grid->MarkChangedRows([&unit](int id) { return unit.RowChangedSinceUnit(id); });
-    connect(&unit, &UnitModel::Changed, this, [this] { ShowChangedMarks(); });
+    connect(&unit, &UnitModel::Changed, this, [this] {
+        if (m_session.Busy())
+            m_marksStale = true;
+        else
+            ShowChangedMarks();
+    });
+    connect(&session, &DeviceSession::BusyChanged, this, [this](bool busy) {
+        if (!busy && m_marksStale)
+            ShowChangedMarks();
+    });
 
     ShowAllValues();
     ShowStatus();
@@ -161,6 +170,7 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
 }
 
 void TDeviceConfigBinding::ShowChangedMarks() {
+    m_marksStale = false;
     const UnitModel& unit = m_session.Unit();
     for (int i = 0; i < SettingCount; ++i) {
         const Setting s = Setting(i);

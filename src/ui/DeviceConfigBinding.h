@@ -63,4 +63,7 @@ private:
     TInOutPage& m_inOut;
     DeviceSession& m_session;
     TNumbersGridBinding* m_grid = nullptr;
+    // While an operation runs the marks are shown once at its end: every reply changes the
+    // unit model, and the marks need not hold up the next request.
+    bool m_marksStale = false;
 };

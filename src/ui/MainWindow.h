@@ -197,6 +197,9 @@ private:
     std::unique_ptr<TStatusBarView> m_statusView;
     THistoryDialog* m_history = nullptr;
     std::unique_ptr<TPaintPacer> m_paintPacer;
+    // The origin lines wait for the operation's end: their text changes with every reply,
+    // and each change would lay out the whole page again.
+    bool m_originStale = false;
     // The progress shown at the screen's pace, not per exchange (a progress bar repaints at
     // once when its value changes).
     QTimer* m_progressTimer = nullptr;

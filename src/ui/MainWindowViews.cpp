@@ -55,6 +55,8 @@ void TKVServMainF::OnBusyChanged(bool busy, bool held) {
     // While an operation talks to the unit, the screen follows at its own pace.
     if (m_paintPacer)
         m_paintPacer->SetPaced(busy);
+    if (!busy && m_originStale)
+        ShowValuesOrigin();
     if (m_view)
         m_view->SetOperationRunning(busy);
     if (!held)

@@ -12,6 +12,7 @@
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/OperatorDialogs.h"
+#include "ui/PaintPacer.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
 #include "ui/TopArea.h"
@@ -142,6 +143,11 @@ void TKVServMainF::ShowNote(std::function<QString()> text, const QString& path) 
 }
 
 void TKVServMainF::ShowValuesOrigin() {
+    if (m_paintPacer && m_paintPacer->Paced()) {
+        m_originStale = true;
+        return;
+    }
+    m_originStale = false;
     const UnitModel& origin = m_session->Unit();
     m_setup->ShowValuesOrigin(origin.Describe(SettingTab::DeviceSetup) + QLatin1Char('\n') +
                               origin.DescribeNumbers());
