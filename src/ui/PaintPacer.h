@@ -18,7 +18,7 @@ class QWidget;
 class TPaintPacer : public QObject {
     Q_OBJECT
 public:
-    static constexpr int DefaultIntervalMs = 50;
+    static constexpr int DefaultIntervalMs = 100;
     static constexpr int FallbackFactor = 4;
 
     explicit TPaintPacer(QWidget& window, QObject* parent = nullptr);
