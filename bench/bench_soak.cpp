@@ -2,9 +2,12 @@
 // reading every second, a whole Device Setup read every few minutes, the serial link hung up
 // now and then, and the traffic view docked; the window's RSS, open descriptors, threads and
 // CPU sampled into a CSV. Run through bench/soak (under Xvfb); not part of any test run.
+// With --usb the window reaches the unit over USB instead (korvel-sim on a socket, the
+// simulated hidapi preloaded by bench/soak): the fault is then an unplug of a few seconds,
+// after which the window must find the unit again by itself.
 //
 //   bench_soak --minutes N --csv FILE [--sample-seconds S] [--read-minutes M]
-//              [--hangup-minutes H]
+//              [--hangup-minutes H] [--usb [--unplug-seconds U]]
 
 #include "session/DeviceSession.h"
 #include "session/StatusMonitor.h"
@@ -21,12 +24,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 
@@ -100,10 +105,13 @@ int Option(const QStringList& args, const QString& name, int fallback) {
 struct Simulator {
     std::unique_ptr<QProcess> process;
     QString path;
+    QString usbFolder; // a USB unit on a socket in this folder, when set
 
     bool Start() {
         process = std::make_unique<QProcess>();
         process->setProgram(QStringLiteral(KORVEL_SIM_PROGRAM));
+        if (!usbFolder.isEmpty())
+            process->setArguments({QStringLiteral("--usb-socket"), usbFolder});
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start();
         if (!process->waitForStarted(10000) || !process->waitForReadyRead(10000))
@@ -131,6 +139,13 @@ int main(int argc, char** argv) {
     const int hangupMinutes = Option(args, QStringLiteral("--hangup-minutes"), 20);
     const qsizetype csvAt = args.indexOf(QStringLiteral("--csv"));
     const QString csvPath = csvAt >= 0 ? args.value(csvAt + 1) : QStringLiteral("soak.csv");
+    const bool usb = args.contains(QStringLiteral("--usb"));
+    const int unplugSeconds = Option(args, QStringLiteral("--unplug-seconds"), 5);
+    if (usb && qEnvironmentVariableIsEmpty("KORVEL_HIDSIM_DIR")) {
+        std::fprintf(stderr,
+                     "--usb: run through bench/soak, which preloads the simulated hidapi\n");
+        return 1;
+    }
 
     QFile csvFile(csvPath);
     if (!csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -139,10 +154,12 @@ int main(int argc, char** argv) {
     }
     QTextStream csv(&csvFile);
     csv << "minute,rss_kb,fds,threads,cpu_percent,readings,reads_done,reads_failed,hangups,"
-           "reopens,boxes,error_boxes,connected\n";
+           "reopens,boxes,error_boxes,connected,link\n";
     csv.flush();
 
     Simulator sim;
+    if (usb)
+        sim.usbFolder = qEnvironmentVariable("KORVEL_HIDSIM_DIR");
     if (!sim.Start()) {
         std::fprintf(stderr, "korvel-sim did not start\n");
         return 1;
@@ -157,6 +174,11 @@ int main(int argc, char** argv) {
     if (Named<QCheckBox>(w, "AutoCommCB")->isChecked())
         Named<QCheckBox>(w, "AutoCommCB")->click();
     const auto open = [&] {
+        if (usb) {
+            Named<QRadioButton>(w, "USBPortRB")->click();
+            Named<QPushButton>(w, "OpenBtn")->click();
+            return w.Session().IsConnected();
+        }
         Named<QComboBox>(w, "ComCBox")->setEditText(sim.path);
         Named<QPushButton>(w, "OpenBtn")->click();
         return w.Session().IsConnected();
@@ -199,14 +221,38 @@ int main(int argc, char** argv) {
     hangup.setInterval(hangupMinutes * 60000);
     QTimer reopen;
     reopen.setInterval(1000);
-    QObject::connect(&hangup, &QTimer::timeout, [&] {
+    // The USB unplug: the socket goes away for a while; the window waits for the unit and
+    // takes it again by itself, which is counted as a reopening when it happens.
+    QObject::connect(&w.Session(), &DeviceSession::Connected, [&] {
+        if (usb && reopening) {
+            ++reopens;
+            reopening = false;
+        }
+    });
+    std::function<void()> injectFault;
+    injectFault = [&] {
         if (reopening || !sim.process)
             return;
+        // A fault in the middle of a whole read would fail it for a reason the soak made:
+        // the fault waits for the read to end.
+        if (w.Session().Busy()) {
+            QTimer::singleShot(5000, &hangup, [&injectFault] { injectFault(); });
+            return;
+        }
         ++hangups;
         reopening = true;
+        if (usb) {
+            sim.process->write("unplug\n");
+            QTimer::singleShot(unplugSeconds * 1000, [&] {
+                if (sim.process)
+                    sim.process->write("plug\n");
+            });
+            return;
+        }
         sim.process->write("disconnect-after 0\n");
         reopen.start();
-    });
+    };
+    QObject::connect(&hangup, &QTimer::timeout, [&injectFault] { injectFault(); });
     QObject::connect(&reopen, &QTimer::timeout, [&] {
         if (w.Session().IsConnected() || w.Session().Busy())
             return; // the window has not noticed yet
@@ -241,7 +287,8 @@ int main(int argc, char** argv) {
             << QString::number(percent, 'f', 2) << ','
             << w.Session().Monitor().History().ReadingCount() << ',' << readsDone << ','
             << readsFailed << ',' << hangups << ',' << reopens << ',' << dialogs.Boxes << ','
-            << dialogs.Failures << ',' << (w.Session().IsConnected() ? 1 : 0) << '\n';
+            << dialogs.Failures << ',' << (w.Session().IsConnected() ? 1 : 0) << ','
+            << (usb ? "usb" : "serial") << '\n';
         csv.flush();
         if (now >= qint64(minutes) * 60000)
             app.quit();
