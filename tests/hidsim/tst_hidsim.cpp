@@ -160,6 +160,7 @@ private slots:
     void cliReadsUnitOverUsb();
     void cliLosesUnitUnpluggedMidway();
     void cliListsSerialAndUsbUnits();
+    void cliProvisionsEveryUnitPastALostOne();
 
 private:
     Shim m_shim;
@@ -336,6 +337,57 @@ void TestHidSim::cliListsSerialAndUsbUnits() {
     for (QProcess* sim : {&usb, &serial[0], &serial[1]}) {
         sim->terminate();
         QVERIFY(sim->waitForFinished(5000));
+    }
+}
+
+// provision --all on four USB units, one of which goes away part-way: the other three are
+// provisioned, the lost one is named with its step and cause, and each leaves its history row.
+void TestHidSim::cliProvisionsEveryUnitPastALostOne() {
+    QTemporaryDir units;
+    QTemporaryDir state;
+    QProcess sims[4];
+    for (int i = 0; i < 4; ++i) {
+        QStringList extra{QStringLiteral("--serial"), QStringLiteral("23010000%1").arg(11 + i)};
+        if (i == 3)
+            extra << QStringLiteral("--disconnect-after") << QStringLiteral("200");
+        StartSim(sims[i], units, extra);
+    }
+    const QProcessEnvironment env = ProgramEnvironment(units, state);
+    const QString file = state.filePath(QStringLiteral("settings.txt"));
+    const Run saved =
+        RunCli(env, {QStringLiteral("--port"), QStringLiteral("usb:serial=2301000011"),
+                     QStringLiteral("save"), file});
+    QVERIFY2(saved.ExitCode == 0, saved.Err.constData());
+
+    const Run run =
+        RunCli(env, {QStringLiteral("--json"), QStringLiteral("provision"), QStringLiteral("--all"),
+                     QStringLiteral("--settings"), file, QStringLiteral("--verify")});
+    QVERIFY2(run.ExitCode == 1, run.Err.constData());
+    QMap<QString, QJsonObject> bySerial;
+    for (const QByteArray& line : run.Out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (!o.isEmpty() && !o.contains(QStringLiteral("summary")))
+            bySerial.insert(o.value(QStringLiteral("serial")).toString(), o);
+    }
+    QCOMPARE(bySerial.size(), 4);
+    for (const QJsonObject& unit : bySerial) {
+        const bool lost = unit.value(QStringLiteral("serial")) == QLatin1String("2301000014");
+        QVERIFY2(unit.value(QStringLiteral("ok")).toBool() == !lost,
+                 QJsonDocument(unit).toJson().constData());
+        if (lost)
+            QCOMPARE(unit.value(QStringLiteral("cause")).toString(), QStringLiteral("deviceLost"));
+    }
+
+    const Run history = RunCli(env, {QStringLiteral("--json"), QStringLiteral("history")});
+    QVERIFY2(history.ExitCode == 0, history.Err.constData());
+    int provisionRows = 0;
+    for (const QJsonValue& row : JsonOf(history).value(QStringLiteral("rows")).toArray())
+        provisionRows +=
+            row.toObject().value(QStringLiteral("operation")) == QLatin1String("provision");
+    QCOMPARE(provisionRows, 4);
+    for (QProcess& sim : sims) {
+        sim.terminate();
+        sim.waitForFinished(5000);
     }
 }
 
