@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr quint16 kHistoryNotWritten = 1700;
@@ -23,7 +26,15 @@ QString VersionText(int hundredths) {
     return hundredths > 0 ? QString::number(hundredths / 100.0, 'f', 2) : QString();
 }
 
+// The account the program runs as, not what the environment claims: a history row names who
+// serviced the unit. The environment only stands in where the account has no entry.
 QString UserName() {
+    passwd entry{};
+    passwd* account = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &account) == 0 && account &&
+        account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("USERNAME");
