@@ -1,5 +1,7 @@
 #include "history/ServiceHistory.h"
 
+#include "history/HistoryLocation.h"
+
 #include "resources/PrivateFolder.h"
 #include "resources/StringTable.h"
 
@@ -19,6 +21,14 @@ namespace {
 constexpr quint16 kNewerSchema = 1701;
 constexpr quint16 kFolderNotMade = 1702;
 constexpr quint16 kNoDriver = 1703;
+constexpr quint16 kNoServerDriver = 1730;
+constexpr quint16 kBadLocation = 1731;
+constexpr quint16 kNewerServerSchema = 1732;
+
+// Seconds a server may take to answer before the history gives up on it.
+constexpr int kConnectTimeoutSeconds = 3;
+// Held while one program brings a server's schema up to date: the others wait for it.
+constexpr qlonglong kMigrationLock = 0x4b6f7276656c;
 
 // Step n brings a file of version n to version n + 1; a new version appends its step.
 const char* const kSchemaToOne[] = {
@@ -42,12 +52,36 @@ const char* const kSchemaToOne[] = {
     "CREATE INDEX operations_by_unit ON operations (serial, at)",
 };
 
+// The same columns on a server; its schema version lives in a table of its own.
+const char* const kServerSchemaToOne[] = {
+    "CREATE TABLE operations ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " at TEXT NOT NULL,"
+    " program TEXT NOT NULL,"
+    " version TEXT NOT NULL,"
+    " \"user\" TEXT NOT NULL,"
+    " port TEXT NOT NULL,"
+    " serial TEXT NOT NULL,"
+    " firmware TEXT NOT NULL,"
+    " hardware TEXT NOT NULL,"
+    " operation TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " step TEXT NOT NULL,"
+    " done INTEGER,"
+    " total INTEGER NOT NULL,"
+    " file TEXT NOT NULL,"
+    " file_sha256 TEXT NOT NULL)",
+    "CREATE INDEX operations_by_unit ON operations (serial, at)",
+};
+
 struct SchemaStep {
     const char* const* Statements;
     std::size_t Count;
 };
 const SchemaStep kSchemaSteps[] = {{kSchemaToOne, std::size(kSchemaToOne)}};
+const SchemaStep kServerSchemaSteps[] = {{kServerSchemaToOne, std::size(kServerSchemaToOne)}};
 static_assert(std::size(kSchemaSteps) == ServiceHistory::SchemaVersion);
+static_assert(std::size(kServerSchemaSteps) == ServiceHistory::SchemaVersion);
 
 // UTC with milliseconds, always the same width: text order is time order.
 QString TimeText(const QDateTime& when) {
@@ -64,7 +98,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 } // namespace
 
 ServiceHistory::ServiceHistory(const QString& path)
-    : m_path(path),
+    : m_location(path), m_path(MaskedLocation(path)),
       // Several objects may live in one process, each in its own thread or session.
       m_connection(QStringLiteral("korvel-history-") +
                    QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
@@ -81,8 +115,17 @@ QString ServiceHistory::DefaultPath() {
     return data + QStringLiteral("/korvel-service/history.sqlite");
 }
 
+bool ServiceHistory::IsServer() const {
+    return IsServerLocation(m_location);
+}
+
 bool ServiceHistory::Fail(const QString& what) {
+    // A server's message never repeats a password, but a text of ours might.
+    HistoryLocation where;
+    ReadHistoryLocation(m_location, &where);
     m_error = what;
+    if (!where.Password.isEmpty())
+        m_error.replace(where.Password, QStringLiteral("***"));
     return false;
 }
 
@@ -100,21 +143,23 @@ void ServiceHistory::Drop() {
 bool ServiceHistory::Open(bool create) {
     if (m_open)
         return true;
+    if (IsServer())
+        return OpenServer();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return Fail(LoadText(kNoDriver));
     if (create) {
-        const QString folder = QFileInfo(m_path).absolutePath();
+        const QString folder = QFileInfo(m_location).absolutePath();
         if (!MakePrivateFolder(folder))
             return Fail(LoadText(kFolderNotMade).arg(folder));
         // Made empty and private before SQLite sees it: its journal files take the same mode.
-        QFile file(m_path);
-        if (!QFileInfo::exists(m_path) &&
+        QFile file(m_location);
+        if (!QFileInfo::exists(m_location) &&
             file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
             file.close();
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_path);
+        db.setDatabaseName(m_location);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (!db.open()) {
             const QString why = db.lastError().text();
@@ -138,6 +183,95 @@ bool ServiceHistory::Open(bool create) {
         Drop();
         return Fail(why);
     }
+    return true;
+}
+
+bool ServiceHistory::OpenServer() {
+    HistoryLocation where;
+    if (!ReadHistoryLocation(m_location, &where))
+        return Fail(LoadText(kBadLocation));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return Fail(LoadText(kNoServerDriver));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        db.setHostName(where.Host);
+        if (where.Port > 0)
+            db.setPort(where.Port);
+        db.setDatabaseName(where.Database);
+        db.setUserName(where.User);
+        // Without one, libpq looks in ~/.pgpass and PGPASSWORD itself.
+        if (!where.Password.isEmpty())
+            db.setPassword(where.Password);
+        QString options = QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+        if (!where.Options.isEmpty())
+            options += QLatin1Char(';') + where.Options;
+        db.setConnectOptions(options);
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            Drop();
+            return Fail(why);
+        }
+    }
+    m_open = true;
+    if (!MigrateServer()) {
+        const QString why = m_error;
+        Drop();
+        return Fail(why);
+    }
+    return true;
+}
+
+bool ServiceHistory::MigrateServer() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const auto version = [&q](int* out) {
+        if (!q.exec(QStringLiteral("SELECT version FROM korvel_schema")))
+            return false;
+        *out = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        return true;
+    };
+    // Up to date: read only, so a read-only server still lists.
+    int at = 0;
+    if (version(&at) && at >= SchemaVersion) {
+        if (at > SchemaVersion)
+            return Fail(LoadText(kNewerServerSchema).arg(at));
+        return true;
+    }
+    if (!db.transaction())
+        return Fail(db.lastError().text());
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+    q.addBindValue(kMigrationLock);
+    bool ok = q.exec();
+    q.finish();
+    ok = ok && q.exec(QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS korvel_schema (version INTEGER NOT NULL)"));
+    // Another program may have brought it up to date while this one waited for the lock.
+    ok = ok && version(&at);
+    for (int step = at; ok && step < SchemaVersion; ++step) {
+        for (std::size_t i = 0; ok && i < kServerSchemaSteps[step].Count; ++i)
+            ok = q.exec(QString::fromLatin1(kServerSchemaSteps[step].Statements[i]));
+    }
+    if (ok && at < SchemaVersion) {
+        ok = q.exec(QStringLiteral("DELETE FROM korvel_schema"));
+        if (ok) {
+            q.prepare(QStringLiteral("INSERT INTO korvel_schema (version) VALUES (?)"));
+            q.addBindValue(SchemaVersion);
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QString why = q.lastError().text();
+        q = QSqlQuery();
+        db.rollback();
+        return Fail(why);
+    }
+    q = QSqlQuery();
+    if (!db.commit())
+        return Fail(db.lastError().text());
+    if (at > SchemaVersion)
+        return Fail(LoadText(kNewerServerSchema).arg(at));
     return true;
 }
 
@@ -185,7 +319,7 @@ bool ServiceHistory::Add(const HistoryEntry& e) {
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral(
-        "INSERT INTO operations (at, program, version, user, port, serial, firmware, hardware,"
+        "INSERT INTO operations (at, program, version, \"user\", port, serial, firmware, hardware,"
         " operation, outcome, step, done, total, file, file_sha256)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QDateTime when = e.When.isValid() ? e.When : QDateTime::currentDateTimeUtc();
@@ -206,16 +340,17 @@ bool ServiceHistory::List(const HistoryFilter& filter, QList<HistoryEntry>* rows
     rows->clear();
     // Nothing recorded yet is an empty history, not a fault; nor is a listing a reason to
     // make the file.
-    if (!m_open && !QFileInfo::exists(m_path))
+    if (!m_open && !IsServer() && !QFileInfo::exists(m_location))
         return true;
     if (!Open(false))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
-        "SELECT id, at, program, version, user, port, serial, firmware, hardware, operation,"
+        "SELECT id, at, program, version, \"user\", port, serial, firmware, hardware, operation,"
         " outcome, step, done, total, file, file_sha256 FROM operations"
-        " WHERE (? = '' OR serial = ?) AND (? = '' OR at >= ?) ORDER BY at, id"));
+        " WHERE (CAST(? AS TEXT) = '' OR serial = ?) AND (CAST(? AS TEXT) = '' OR at >= ?)"
+        " ORDER BY at, id"));
     const QString since = filter.Since.isValid() ? TimeText(filter.Since) : QStringLiteral("");
     const QString serial = NotNull(filter.Serial);
     q.addBindValue(serial);

@@ -2,6 +2,8 @@
 // The service history: one SQLite file of every operation on every unit, written by every
 // front end and by several processes at once. WAL and a busy time-out let writers queue
 // instead of failing; the schema carries its version and is brought up to date on open.
+// A team shares one on a PostgreSQL server instead: the location is then a postgresql:// URL
+// (HistoryLocation.h) and every PC's programs write plain rows to it.
 // An object talks to the database through a connection of its own, in the thread that made
 // it: every thread or session that writes makes its own object.
 
@@ -16,7 +18,8 @@ public:
     static constexpr int SchemaVersion = 1;
     static constexpr int DefaultBusyTimeoutMs = 5000;
 
-    // Opened at the first use, not here: a run that never records touches no file.
+    // Opened at the first use, not here: a run that never records touches no file. path is a
+    // file or a server's URL.
     explicit ServiceHistory(const QString& path = DefaultPath());
     ~ServiceHistory();
     ServiceHistory(const ServiceHistory&) = delete;
@@ -26,7 +29,9 @@ public:
     // empty or relative.
     static QString DefaultPath();
 
+    // The location as messages show it: a password in a server's URL is masked.
     const QString& Path() const { return m_path; }
+    bool IsServer() const;
     // How long a write waits for another writer's lock before it gives up.
     int BusyTimeoutMs = DefaultBusyTimeoutMs;
 
@@ -39,9 +44,12 @@ public:
 private:
     bool Open(bool create);
     bool Migrate();
+    bool OpenServer();
+    bool MigrateServer();
     bool Fail(const QString& what);
     void Drop();
 
+    QString m_location; // the file or URL as given, a password included
     QString m_path;
     QString m_connection;
     QString m_error;

@@ -651,6 +651,15 @@ constexpr Entry kEntries[] = {
     {1727, "Keep a service history of every operation", "Сервизна история на всяка операция"},
     {1728, "Open the file's folder", "Отвори папката на файла"},
     {1729, "Close", "Затвори"},
+    {1730, "the PostgreSQL driver of Qt SQL is not installed (package libqt6sql6-psql)",
+     "драйверът за PostgreSQL на Qt SQL не е инсталиран (пакет libqt6sql6-psql)"},
+    {1731, "the database address cannot be read (postgresql://user@host[:port]/dbname)",
+     "адресът на базата данни не може да бъде разчетен (postgresql://потребител@хост[:порт]/база)"},
+    {1732, "the database was made by a newer version of the tool (schema %1)",
+     "базата данни е създадена от по-нова версия на програмата (схема %1)"},
+    {1733, "the service history's database: a SQLite file or postgresql://user@host[:port]/dbname",
+     "базата данни на сервизната история: файл на SQLite или "
+     "postgresql://потребител@хост[:порт]/база"},
     // Many units: the USB units to choose from, korvel-cli's list and provision.
     {1750,
      "Several USB units are attached (%1); name one with --port usb:PATH or --port usb:serial=SN:",

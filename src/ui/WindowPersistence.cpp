@@ -1,4 +1,5 @@
 #include "ui/WindowPersistence.h"
+#include "history/HistoryLocation.h"
 
 #include "resources/SettingsLocation.h"
 #include "ui/TransferView.h"
@@ -82,6 +83,9 @@ void WriteRect(QSettings& ini, const QRect& rect) {
     ini.setValue(QStringLiteral("Top"), rect.y());
     ini.setValue(QStringLiteral("Width"), rect.width());
 }
+
+// The service history's database when it is not the default file: a team's server.
+constexpr char kHistoryDatabaseKey[] = "History/Database";
 
 bool CheckedOf(QWidget* root, const char* name, bool fallback) {
     auto* box = root->findChild<QCheckBox*>(QLatin1String(name));
@@ -174,10 +178,20 @@ MainWindowSettings ReadMainWindowSettings(QWidget* mainWindow) {
     return read;
 }
 
+QString ReadHistoryDatabase() {
+    QSettings ini(MainSettingsFilePath(), QSettings::IniFormat);
+    return LocationWithoutPassword(
+        ini.value(QLatin1String(kHistoryDatabaseKey)).toString().trimmed());
+}
+
 void WriteMainWindowSettings(QWidget* mainWindow) {
     if (!mainWindow)
         return;
-    WriteIniFile(MainSettingsFilePath(), [mainWindow](QSettings& ini) {
+    // Set by hand and only kept here, without a password.
+    const QString database = ReadHistoryDatabase();
+    WriteIniFile(MainSettingsFilePath(), [mainWindow, &database](QSettings& ini) {
+        if (!database.isEmpty())
+            ini.setValue(QLatin1String(kHistoryDatabaseKey), database);
         ini.setValue(QStringLiteral("DockCB/Checked"), CheckedOf(mainWindow, "DockCB", true));
         if (auto* language = mainWindow->findChild<QComboBox*>(QStringLiteral("LanguageCBox")))
             ini.setValue(QStringLiteral("LanguageCBox/ItemIndex"), language->currentIndex());

@@ -31,8 +31,12 @@ struct MainWindowSettings {
 // splitter or layout). Children are found by objectName; a missing child is skipped. A missing
 // file changes nothing. Returns what was read (defaults where the file lacks a value).
 MainWindowSettings ReadMainWindowSettings(QWidget* mainWindow);
-// Writes "ZAZivi.ini" anew from the main window's current state (hidden-file rule on Windows).
+// Writes "ZAZivi.ini" anew from the main window's current state (hidden-file rule on Windows);
+// [History] Database, set by hand, is kept (without a password).
 void WriteMainWindowSettings(QWidget* mainWindow);
+// [History] Database: the service history's file or server URL, empty for the default file.
+// A password in it is left out: the window logs in through ~/.pgpass or PGPASSWORD.
+QString ReadHistoryDatabase();
 
 // Reads "ZAZiviTransferView.ini" into the view (DockModeCB, StayOnTopCB, DragKind, FormStyle,
 // floating Left/Top/Width/Height). Returns whether the file existed. Called by the view itself.

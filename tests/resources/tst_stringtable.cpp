@@ -113,8 +113,9 @@ private slots:
         // the load box's heading for values a unit does not take; the 35 of many units (the
         // USB units to choose from, korvel-cli's list and provision); the file dialog's five
         // words for what a file is; the service history's 30 (its fault notices, korvel-cli's
-        // history command and options, the columns, the window's button, dialog and setting).
-        QCOMPARE(ids.size(), std::size_t(477));
+        // history command and options, the columns, the window's button, dialog and setting) and
+        // the four of a history on a PostgreSQL server (its driver, address, schema and option).
+        QCOMPARE(ids.size(), std::size_t(481));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

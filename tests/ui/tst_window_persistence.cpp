@@ -64,6 +64,7 @@ private slots:
     void missingFilesLeaveDefaults();
     void badValuesAreIgnored();
     void fileIsWrittenAnew();
+    void historyDatabaseKeptWithoutPassword();
     void stayOnTopRestoredAsOne_data();
     void stayOnTopRestoredAsOne();
     void pathPrefixes_data();
@@ -206,6 +207,22 @@ void TestWindowPersistence::fileIsWrittenAnew() {
     WriteMainWindowSettings(&main.window);
     QVERIFY(!KeysOf(MainSettingsFilePath()).contains(QStringLiteral("Leftover/Key")));
     QVERIFY(KeysOf(MainSettingsFilePath()).contains(QStringLiteral("LanguageCBox/ItemIndex")));
+}
+
+void TestWindowPersistence::historyDatabaseKeptWithoutPassword() {
+    EnsureSettingsFolder();
+    {
+        QSettings ini(MainSettingsFilePath(), QSettings::IniFormat);
+        ini.setValue("History/Database", "postgresql://tech:Secret-1@db.lan/service");
+    }
+    const QString shared = QStringLiteral("postgresql://tech@db.lan/service");
+    QCOMPARE(ReadHistoryDatabase(), shared);
+    StandInWindow main;
+    WriteMainWindowSettings(&main.window);
+    QCOMPARE(ReadHistoryDatabase(), shared);
+    QFile file(MainSettingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("Secret-1"));
 }
 
 void TestWindowPersistence::pathPrefixes_data() {

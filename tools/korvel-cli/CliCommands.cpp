@@ -36,6 +36,7 @@ const OptionHelp kOptions[] = {
     {"--csv", CliText::CsvOption},
     {"--since DATE", CliText::SinceOption},
     {"--no-history", CliText::NoHistoryOption},
+    {"--history-db DB", CliText::HistoryDbOption},
     {"--json", CliText::JsonOption},
     {"--help, -h", CliText::HelpOption},
     {"--version", CliText::VersionOption},

@@ -12,7 +12,8 @@ bool TakesValue(const QString& name) {
            name == QLatin1String("--interval") || name == QLatin1String("--chunk-wait") ||
            name == QLatin1String("--restart-wait") || name == QLatin1String("--ports") ||
            name == QLatin1String("--settings") || name == QLatin1String("--firmware") ||
-           name == QLatin1String("--jobs") || name == QLatin1String("--since");
+           name == QLatin1String("--jobs") || name == QLatin1String("--since") ||
+           name == QLatin1String("--history-db");
 }
 
 // A day (from its start, local time) or a moment in ISO 8601.
@@ -142,6 +143,10 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                     fail(LoadText(CliText::BadJobs).arg(value).arg(kMostJobs));
                 else
                     options->Jobs = jobs;
+            } else if (name == QLatin1String("--history-db")) {
+                if (value.trimmed().isEmpty())
+                    fail(LoadText(CliText::OptionNeedsValue).arg(name));
+                options->HistoryDb = value.trimmed();
             } else if (name == QLatin1String("--since")) {
                 options->Since = ReadSince(value);
                 if (!options->Since.isValid())

@@ -31,6 +31,7 @@ struct CliOptions {
     bool ReportProgress = false; // --report-progress: a unit's run tells its steps to provision
     bool NoHistory = false;      // --no-history: the run adds no history row
     QDateTime Since;             // --since DATE (history); invalid: not given
+    QString HistoryDb;           // --history-db FILE|URL; empty: the default file
     bool Help = false;
     bool Version = false;
     QString Command;

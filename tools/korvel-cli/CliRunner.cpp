@@ -172,7 +172,7 @@ int CliRunner::RunCommand() {
         m_session.get(), &DeviceSession::Notice, m_session.get(),
         [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
     if (!m_options.NoHistory)
-        m_session->RecordHistory();
+        m_session->RecordHistory(m_options.HistoryDb);
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
     m_session->ShowTraffic([this](const QString& line) { OnTrafficLine(line); });

@@ -104,6 +104,7 @@ constexpr quint16 HistoryUnreadable = 1709;
 constexpr quint16 HistoryEmpty = 1710;
 constexpr quint16 HistoryColumns = 1711; // 1711..1721: time .. file
 constexpr quint16 HistoryDone = 1722;
+constexpr quint16 HistoryDbOption = 1733;
 constexpr quint16 SeveralUsbUnits = 1750;
 constexpr quint16 ListCommand = 1751;
 constexpr quint16 ProvisionCommand = 1752;

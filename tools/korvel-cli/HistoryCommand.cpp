@@ -39,7 +39,8 @@ QStringList TextRow(const HistoryEntry& e) {
 } // namespace
 
 int CliRunner::History() {
-    ServiceHistory history;
+    ServiceHistory history(m_options.HistoryDb.isEmpty() ? ServiceHistory::DefaultPath()
+                                                         : m_options.HistoryDb);
     HistoryFilter filter;
     filter.Serial = m_options.Arguments.value(0).trimmed();
     filter.Since = m_options.Since;

@@ -74,6 +74,8 @@ QStringList UnitRunOptions(const CliOptions& options) {
                   << (options.Language == 0 ? QStringLiteral("bg") : QStringLiteral("en"));
     if (options.NoHistory)
         arguments << QStringLiteral("--no-history");
+    if (!options.HistoryDb.isEmpty())
+        arguments << QStringLiteral("--history-db") << options.HistoryDb;
     return arguments;
 }
 
