@@ -119,6 +119,25 @@ void TestHistoryPostgres::cliRecordsAndLists() {
     QCOMPARE(rows.at(0).toObject().value(QStringLiteral("operation")).toString(),
              QStringLiteral("read"));
     QCOMPARE(rows.at(0).toObject().value(QStringLiteral("serial")).toString(), serial);
+
+    // A unit's run of provision writes its row too: the password reaches it through its
+    // environment, not its command line.
+    const QString file = rig.StateFolder() + QStringLiteral("/settings.txt");
+    r = rig.Run({QStringLiteral("save"), file});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    r = rig.Run({QStringLiteral("--history-db"), url, QStringLiteral("provision"),
+                 QStringLiteral("--ports"), rig.Path(), QStringLiteral("--settings"), file,
+                 QStringLiteral("--no-backup")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    r = rig.Run({QStringLiteral("--port=/nonexistent"), QStringLiteral("--history-db"), url,
+                 QStringLiteral("history"), serial, QStringLiteral("--json")});
+    const QJsonArray after =
+        QJsonDocument::fromJson(r.Out.toUtf8()).object().value(QStringLiteral("rows")).toArray();
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after.at(1).toObject().value(QStringLiteral("operation")).toString(),
+             QStringLiteral("provision"));
+    QCOMPARE(after.at(1).toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("ok"));
 }
 
 void TestHistoryPostgres::serverFaultLeavesOutcome_data() {

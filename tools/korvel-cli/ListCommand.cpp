@@ -5,6 +5,7 @@
 #include "ManyUnits.h"
 #include "StopSignals.h"
 #include "UnitRuns.h"
+#include "history/HistoryLocation.h"
 #include "resources/StringTable.h"
 #include "transport/ConnectionManager.h"
 #include "transport/PortOption.h"
@@ -75,7 +76,7 @@ QStringList UnitRunOptions(const CliOptions& options) {
     if (options.NoHistory)
         arguments << QStringLiteral("--no-history");
     if (!options.HistoryDb.isEmpty())
-        arguments << QStringLiteral("--history-db") << options.HistoryDb;
+        arguments << QStringLiteral("--history-db") << LocationWithoutPassword(options.HistoryDb);
     return arguments;
 }
 
@@ -119,9 +120,18 @@ QStringList PortsToProbe(const QStringList& named) {
     return ports;
 }
 
+QProcessEnvironment UnitRunEnvironment(const CliOptions& options) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    HistoryLocation location;
+    if (!options.HistoryDb.isEmpty() && ReadHistoryLocation(options.HistoryDb, &location) &&
+        location.Server && !location.Password.isEmpty())
+        environment.insert(QStringLiteral("PGPASSWORD"), location.Password);
+    return environment;
+}
+
 QList<FoundUnit> ProbeUnits(const QStringList& ports, const CliOptions& options,
                             const CliTimeouts& timeouts, UnitRuns** current) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = UnitRunEnvironment(options);
     const int waitMs = timeouts.WaitMs > 0 ? std::min(timeouts.WaitMs, kProbeWaitMs) : kProbeWaitMs;
     environment.insert(QStringLiteral("KORVEL_CLI_TIMEOUT_MS"), QString::number(waitMs));
     UnitRuns runs(QCoreApplication::applicationFilePath(), environment, 0);

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,9 @@ QList<FoundUnit> ProbeUnits(const QStringList& ports, const CliOptions& options,
 
 // What every unit's run gets from this run's own options (--lang, --verbose).
 QStringList UnitRunOptions(const CliOptions& options);
+// The environment of a unit's run: this process's, and the history server's password, which
+// goes there rather than into the run's arguments (other users can read a command line).
+QProcessEnvironment UnitRunEnvironment(const CliOptions& options);
 // Columns padded to their widest cell, the headings first.
 QString TextTable(const QStringList& headings, const QList<QStringList>& rows);
 // The unit's state as list shows it, in words.

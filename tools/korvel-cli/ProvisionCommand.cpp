@@ -259,7 +259,7 @@ int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeout
         }
     }
 
-    UnitRuns runs(QCoreApplication::applicationFilePath(), QProcessEnvironment::systemEnvironment(),
+    UnitRuns runs(QCoreApplication::applicationFilePath(), UnitRunEnvironment(options),
                   options.Jobs);
     for (const QString& port : ports)
         runs.Add(port, UnitArguments(options, port));
