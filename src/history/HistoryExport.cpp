@@ -1,9 +1,15 @@
 #include "history/HistoryExport.h"
 
+#include "resources/StringTable.h"
+
 #include <QJsonValue>
 #include <QStringList>
 
 namespace {
+
+constexpr quint16 kFirstHeading = 1711; // time .. file: 1711..1721
+constexpr int kReadColumns = 11;
+constexpr quint16 kDone = 1722;
 
 const char* const kFields[] = {"time",   "program",  "version",  "user",      "port",
                                "serial", "firmware", "hardware", "operation", "outcome",
@@ -61,4 +67,28 @@ QString HistoryCsv(const QList<HistoryEntry>& rows) {
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return text;
+}
+
+QStringList HistoryHeadings() {
+    QStringList headings;
+    for (int c = 0; c < kReadColumns; ++c)
+        headings << LoadText(quint16(kFirstHeading + c));
+    return headings;
+}
+
+QStringList HistoryCells(const HistoryEntry& e) {
+    QString outcome = e.Outcome == QLatin1String("ok") ? LoadText(kDone) : e.Outcome;
+    if (!e.Step.isEmpty())
+        outcome += QStringLiteral(" (") + e.Step + QLatin1Char(')');
+    return {e.When.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            e.Program,
+            e.User,
+            e.Port,
+            e.Serial,
+            e.Firmware,
+            e.Hardware,
+            e.Operation,
+            outcome,
+            e.Done < 0 ? QString() : QStringLiteral("%1/%2").arg(e.Done).arg(e.Total),
+            e.File};
 }

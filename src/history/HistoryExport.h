@@ -7,8 +7,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 QJsonObject HistoryJson(const HistoryEntry& entry);
 // A header line, then one line per row; fields quoted where they hold a comma, a quote or a
 // line break.
 QString HistoryCsv(const QList<HistoryEntry>& rows);
+
+// The rows as people read them (korvel-cli's table, the window's dialog): the headings, and a
+// row's cells under them, the time local and the outcome in words.
+QStringList HistoryHeadings();
+QStringList HistoryCells(const HistoryEntry& entry);

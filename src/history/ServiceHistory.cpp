@@ -30,49 +30,39 @@ constexpr int kConnectTimeoutSeconds = 3;
 // Held while one program brings a server's schema up to date: the others wait for it.
 constexpr qlonglong kMigrationLock = 0x4b6f7276656c;
 
+// The columns after the key, the same in a file and on a server ("user" is a reserved word on
+// a server, quoted in both).
+#define KORVEL_HISTORY_COLUMNS                                                                     \
+    " at TEXT NOT NULL,"                                                                           \
+    " program TEXT NOT NULL,"                                                                      \
+    " version TEXT NOT NULL,"                                                                      \
+    " \"user\" TEXT NOT NULL,"                                                                     \
+    " port TEXT NOT NULL,"                                                                         \
+    " serial TEXT NOT NULL,"                                                                       \
+    " firmware TEXT NOT NULL,"                                                                     \
+    " hardware TEXT NOT NULL,"                                                                     \
+    " operation TEXT NOT NULL,"                                                                    \
+    " outcome TEXT NOT NULL,"                                                                      \
+    " step TEXT NOT NULL,"                                                                         \
+    " done INTEGER,"                                                                               \
+    " total INTEGER NOT NULL,"                                                                     \
+    " file TEXT NOT NULL,"                                                                         \
+    " file_sha256 TEXT NOT NULL"
+#define KORVEL_HISTORY_INDEX "CREATE INDEX operations_by_unit ON operations (serial, at)"
+
 // Step n brings a file of version n to version n + 1; a new version appends its step.
 const char* const kSchemaToOne[] = {
-    "CREATE TABLE operations ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " at TEXT NOT NULL,"
-    " program TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " user TEXT NOT NULL,"
-    " port TEXT NOT NULL,"
-    " serial TEXT NOT NULL,"
-    " firmware TEXT NOT NULL,"
-    " hardware TEXT NOT NULL,"
-    " operation TEXT NOT NULL,"
-    " outcome TEXT NOT NULL,"
-    " step TEXT NOT NULL,"
-    " done INTEGER,"
-    " total INTEGER NOT NULL,"
-    " file TEXT NOT NULL,"
-    " file_sha256 TEXT NOT NULL)",
-    "CREATE INDEX operations_by_unit ON operations (serial, at)",
+    "CREATE TABLE operations (id INTEGER PRIMARY KEY AUTOINCREMENT," KORVEL_HISTORY_COLUMNS ")",
+    KORVEL_HISTORY_INDEX,
 };
 
-// The same columns on a server; its schema version lives in a table of its own.
+// The same on a server; its schema version lives in a table of its own.
 const char* const kServerSchemaToOne[] = {
-    "CREATE TABLE operations ("
-    " id BIGSERIAL PRIMARY KEY,"
-    " at TEXT NOT NULL,"
-    " program TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " \"user\" TEXT NOT NULL,"
-    " port TEXT NOT NULL,"
-    " serial TEXT NOT NULL,"
-    " firmware TEXT NOT NULL,"
-    " hardware TEXT NOT NULL,"
-    " operation TEXT NOT NULL,"
-    " outcome TEXT NOT NULL,"
-    " step TEXT NOT NULL,"
-    " done INTEGER,"
-    " total INTEGER NOT NULL,"
-    " file TEXT NOT NULL,"
-    " file_sha256 TEXT NOT NULL)",
-    "CREATE INDEX operations_by_unit ON operations (serial, at)",
+    "CREATE TABLE operations (id BIGSERIAL PRIMARY KEY," KORVEL_HISTORY_COLUMNS ")",
+    KORVEL_HISTORY_INDEX,
 };
+#undef KORVEL_HISTORY_COLUMNS
+#undef KORVEL_HISTORY_INDEX
 
 struct SchemaStep {
     const char* const* Statements;

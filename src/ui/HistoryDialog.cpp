@@ -1,5 +1,6 @@
 #include "ui/HistoryDialog.h"
 
+#include "history/HistoryExport.h"
 #include "resources/StringTable.h"
 #include "ui/WidgetNaming.h"
 
@@ -18,10 +19,8 @@
 
 namespace {
 
-constexpr quint16 kFirstColumn = 1711; // time .. file: 1711..1721
 constexpr int kColumns = 11;
 constexpr int kFileColumn = 10;
-constexpr quint16 kDone = 1722;
 constexpr quint16 kButton = 1723;
 constexpr quint16 kButtonHint = 1724;
 constexpr quint16 kTitleOfUnit = 1725;
@@ -30,21 +29,11 @@ constexpr quint16 kKeep = 1727;
 constexpr quint16 kOpenFolder = 1728;
 constexpr quint16 kClose = 1729;
 
+// The program's column names its version too: rows of several releases stand side by side.
 QStringList Cells(const HistoryEntry& e) {
-    QString outcome = e.Outcome == QLatin1String("ok") ? LoadText(kDone) : e.Outcome;
-    if (!e.Step.isEmpty())
-        outcome += QStringLiteral(" (") + e.Step + QLatin1Char(')');
-    return {e.When.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            e.Program + QLatin1Char(' ') + e.Version,
-            e.User,
-            e.Port,
-            e.Serial,
-            e.Firmware,
-            e.Hardware,
-            e.Operation,
-            outcome,
-            e.Done < 0 ? QString() : QStringLiteral("%1/%2").arg(e.Done).arg(e.Total),
-            e.File};
+    QStringList cells = HistoryCells(e);
+    cells[1] += QLatin1Char(' ') + e.Version;
+    return cells;
 }
 
 } // namespace
@@ -130,10 +119,7 @@ void THistoryDialog::Relabel() {
     m_button->setToolTip(LoadText(kButtonHint));
     setWindowTitle(m_serial.isEmpty() ? LoadText(kTitleOfAll)
                                       : LoadText(kTitleOfUnit).arg(m_serial));
-    QStringList headers;
-    for (int c = 0; c < kColumns; ++c)
-        headers << LoadText(quint16(kFirstColumn + c));
-    m_table->setHorizontalHeaderLabels(headers);
+    m_table->setHorizontalHeaderLabels(HistoryHeadings());
     m_keep->setText(LoadText(kKeep));
     m_openFolder->setText(LoadText(kOpenFolder));
     m_close->setText(LoadText(kClose));

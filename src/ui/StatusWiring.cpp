@@ -12,7 +12,6 @@
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/OperatorDialogs.h"
-#include "ui/PaintPacer.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
 #include "ui/TopArea.h"
@@ -143,7 +142,7 @@ void TKVServMainF::ShowNote(std::function<QString()> text, const QString& path) 
 }
 
 void TKVServMainF::ShowValuesOrigin() {
-    if (m_paintPacer && m_paintPacer->Paced()) {
+    if (m_session->Busy()) {
         m_originStale = true;
         return;
     }

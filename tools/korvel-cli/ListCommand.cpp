@@ -95,6 +95,9 @@ QString TextTable(const QStringList& headings, const QList<QStringList>& rows) {
             text +=
                 i + 1 < cells.size() ? cells.at(i).leftJustified(widths.value(i) + 2) : cells.at(i);
         }
+        // A row whose last cells are empty ends with its padding: cut.
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
         return text + QLatin1Char('\n');
     };
     QString text = line(headings);
