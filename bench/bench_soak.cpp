@@ -7,13 +7,18 @@
 // after which the window must find the unit again by itself.
 //
 //   bench_soak --minutes N --csv FILE [--sample-seconds S] [--read-minutes M]
-//              [--hangup-minutes H] [--usb [--unplug-seconds U]]
+//              [--hangup-minutes H] [--view-max-lines L] [--usb [--unplug-seconds U]]
+//
+// The traffic view keeps its newest lines up to its cap and the RSS grows with them until the
+// cap is reached; the CSV's view_lines column tells that growth from any other, and a small
+// --view-max-lines reaches the cap early so what comes after it can be seen flat.
 
 #include "session/DeviceSession.h"
 #include "session/StatusMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPage.h"
 #include "ui/OperatorDialogs.h"
+#include "ui/TransferView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -141,6 +146,8 @@ int main(int argc, char** argv) {
     const QString csvPath = csvAt >= 0 ? args.value(csvAt + 1) : QStringLiteral("soak.csv");
     const bool usb = args.contains(QStringLiteral("--usb"));
     const int unplugSeconds = Option(args, QStringLiteral("--unplug-seconds"), 5);
+    const int viewMaxLines =
+        Option(args, QStringLiteral("--view-max-lines"), TTransferViewM::DefaultMaxLines);
     if (usb && qEnvironmentVariableIsEmpty("KORVEL_HIDSIM_DIR")) {
         std::fprintf(stderr,
                      "--usb: run through bench/soak, which preloads the simulated hidapi\n");
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
     }
     QTextStream csv(&csvFile);
     csv << "minute,rss_kb,fds,threads,cpu_percent,readings,reads_done,reads_failed,hangups,"
-           "reopens,boxes,error_boxes,connected,link\n";
+           "reopens,boxes,error_boxes,connected,link,view_lines\n";
     csv.flush();
 
     Simulator sim;
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
     TKVServMainF w;
     w.SetDialogs(&dialogs);
     w.resize(1366, 768);
+    w.TrafficView().SetMaxLines(viewMaxLines);
     w.show();
     Named<QCheckBox>(w, "TransferViewVisibleCB")->setChecked(true);
     Named<QCheckBox>(w, "DockCB")->setChecked(true);
@@ -288,7 +296,7 @@ int main(int argc, char** argv) {
             << w.Session().Monitor().History().ReadingCount() << ',' << readsDone << ','
             << readsFailed << ',' << hangups << ',' << reopens << ',' << dialogs.Boxes << ','
             << dialogs.Failures << ',' << (w.Session().IsConnected() ? 1 : 0) << ','
-            << (usb ? "usb" : "serial") << '\n';
+            << (usb ? "usb" : "serial") << ',' << w.TrafficView().LineCount() << '\n';
         csv.flush();
         if (now >= qint64(minutes) * 60000)
             app.quit();

@@ -134,6 +134,37 @@ void PrintFigures(const Soak& soak, double settle) {
                                                   atSettle->Value(QStringLiteral("rss_kb"))) /
                                                      1024 / (last.minute - atSettle->minute) * 60
                                                : 0.0);
+    // The traffic view holds its newest lines up to its cap: until the cap is reached the RSS
+    // grows with them. The trend from the cap on is what is left of any other growth.
+    const QString view = QStringLiteral("view_lines");
+    if (soak.samples.front().values.count(view) != 0) {
+        double capAt = -1;
+        for (std::size_t i = 1; i < soak.samples.size(); ++i)
+            if (soak.samples[i].Value(view) < soak.samples[i - 1].Value(view)) {
+                capAt = soak.samples[i].minute;
+                break;
+            }
+        // RSS against the lines held, before the cap: the memory a line costs.
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const Sample& s : soak.samples) {
+            if (s.minute < settle || (capAt >= 0 && s.minute >= capAt))
+                continue;
+            const double x = s.Value(view), y = s.Value(QStringLiteral("rss_kb")) * 1024;
+            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double d = n * sxx - sx * sx;
+        std::printf("  traffic view: %.0f lines at the end; about %.0f bytes of RSS per line held "
+                    "(after minute %.0f%s)\n",
+                    last.Value(view), n >= 2 && d != 0 ? (n * sxy - sx * sy) / d : 0.0, settle,
+                    capAt >= 0 ? ", before the cap" : "");
+        if (capAt >= 0) {
+            const double from = std::max(capAt, settle);
+            std::printf("  cap reached at minute %.0f; RSS trend from then on %+.2f MB/h\n", capAt,
+                        SlopePerMinute(soak, QStringLiteral("rss_kb"), from) * 60 / 1024);
+        } else {
+            std::printf("  cap not reached\n");
+        }
+    }
     std::printf("  descriptors %.0f-%.0f, threads %.0f-%.0f after minute %.0f\n", fdLow, fdHigh,
                 thLow, thHigh, settle);
     std::printf("  CPU %.2f %% of a core on average, %.2f-%.2f %% per sample after minute %.0f\n",
@@ -245,7 +276,11 @@ int main(int argc, char** argv) {
     grid->addWidget(Chart(soaks, QStringLiteral("CPU (% of one core, per sample)"),
                           QStringLiteral("cpu_percent"), 1, false),
                     1, 1);
-    page.resize(1600, 1000);
+    if (soaks.front().samples.front().values.count(QStringLiteral("view_lines")) != 0)
+        grid->addWidget(Chart(soaks, QStringLiteral("Lines held by the traffic view (thousands)"),
+                              QStringLiteral("view_lines"), 1.0 / 1000, false),
+                        2, 0, 1, 2);
+    page.resize(1600, grid->rowCount() > 2 ? 1400 : 1000);
     page.show();
     app.processEvents();
     if (!page.grab().save(png)) {
