@@ -12,11 +12,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
-#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,21 +201,21 @@ void TestServiceHistory::writersInThreadsLoseNothing() {
     constexpr int kThreads = 4;
     constexpr int kRows = 100;
     std::atomic<int> failures{0};
-    std::vector<std::unique_ptr<QThread>> threads;
+    // Plain threads joined: the join is what ThreadSanitizer sees as the writers' end (Qt's own
+    // waits are not built with it).
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         // Each writer with its own connection, as each session or process has.
-        threads.emplace_back(QThread::create([&path, &failures, t] {
+        threads.emplace_back([&path, &failures, t] {
             ServiceHistory history(path);
             for (int i = 0; i < kRows; ++i) {
                 if (!history.Add(Row(QStringLiteral("U%1").arg(t), QString::number(i), {})))
                     ++failures;
             }
-        }));
+        });
     }
     for (auto& thread : threads)
-        thread->start();
-    for (auto& thread : threads)
-        QVERIFY(thread->wait(120000));
+        thread.join();
     QCOMPARE(failures.load(), 0);
     QList<HistoryEntry> rows;
     ServiceHistory history(path);
