@@ -12,6 +12,8 @@
 #include <QChartView>
 #include <QFile>
 #include <QGridLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPixmap>
 #include <QScatterSeries>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -191,12 +194,20 @@ QChartView* Chart(const std::vector<Soak>& soaks, const QString& title, const QS
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double low = 1e300, high = -1e300, end = 1;
-    for (const Soak& soak : soaks) {
+    // One colour per soak in every chart; a fault shows as a dot on its soak's line.
+    static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
+                                     QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+    for (std::size_t index = 0; index < soaks.size(); ++index) {
+        const Soak& soak = soaks[index];
+        const QColor colour = colours[index % std::size(colours)];
         auto* line = new QLineSeries;
-        line->setName(soak.link.isEmpty() ? soak.name : soak.link);
+        line->setColor(colour);
+        line->setName(QString(soak.name).remove(QStringLiteral(".csv")));
         auto* faults = new QScatterSeries;
         faults->setName(QStringLiteral("%1: fault injected").arg(line->name()));
         faults->setMarkerSize(9);
+        faults->setColor(colour);
+        faults->setBorderColor(Qt::black);
         double faultsBefore = 0;
         for (const Sample& s : soak.samples) {
             const double value = s.Value(column) * scale;
@@ -216,6 +227,8 @@ QChartView* Chart(const std::vector<Soak>& soaks, const QString& title, const QS
             chart->addSeries(faults);
             faults->attachAxis(x);
             faults->attachAxis(y);
+            for (QLegendMarker* marker : chart->legend()->markers(faults))
+                marker->setVisible(false);
         } else {
             delete faults;
         }
@@ -265,12 +278,12 @@ int main(int argc, char** argv) {
 
     QWidget page;
     auto* grid = new QGridLayout(&page);
-    grid->addWidget(Chart(soaks, QStringLiteral("Resident memory (MB)"), QStringLiteral("rss_kb"),
-                          1.0 / 1024, true),
+    grid->addWidget(Chart(soaks, QStringLiteral("Resident memory (MB); dots: a fault injected"),
+                          QStringLiteral("rss_kb"), 1.0 / 1024, true),
                     0, 0);
-    grid->addWidget(
-        Chart(soaks, QStringLiteral("Open file descriptors"), QStringLiteral("fds"), 1, true), 0,
-        1);
+    grid->addWidget(Chart(soaks, QStringLiteral("Open file descriptors; dots: a fault injected"),
+                          QStringLiteral("fds"), 1, true),
+                    0, 1);
     grid->addWidget(Chart(soaks, QStringLiteral("Threads"), QStringLiteral("threads"), 1, false), 1,
                     0);
     grid->addWidget(Chart(soaks, QStringLiteral("CPU (% of one core, per sample)"),
