@@ -156,10 +156,10 @@ void PrintFigures(const Soak& soak, double settle) {
             n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
         }
         const double d = n * sxx - sx * sx;
-        std::printf("  traffic view: %.0f lines at the end; about %.0f bytes of RSS per line held "
-                    "(after minute %.0f%s)\n",
-                    last.Value(view), n >= 2 && d != 0 ? (n * sxy - sx * sy) / d : 0.0, settle,
-                    capAt >= 0 ? ", before the cap" : "");
+        std::printf("  traffic view: %.0f lines at the end\n", last.Value(view));
+        if (n >= 2 && d != 0)
+            std::printf("  about %.0f bytes of RSS per line held (after minute %.0f%s)\n",
+                        (n * sxy - sx * sy) / d, settle, capAt >= 0 ? ", before the cap" : "");
         if (capAt >= 0) {
             const double from = std::max(capAt, settle);
             std::printf("  cap reached at minute %.0f; RSS trend from then on %+.2f MB/h\n", capAt,
