@@ -80,21 +80,29 @@ bool ReadCsv(const QString& path, Soak& soak, QString& error) {
     return true;
 }
 
-// Least-squares slope of a column against the minute, over the samples from `from` on.
-double SlopePerMinute(const Soak& soak, const QString& column, double from) {
+// Least-squares slope of column y against column x over the samples of minutes [from, until);
+// false when they are too few to tell one.
+bool Slope(const Soak& soak, const QString& x, const QString& y, double from, double until,
+           double* slope) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const Sample& s : soak.samples) {
-        if (s.minute < from)
+        if (s.minute < from || s.minute >= until)
             continue;
-        const double y = s.Value(column);
-        n += 1;
-        sx += s.minute;
-        sy += y;
-        sxx += s.minute * s.minute;
-        sxy += s.minute * y;
+        const double a = s.Value(x), b = s.Value(y);
+        n += 1, sx += a, sy += b, sxx += a * a, sxy += a * b;
     }
     const double d = n * sxx - sx * sx;
-    return n >= 2 && d != 0 ? (n * sxy - sx * sy) / d : 0;
+    if (n < 2 || d == 0)
+        return false;
+    *slope = (n * sxy - sx * sy) / d;
+    return true;
+}
+
+// The RSS trend in MB an hour from minute `from` on (0 when it cannot be told).
+double RssMbPerHour(const Soak& soak, double from) {
+    double perMinute = 0;
+    Slope(soak, QStringLiteral("minute"), QStringLiteral("rss_kb"), from, 1e300, &perMinute);
+    return perMinute * 60 / 1024;
 }
 
 void Range(const Soak& soak, const QString& column, double from, double& low, double& high) {
@@ -124,7 +132,7 @@ void PrintFigures(const Soak& soak, double settle) {
     double cpuSum = 0;
     for (const Sample& s : soak.samples)
         cpuSum += s.Value(QStringLiteral("cpu_percent"));
-    const double rssSlope = SlopePerMinute(soak, QStringLiteral("rss_kb"), settle) * 60 / 1024;
+    const double rssSlope = RssMbPerHour(soak, settle);
     std::printf("%s (%s link), %.1f minutes, %zu samples\n", qPrintable(soak.name),
                 qPrintable(soak.link), last.minute, soak.samples.size());
     std::printf("  RSS: %.1f MB at minute %.0f, %.1f MB at the end; %.1f-%.1f MB after minute "
@@ -148,22 +156,16 @@ void PrintFigures(const Soak& soak, double settle) {
                 break;
             }
         // RSS against the lines held, before the cap: the memory a line costs.
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const Sample& s : soak.samples) {
-            if (s.minute < settle || (capAt >= 0 && s.minute >= capAt))
-                continue;
-            const double x = s.Value(view), y = s.Value(QStringLiteral("rss_kb")) * 1024;
-            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
-        }
-        const double d = n * sxx - sx * sx;
+        double kbPerLine = 0;
         std::printf("  traffic view: %.0f lines at the end\n", last.Value(view));
-        if (n >= 2 && d != 0)
+        if (Slope(soak, view, QStringLiteral("rss_kb"), settle, capAt >= 0 ? capAt : 1e300,
+                  &kbPerLine))
             std::printf("  about %.0f bytes of RSS per line held (after minute %.0f%s)\n",
-                        (n * sxy - sx * sy) / d, settle, capAt >= 0 ? ", before the cap" : "");
+                        kbPerLine * 1024, settle, capAt >= 0 ? ", before the cap" : "");
         if (capAt >= 0) {
             const double from = std::max(capAt, settle);
             std::printf("  cap reached at minute %.0f; RSS trend from then on %+.2f MB/h\n", capAt,
-                        SlopePerMinute(soak, QStringLiteral("rss_kb"), from) * 60 / 1024);
+                        RssMbPerHour(soak, from));
         } else {
             std::printf("  cap not reached\n");
         }
