@@ -192,8 +192,10 @@ Outcome DeviceOperations::Run(TabOperation operation) {
             continue;
         const int doneBefore = m_done;
         if (!RunStep(steps[i], &outcome)) {
-            // A numbers step counts each row it finished; the failing frame is not written.
-            if (steps[i].What == OperationStep::UploadNumbers)
+            // A numbers step counts each row it finished (read or written); the failing
+            // frame is not.
+            if (steps[i].What == OperationStep::UploadNumbers ||
+                steps[i].What == OperationStep::ReadNumbers)
                 written += qMax(0, m_done - doneBefore - 1);
             break;
         }
@@ -283,6 +285,17 @@ Outcome DeviceOperations::BusyAction(const std::function<Outcome()>& action, qui
     // The action waited with the event loop running: its session may be gone by now.
     if (!self)
         return outcome;
+    if (outcome.Ok()) {
+        // An error the unit reports right after its last answer fails that answer's request.
+        Outcome late = m_exchange.SettleLastAnswer();
+        if (!self)
+            return outcome;
+        if (!late.Ok()) {
+            late.TotalCount = outcome.TotalCount;
+            late.DoneCount = outcome.DoneCount > 0 ? outcome.DoneCount - 1 : outcome.DoneCount;
+            outcome = late;
+        }
+    }
     m_total = 0;
     emit Finished(outcome);
     // A box is no operation: the operation has ended before its box shows, so the monitor's
@@ -315,6 +328,13 @@ Outcome DeviceOperations::RunTab(TabOperation operation) {
     return BusyAction([this] { return UploadInOuts(); }, kInOutsUploaded);
 }
 
+Outcome DeviceOperations::WithRowCounts(Outcome outcome) const {
+    // Every row steps the count once its exchange ended, the failing one too.
+    outcome.DoneCount = outcome.Ok() ? m_done : qMax(0, m_done - 1);
+    outcome.TotalCount = qMax(outcome.DoneCount, m_total);
+    return outcome;
+}
+
 Outcome DeviceOperations::ReadAllNumbers() {
     return BusyAction(
         [this] {
@@ -325,7 +345,7 @@ Outcome DeviceOperations::ReadAllNumbers() {
             const Outcome outcome = m_numbers.LastOutcome();
             if (outcome.Ok() && NumbersRead)
                 NumbersRead();
-            return outcome;
+            return WithRowCounts(outcome);
         },
         kNumbersRead);
 }
@@ -337,8 +357,8 @@ Outcome DeviceOperations::UploadChangedNumbers() {
             m_total = m_numbers.ChangedRows();
             emit Progress(0, m_total);
             if (!m_numbers.UploadNumbers(UploadTarget::Link))
-                return m_numbers.LastOutcome();
-            return Outcome::Done();
+                return WithRowCounts(m_numbers.LastOutcome());
+            return WithRowCounts(Outcome::Done());
         },
         kNumbersUploaded);
 }
@@ -351,8 +371,8 @@ Outcome DeviceOperations::ReadFirstFive() {
             m_total = 1 + NumbersTable::MainRows;
             emit Progress(0, m_total);
             if (!m_numbers.ReadMainNumbers(true))
-                return m_numbers.LastOutcome();
-            return Outcome::Done();
+                return WithRowCounts(m_numbers.LastOutcome());
+            return WithRowCounts(Outcome::Done());
         },
         kFirstFiveRead, false);
 }

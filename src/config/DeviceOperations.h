@@ -110,6 +110,8 @@ signals:
     void Finished(const Outcome& outcome);
 
 private:
+    // How far a run of numbers rows got: the rows answered of those it meant to make.
+    Outcome WithRowCounts(Outcome outcome) const;
     bool RunStep(const OperationStep& step, Outcome* failed);
     bool StepOffered(const OperationStep& step) const;
     int StepWeight(const OperationStep& step) const;

@@ -58,6 +58,9 @@ void Exchange::AcceptAcknowledgement(quint16 seq) {
     m_ackOk = m_ackSeqNo == quint16(m_seqNo - 1) || m_ackSeqNo == m_prebuiltSeqNo;
     if (!m_ackOk && m_inProgress)
         m_wrongAckInAttempt = true;
+    // The unit took the next request: nothing more of the previous answer can follow.
+    if (m_ackOk && m_inProgress)
+        m_trailingOpen = false;
     m_timeoutT.stop();
 }
 
@@ -70,8 +73,23 @@ void Exchange::NoteReceivedCommand(qint16 command) {
 }
 
 void Exchange::NoteDeviceError(const QString& text) {
-    if (!m_inProgress)
+    if (!m_inProgress) {
+        // Read after the last answer: that request's failure, told when it is settled.
+        if (m_trailingOpen && !m_trailingError) {
+            m_trailingError = true;
+            m_trailingText = text;
+            if (m_settling)
+                m_timeoutT.stop();
+        }
         return;
+    }
+    if (m_trailingOpen && !m_ackOk) {
+        // Before this request's acknowledgement, right after the previous answer: the
+        // previous request's report. This one still runs its exchange to keep in step.
+        m_trailingInAttempt = true;
+        m_deviceText = text;
+        return;
+    }
     m_deviceErrorInAttempt = true;
     // After the acknowledgement the report stands for the reply: the wait ends now. Before
     // it the acknowledgement may still come (a report the unit sends of its own accord): the
@@ -129,6 +147,7 @@ void Exchange::StopIfAwaitedArrived() {
 
 void Exchange::LinkChanged() {
     ++m_linkEpoch;
+    ClearTrailing();
     if (m_timeoutT.isActive())
         m_timeoutT.stop();
     emit LinkEpochChanged();
@@ -148,7 +167,42 @@ bool Exchange::Wait(quint32 epoch) {
     return m_connected && m_linkEpoch == epoch;
 }
 
+void Exchange::ClearTrailing() {
+    m_trailingOpen = false;
+    m_trailingError = false;
+    m_trailingText.clear();
+}
+
+Outcome Exchange::SettleLastAnswer() {
+    if (m_trailingOpen && !m_trailingError && m_connected && !m_stopRequested && !m_inProgress &&
+        TrailingWaitMs > 0) {
+        const quint32 epoch = m_linkEpoch;
+        m_settling = true;
+        emit WaitingChanged(true);
+        const int interval = m_timeoutT.interval();
+        m_timeoutT.setInterval(TrailingWaitMs);
+        m_timeoutT.start();
+        m_timeoutT.WaitUntilStopped();
+        m_timeoutT.setInterval(interval);
+        m_settling = false;
+        emit WaitingChanged(false);
+        if (m_linkEpoch != epoch)
+            m_trailingError = false; // a link that went away is no report of the unit's
+    }
+    const bool failed = m_trailingOpen && m_trailingError;
+    const QString text = m_trailingText;
+    ClearTrailing();
+    if (!failed)
+        return Outcome::Done();
+    Learnt learnt;
+    learnt.DeviceText = text;
+    return WithLearnt(Outcome::FromExchange(ExchangeResult::DeviceError, m_lastStep, m_lastRequest,
+                                            m_lastAwaited, m_lastAttempts),
+                      learnt);
+}
+
 Outcome Exchange::LastOutcome(const QString& step) const {
+    m_lastStep = step;
     return WithLearnt(
         Outcome::FromExchange(m_lastResult, step, m_lastRequest, m_lastAwaited, m_lastAttempts),
         m_lastLearnt);
@@ -185,7 +239,16 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
         m_lastAttempts = 0;
         return ExchangeResult::Stopped;
     }
+    if (m_trailingOpen && m_trailingError) {
+        // The unit reported an error after the previous answer: the operation stops there,
+        // named by the request the error followed; nothing more is sent.
+        m_lastLearnt = Learn();
+        m_lastLearnt.DeviceText = m_trailingText;
+        ClearTrailing();
+        return Finish(ExchangeResult::DeviceError);
+    }
     m_inProgress = true;
+    m_trailingInAttempt = false;
     m_ackOk = false;
     m_sendAwaited = spec.Awaited;
     m_sentSeqNo = SeqOf(frame);
@@ -276,16 +339,27 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
     }
     m_inProgress = false;
     m_sendAwaited = 0;
+    if (m_trailingInAttempt) {
+        // The previous request's late report: its failure, under its own numbers.
+        m_trailingInAttempt = false;
+        m_trailingOpen = false;
+        m_lastLearnt = Learn();
+        return Finish(ExchangeResult::DeviceError);
+    }
     m_lastRequest = request;
     m_lastAwaited = spec.Awaited;
     m_lastAttempts = attemptsAllowed;
     m_lastLearnt = Learn();
+    // Answered: a report the unit sends right after it still belongs to this request.
+    m_trailingOpen = m_ackOk && spec.WaitForAck;
+    m_trailingError = false;
     return Finish(m_ackOk ? ExchangeResult::Done : result);
 }
 
 bool Exchange::StartBackground(const QString& frame, qint16 awaited) {
     if (m_inProgress || !m_connected || frame.isEmpty() || m_stopRequested)
         return false;
+    ClearTrailing();
     m_inProgress = true;
     m_background = true;
     m_backgroundReplyPhase = false;

@@ -72,6 +72,19 @@ public:
     // comes it is the answer once the wait is over. Either way the request is not sent again.
     void NoteDeviceError(const QString& text);
     void StopIfAwaitedArrived();
+
+    // The unit may report an error right after its answer (a reply it could not stand by):
+    // that error belongs to the request it follows, whenever it is read. After an answered
+    // request the exchange keeps that window open until the unit acknowledges the next
+    // request or the operation settles it; an error read meanwhile fails the request.
+    // An operation starts with the window closed (an earlier operation's late report is not
+    // its own).
+    void ClearTrailing();
+    // At an operation's end: waits up to TrailingWaitMs for such a report after the last
+    // answer (at once when one came already), then closes the window. Done, or the failure of
+    // the last request with the unit's text.
+    Outcome SettleLastAnswer();
+    int TrailingWaitMs = 50;
     // Ends the wait under way now, as its time-out would (the tick of TimeoutT).
     void EndWait() { m_timeoutT.stop(); }
 
@@ -163,6 +176,14 @@ private:
     bool m_awaitedBeforeAck = false; // the awaited reply came before any acknowledgement
     bool m_deviceErrorInAttempt = false;
     bool m_deviceErrorAfterAck = false;
+    // The window after an answered request (see ClearTrailing), an error read in it, and an
+    // error read before this request's acknowledgement while the window was still open.
+    bool m_trailingOpen = false;
+    bool m_trailingError = false;
+    QString m_trailingText;
+    bool m_trailingInAttempt = false;
+    bool m_settling = false;
+    mutable QString m_lastStep; // the step the last request was named as by its caller
     quint16 m_sentSeqNo = 0;
     QString m_deviceText;
     qint16 m_sendAwaited = 0; // the reply the exchange under way awaits after its ack

@@ -145,13 +145,17 @@ QString Outcome::CauseText() const {
 QString Outcome::Text() const {
     if (Ok())
         return QString();
-    QString text = Step.isEmpty() ? CauseText() : Step + QStringLiteral(": ") + CauseText();
+    // A port or unit held by another program is busy in the link's words, not as "another
+    // operation is running" here.
+    const bool heldElsewhere = Why == Cause::Busy && !Detail.isEmpty();
+    const QString cause = heldElsewhere ? Detail : CauseText();
+    QString text = Step.isEmpty() ? cause : Step + QStringLiteral(": ") + cause;
     if (Request != 0 && Reply != 0)
         text += QStringLiteral(" (") + LoadText(kRequestReply).arg(Request).arg(Reply) +
                 QLatin1Char(')');
     else if (Request != 0)
         text += QStringLiteral(" (") + LoadText(kRequestOnly).arg(Request) + QLatin1Char(')');
-    if (!Detail.isEmpty())
+    if (!Detail.isEmpty() && !heldElsewhere)
         text += QStringLiteral(": ") + Detail;
     return text;
 }

@@ -721,6 +721,9 @@ constexpr Entry kEntries[] = {
     {1802, "%1 File", "Файл %1"},
     {1803, "Drive", "Дял"},
     {1804, "Shortcut", "Пряк път"},
+    // The service history's rows that could not be written by the end of a run.
+    {1900, "%1 rows of the service history %2 were not written: %3",
+     "%1 реда от сервизната история %2 не бяха записани: %3"},
 };
 
 constexpr bool StrictlyAscending() {

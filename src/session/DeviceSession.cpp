@@ -10,7 +10,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
-#include "history/ServiceHistory.h"
+#include "history/HistoryWriter.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/Exchange.h"
 #include "protocol/OperationGate.h"
@@ -53,6 +53,11 @@ DeviceSession::~DeviceSession() {
     // The front end may already be gone; nothing below may reach it.
     m_identity->SetView(nullptr);
     m_notices->disconnect();
+    // Rows still on their way get their short wait; a front end that wants to tell what was
+    // lost flushes before it ends.
+    if (m_history)
+        m_history->Flush(m_options.HistoryFlushMs);
+    m_history.reset();
     m_firmware->EndWithoutBox();
     m_scripts->CancelUpload();
     m_monitor->Shutdown();
@@ -99,8 +104,7 @@ void DeviceSession::SetOptions(const SessionOptions& options) {
     m_firmware->ComeBackWaitMs = options.ComeBackWaitMs;
     m_firmware->ChunkWaitMs = options.ChunkWaitMs;
     m_operations->RestartWaitMs = options.RestartWaitMs;
-    if (m_history)
-        m_history->BusyTimeoutMs = options.HistoryBusyTimeoutMs;
+    m_exchange->TrailingWaitMs = options.TrailingErrorWaitMs;
 }
 
 Outcome DeviceSession::Connect(const PortOption& port) {
@@ -232,6 +236,11 @@ void DeviceSession::Wire() {
             });
 
     connect(m_gate.get(), &OperationGate::BusyChanged, this, &DeviceSession::BusyChanged);
+    // An operation hears only the unit's reports about its own requests.
+    connect(m_gate.get(), &OperationGate::BusyChanged, m_exchange.get(), [this](bool busy) {
+        if (busy)
+            m_exchange->ClearTrailing();
+    });
     // The monitor reads between operations and while a device is connected.
     connect(m_gate.get(), &OperationGate::BusyChanged, m_monitor.get(),
             [this](bool busy) { m_monitor->OperationChanged(busy); });
@@ -257,6 +266,8 @@ void DeviceSession::WireUnit() {
     // The unit model hears of every event first, so that whoever follows the session's
     // signals reads the model as it is after the event.
     UnitModel& unit = *m_unit;
+    // Until a unit tells its version every setting counts.
+    unit.Holds = [this](Setting s) { return m_identity->FwVersion <= 0 || m_settings->Offered(s); };
     // Values that came from a reply came from the unit connected now; a file's lines pass
     // the same handlers and are marked as the file's right after.
     m_settings->Received = [&unit](Setting s) { unit.SettingRead(s); };

@@ -36,7 +36,7 @@ class NumbersTable;
 class OperationGate;
 struct OperationSpec;
 class ScriptDocument;
-class ServiceHistory;
+class HistoryWriter;
 struct HistoryEntry;
 class ScriptTransfer;
 class SerialLink;
@@ -86,6 +86,10 @@ public:
     void RecordHistory(const QString& path = QString());
     void StopHistory();
     bool RecordsHistory() const;
+    // Rows are written on a thread of their own and never hold an operation up. This waits at
+    // most ms for those handed over; what is still unwritten is told once as a notice, with
+    // the count. Returns that count. A front end calls it before it ends.
+    int FlushHistory(int ms);
     // Runs act as one operation named key and records its outcome (when a unit was connected
     // at its start or connected during it); an operation inside it
     // (the tab uploads of a whole-file upload, a backup before a reset) adds no row of its
@@ -356,11 +360,14 @@ private:
     QString m_sequenceRecord;    // empty: numbers are not carried across runs
     quint16 m_sequenceStart = 0; // the number loaded from the record
     bool m_active = false;
-    std::unique_ptr<ServiceHistory> m_history;
-    QString m_historyPath;   // the last one recorded to; empty: the default
-    int m_recordDepth = 0;   // operations under way, the outermost one records
-    QString m_operationFile; // the file the operation under way used or made
-    QString m_appliedFile;   // the settings file last loaded while this unit is connected
+    void EndHistory();
+    void TellHistoryFault(const QString& where, const QString& error);
+    std::unique_ptr<HistoryWriter> m_history;
+    int m_historyLostTold = 0; // the count of unwritten rows told last
+    QString m_historyPath;     // the last one recorded to; empty: the default
+    int m_recordDepth = 0;     // operations under way, the outermost one records
+    QString m_operationFile;   // the file the operation under way used or made
+    QString m_appliedFile;     // the settings file last loaded while this unit is connected
     bool m_historyFaultTold = false;
     bool m_unitSeen = false; // a unit was connected during the operation recorded now
 };

@@ -5,6 +5,7 @@
 #include "firmware/DeviceIdentity.h"
 #include "history/FileDigest.h"
 #include "history/HistoryEntry.h"
+#include "history/HistoryWriter.h"
 #include "history/ServiceHistory.h"
 #include "protocol/Notices.h"
 #include "resources/StringTable.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr quint16 kHistoryNotWritten = 1700;
 constexpr quint16 kHistoryUnreadable = 1709;
+constexpr quint16 kHistoryRowsLost = 1900;
 
 QString VersionText(int hundredths) {
     return hundredths > 0 ? QString::number(hundredths / 100.0, 'f', 2) : QString();
@@ -44,18 +46,57 @@ QString UserName() {
 } // namespace
 
 void DeviceSession::RecordHistory(const QString& path) {
+    EndHistory();
     m_historyPath = path.isEmpty() ? ServiceHistory::DefaultPath() : path;
-    m_history = std::make_unique<ServiceHistory>(m_historyPath);
-    m_history->BusyTimeoutMs = m_options.HistoryBusyTimeoutMs;
     m_historyFaultTold = false;
+    // The writer's thread reports a failure; it is told on the session's thread, once.
+    m_history = std::make_unique<HistoryWriter>(
+        m_historyPath, m_options.HistoryBusyTimeoutMs, m_options.HistoryRetryMs,
+        [this](const QString& where, const QString& error) {
+            QMetaObject::invokeMethod(
+                this, [this, where, error] { TellHistoryFault(where, error); },
+                Qt::QueuedConnection);
+        });
 }
 
 void DeviceSession::StopHistory() {
+    EndHistory();
+}
+
+void DeviceSession::EndHistory() {
+    if (!m_history)
+        return;
+    FlushHistory(m_options.HistoryFlushMs);
     m_history.reset();
 }
 
 bool DeviceSession::RecordsHistory() const {
     return m_history != nullptr;
+}
+
+int DeviceSession::FlushHistory(int ms) {
+    if (!m_history)
+        return 0;
+    const int left = m_history->Flush(ms);
+    // The failure comes first, then what it cost.
+    const QString error = m_history->LastError();
+    if (!error.isEmpty())
+        TellHistoryFault(m_history->Path(), error);
+    // One row that could not be written is the failure just told; more are told as a count.
+    const bool toldByFault = left == 1 && m_historyFaultTold;
+    if (left > 0 && left != m_historyLostTold && !toldByFault) {
+        m_historyLostTold = left;
+        m_notices->Tell(NoticeKind::Warning,
+                        LoadText(kHistoryRowsLost).arg(left).arg(m_history->Path(), error));
+    }
+    return left;
+}
+
+void DeviceSession::TellHistoryFault(const QString& where, const QString& error) {
+    if (m_historyFaultTold)
+        return;
+    m_historyFaultTold = true;
+    m_notices->Tell(NoticeKind::Warning, LoadText(kHistoryNotWritten).arg(where, error));
 }
 
 void DeviceSession::NoteOperationFile(const QString& path) {
@@ -65,6 +106,9 @@ void DeviceSession::NoteOperationFile(const QString& path) {
 
 bool DeviceSession::HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const {
     *serial = IsConnected() ? m_identity->SerialNumber.trimmed() : QString();
+    // The rows this session handed over belong in the list too.
+    if (m_history)
+        m_history->Flush(m_options.HistoryFlushMs);
     ServiceHistory history(m_historyPath.isEmpty() ? ServiceHistory::DefaultPath() : m_historyPath);
     HistoryFilter filter;
     filter.Serial = *serial;
@@ -133,9 +177,6 @@ void DeviceSession::WriteHistory(HistoryEntry& entry, const Outcome& outcome) {
     entry.File = m_operationFile;
     entry.FileSha256 = FileSha256(m_operationFile);
     m_operationFile.clear();
-    if (m_history->Add(entry) || m_historyFaultTold)
-        return;
-    m_historyFaultTold = true;
-    m_notices->Tell(NoticeKind::Warning,
-                    LoadText(kHistoryNotWritten).arg(m_history->Path(), m_history->ErrorText()));
+    // Written on the writer's thread: the outcome does not wait for the database.
+    m_history->Add(entry);
 }

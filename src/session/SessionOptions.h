@@ -29,4 +29,12 @@ struct SessionOptions {
     // The service history: how long a row waits for another writer's lock before it is given
     // up (and told once).
     int HistoryBusyTimeoutMs = 5000;
+    // How long an operation listens after its last answer for an error the unit reports
+    // right behind it (a report that fails that answer's request).
+    int TrailingErrorWaitMs = 50;
+    // A history that could not be written is tried again after this long, not sooner: an
+    // unreachable server is not asked after every operation. The rows wait meanwhile.
+    int HistoryRetryMs = 60000;
+    // How long the end of a run (or turning the history off) waits for rows not yet written.
+    int HistoryFlushMs = 500;
 };

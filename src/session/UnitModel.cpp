@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr quint16 kDefaults = 1450;
 constexpr quint16 kThisUnit = 1451;
@@ -342,7 +344,11 @@ QString UnitModel::DescribeClaim(const ValueClaim& c) const {
 }
 
 QString UnitModel::Describe(SettingTab tab) const {
-    const std::vector<Setting> settings = SettingsOnTab(tab);
+    std::vector<Setting> settings = SettingsOnTab(tab);
+    if (Holds)
+        settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                      [this](Setting s) { return !Holds(s); }),
+                       settings.end());
     if (settings.empty())
         return QString();
     // What the operator typed is told apart from where the rest came from.

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The unit as it told itself at the handshake (and later replies of the same requests).
@@ -138,6 +139,10 @@ public:
     QString DescribeNumbers() const;
     // The question before uploading values of the tab (or one setting) that need it.
     QString UploadQuestion(const QString& what) const;
+
+    // Whether the connected unit's firmware holds the setting (unset: every one). A setting
+    // it cannot hold is neither read nor unread from it, and no page line counts it.
+    std::function<bool(Setting)> Holds;
 
 signals:
     // Anything the model says changed; LinkChanged in addition when the link state did.

@@ -85,8 +85,12 @@ Outcome ConnectionManager::Connect(const PortOption& port) {
         if (!SelectUsbUnit(port, &why))
             return Outcome::Failure(Outcome::Cause::Refused, StepName::Connect(UsbNameOf(port)),
                                     why);
-        if (OpenUsbLink(UsbNameOf(port), OpenTimeout, true, true))
-            return Outcome::Done();
+        if (OpenUsbLink(UsbNameOf(port), OpenTimeout, true, true)) {
+            // Lost before it said who it is: waited for, but not connected to anything yet.
+            if (m_handshakeComplete)
+                return Outcome::Done();
+            return Outcome::Failure(Outcome::Cause::DeviceLost, StepName::Connect(UsbNameOf(port)));
+        }
         break;
     }
     case PortOption::Serial:
@@ -179,7 +183,7 @@ bool ConnectionManager::OpenUsbLink(const QString& name, int timeoutMs, bool log
         const QString why = Link::OpenResultText(result);
         if (logMissing)
             LogNote(name + QStringLiteral(": ") + why);
-        m_openFailure = Outcome::Failure(Outcome::Cause::CannotOpen, StepName::Connect(name), why);
+        m_openFailure = Outcome::Failure(Outcome::Cause::Busy, StepName::Connect(name), why);
         return false;
     }
     QString why = LoadText(kNoUsbDevice);
@@ -211,8 +215,10 @@ bool ConnectionManager::OpenComLinkFor(const QString& name, int timeoutMs, bool 
         LogNote(name + QStringLiteral(": ") + LoadText(kPortInaccessible));
         return false;
     }
-    m_openFailure = Outcome::Failure(Outcome::Cause::CannotOpen, StepName::Connect(name),
-                                     Link::OpenResultText(result));
+    // Held by another program is busy, as on USB; anything else cannot be opened.
+    m_openFailure = Outcome::Failure(result == Link::OpenResult::Busy ? Outcome::Cause::Busy
+                                                                      : Outcome::Cause::CannotOpen,
+                                     StepName::Connect(name), Link::OpenResultText(result));
     m_identity.HandleSerialNumber(QString());
     m_identity.HandleSimId(QString());
     return false;
@@ -271,6 +277,7 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
     // A USB unit pulled out during the handshake is waited for as one lost later: the
     // connection stands and the polling reopens the unit and repeats the handshake. Closing
     // here would stop the polling, and the unit would never be taken up again.
+    m_handshakeComplete = ok;
     const bool awaited = !ok && UsbUnitAwaited();
     if (!ok && !awaited) {
         CloseConnection();

@@ -119,4 +119,7 @@ private:
     bool m_searchResumes = false; // a lost serial device starts the search again
     QDeadlineTimer m_searchDeadline{QDeadlineTimer::Forever};
     Outcome m_openFailure; // why the last open by Connect failed
+    // The last handshake got the unit's identity (a USB unit lost during it is waited for,
+    // yet nothing is known of it).
+    bool m_handshakeComplete = false;
 };

@@ -145,7 +145,7 @@ void TNumbersButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                                                                   : QStyle::SP_ArrowUp);
     button.iconSize = QSize(16, 16);
     button.state = QStyle::State_Raised;
-    if (option.state & QStyle::State_Enabled)
+    if (m_enabled && (option.state & QStyle::State_Enabled))
         button.state |= QStyle::State_Enabled;
     if (m_pressed.isValid() && m_pressed == index)
         button.state |= QStyle::State_Sunken;
@@ -155,7 +155,7 @@ void TNumbersButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 bool TNumbersButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
                                          const QStyleOptionViewItem& option,
                                          const QModelIndex& index) {
-    if (!(option.state & QStyle::State_Enabled))
+    if (!m_enabled || !(option.state & QStyle::State_Enabled))
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -175,6 +175,15 @@ bool TNumbersButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
         return true;
     }
     return false;
+}
+
+void TNumbersGridBinding::SetRowButtonsEnabled(bool enabled) {
+    if (m_read->Enabled() == enabled && m_upload->Enabled() == enabled)
+        return;
+    m_read->SetEnabled(enabled);
+    m_upload->SetEnabled(enabled);
+    if (m_grid)
+        m_grid->viewport()->update();
 }
 
 TNumbersGridBinding::TNumbersGridBinding(QTableView* grid, NumbersTable& table,

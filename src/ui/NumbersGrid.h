@@ -80,12 +80,18 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
+    // The row buttons follow the window's device controls: shown and taken as disabled
+    // while those are.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool Enabled() const { return m_enabled; }
+
 signals:
     void Clicked(int id);
 
 private:
     quint16 m_captionId;
     QPersistentModelIndex m_pressed;
+    bool m_enabled = true;
 };
 
 // Puts the table into the grid and wires the row buttons to the numbers' operations. The
@@ -103,6 +109,8 @@ public:
     // ShowChangedRows asks it again.
     void MarkChangedRows(std::function<bool(int id)> changed);
     void ShowChangedRows();
+    // The rows' read and upload arrows, with the other device controls.
+    void SetRowButtonsEnabled(bool enabled);
 
     // Whether a row button may start its exchange now (not while another operation waits).
     std::function<bool()> MayRun;

@@ -374,3 +374,7 @@ void TSetupPage::MarkFault(Setting setting, const QString& why) {
 void TSetupPage::MarkChanged(Setting setting, bool changed) {
     m_fields->MarkChanged(setting, changed);
 }
+
+void TSetupPage::SetUnitAwaited(bool awaited) {
+    ReadFirstFiveBtn->setEnabled(!awaited);
+}

@@ -54,6 +54,10 @@ public:
     void Relabel(bool unauthorizedSmsDisable);
     void RelabelLookupTables();
 
+    // "Read first five" while the unit is awaited back (searched for, or a USB unit lost):
+    // shown disabled, since it could reach nothing.
+    void SetUnitAwaited(bool awaited);
+
     // Identity of the connected device.
     void ShowDevInfoCaption(const QString& text);
     void ShowSerialNumber(const QString& text);

@@ -11,6 +11,7 @@
 #include "ui/FirmwarePage.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
+#include "ui/NumbersGrid.h"
 #include "ui/OperatorDialogs.h"
 #include "ui/SetupPage.h"
 #include "ui/StatusBarView.h"
@@ -87,6 +88,10 @@ void TKVServMainF::FollowUnit() {
         SetDeviceControls(true);
     m_firmware->SetUpdateEnabled(m_updateWanted && !unit.AwaitingUnit() &&
                                  !m_session->FirmwareUpdating());
+    // "Read first five" and the rows' arrows are outside the device controls' rule, yet they
+    // talk to the unit too: while it is awaited they would do nothing, so they say so.
+    m_setup->SetUnitAwaited(unit.AwaitingUnit());
+    m_deviceConfig->Grid().SetRowButtonsEnabled(!unit.AwaitingUnit());
 }
 
 void TKVServMainF::StartOperation(const std::function<QString()>& what) {

@@ -3,6 +3,7 @@
 #include "firmware/DeviceIdentity.h"
 #include "resources/StringTable.h"
 #include "session/DeviceSession.h"
+#include "session/UnitModel.h"
 #include "transport/PortOption.h"
 #include "ui/ConnectionView.h"
 #include "ui/FlagIcons.h"
@@ -176,12 +177,18 @@ void TTopArea::OpenBtnClick() {
     // is the operator's choice and no failure to tell.
     if (!self || outcome.Ok() || attempt != m_openAttempt)
         return;
+    // A USB unit lost during its handshake is waited for: the status bar says so, and the
+    // port group stays open until it is back or Close is pressed.
+    if (outcome.Why == Outcome::Cause::DeviceLost && m_session->Unit().AwaitingUnit())
+        return;
     // The operator is told which port and why, and the controls return to closed: a port
     // group left "opened" with nothing connected would invite clicks that do nothing.
     const QString name = port.What != PortOption::Usb ? port.Path
                          : port.NamesUsbUnit()        ? PortText()
                                                       : QStringLiteral("USB");
-    if (outcome.Why == Outcome::Cause::CannotOpen)
+    // A port held by another program could not be opened either.
+    const bool heldElsewhere = outcome.Why == Outcome::Cause::Busy && !outcome.Detail.isEmpty();
+    if (outcome.Why == Outcome::Cause::CannotOpen || heldElsewhere)
         m_view->Dialogs().Error(LoadText(334) + QLatin1Char('\n') + outcome.Text());
     else
         m_view->Dialogs().Error(LoadText(kConnectFailed).arg(name, outcome.Text()));

@@ -530,6 +530,9 @@ void TestCli::causesInWords_data() {
     QTest::newRow("device error instead of the reply")
         << "error" << TextIn(LangEnglish, 1162).arg(QStringLiteral("SIMFAIL")) << "deviceError"
         << 1;
+    QTest::newRow("device error after the reply")
+        << "error after" << TextIn(LangEnglish, 1162).arg(QStringLiteral("SIMFAIL"))
+        << "deviceError" << 1;
 }
 
 void TestCli::causesInWords() {
@@ -548,6 +551,10 @@ void TestCli::causesInWords() {
         } else if (unit == QLatin1String("reply first")) {
             d.SendFrame(40, status);
             d.SendAck(r.SeqNo);
+        } else if (unit == QLatin1String("error after")) {
+            d.SendAck(r.SeqNo);
+            d.SendFrame(40, status);
+            d.SendDeviceError(QStringLiteral("SIMFAIL"));
         } else {
             d.SendAck(r.SeqNo);
             d.SendDeviceError(QStringLiteral("SIMFAIL"));

@@ -28,6 +28,8 @@ private slots:
     void deviceErrorInPlaceOfTheAnswer_data();
     void deviceErrorInPlaceOfTheAnswer();
     void deviceErrorOfItsOwnAccordBeforeTheAcknowledgement();
+    void deviceErrorAfterTheAnswer_data();
+    void deviceErrorAfterTheAnswer();
     void backgroundWithNoLinkIsLost();
     void counterWrap_data();
     void counterWrap();
@@ -231,6 +233,67 @@ void TestExchange::deviceErrorOfItsOwnAccordBeforeTheAcknowledgement() {
     m_exchange->SetTimeoutMs(5000);
     QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(97, QString()), 96));
     QCOMPARE(m_peer->Written.size(), 1);
+}
+
+void TestExchange::deviceErrorAfterTheAnswer_data() {
+    // When the unit's error follows the reply to the first request (ms after that request went
+    // out; the reply comes at 2 ms), and what the operation does next.
+    QTest::addColumn<int>("errorAtMs"); // negative: no error
+    QTest::addColumn<bool>("nextRequest");
+    QTest::addColumn<bool>("newOperation"); // the next request belongs to another operation
+    QTest::newRow("right behind the reply, operation ends") << 3 << false << false;
+    QTest::newRow("a little later, operation ends") << 30 << false << false;
+    QTest::newRow("right behind the reply, next request") << 3 << true << false;
+    QTest::newRow("after the next request went out") << 60 << true << false;
+    QTest::newRow("no error") << -1 << true << false;
+    QTest::newRow("read while idle, another operation") << 30 << true << true;
+}
+
+void TestExchange::deviceErrorAfterTheAnswer() {
+    // The unit answers, then reports an error about that answer. However the lines are cut
+    // in time, the operation fails with the unit's text, and never sends beyond the request
+    // that was already on its way.
+    QFETCH(int, errorAtMs);
+    QFETCH(bool, nextRequest);
+    QFETCH(bool, newOperation);
+    m_peer->Respond = [errorAtMs](const QString&, quint16 seq) {
+        QStringList lines{ScriptedPeer::Ack(seq), ScriptedPeer::Frame(40, 9, QStringLiteral("3"))};
+        if (errorAtMs >= 0 && seq == 1)
+            lines.append(ScriptedPeer::Frame(5, 10, QStringLiteral("SIMFAIL,")));
+        return lines;
+    };
+    m_peer->Delay = [errorAtMs](int frameIndex, int lineIndex) {
+        return frameIndex == 0 && lineIndex == 2 ? errorAtMs : lineIndex + 1;
+    };
+    m_exchange->SetTimeoutMs(1000);
+    m_exchange->TrailingWaitMs = 200;
+    m_exchange->SetNextSeqNo(1);
+    m_exchange->ClearTrailing();
+    SendSpec status;
+    status.Awaited = 40;
+    ExchangeResult result = m_exchange->Send(m_exchange->BuildMessage(41, QString()), status);
+    Outcome outcome = m_exchange->LastOutcome(QStringLiteral("status"));
+    if (newOperation) {
+        QTest::qWait(errorAtMs + 20);
+        m_exchange->ClearTrailing();
+    }
+    if (result == ExchangeResult::Done && nextRequest) {
+        result = m_exchange->Send(m_exchange->BuildMessage(41, QString()), status);
+        outcome = m_exchange->LastOutcome(QStringLiteral("status"));
+    }
+    if (result == ExchangeResult::Done)
+        outcome = m_exchange->SettleLastAnswer();
+    if (errorAtMs < 0 || newOperation) {
+        QVERIFY(outcome.Ok());
+        QCOMPARE(m_peer->Written.size(), nextRequest ? 2 : 1);
+        return;
+    }
+    QCOMPARE(outcome.Why, Outcome::Cause::DeviceError);
+    QCOMPARE(outcome.DeviceText, QStringLiteral("SIMFAIL"));
+    QCOMPARE(outcome.Request, qint16(41));
+    QVERIFY(m_peer->Written.size() <= (nextRequest ? 2 : 1));
+    // Settled: a later operation starts clean.
+    QVERIFY(m_exchange->SendAndWait(m_exchange->BuildMessage(41, QString()), 40));
 }
 
 void TestExchange::backgroundWithNoLinkIsLost() {

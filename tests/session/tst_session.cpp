@@ -351,8 +351,9 @@ void TestSession::usbUnitPulledDuringTheHandshake_data() {
     QTest::newRow("during the SIM request") << 2;
 }
 
-// A USB unit pulled out before the handshake has ended is awaited like one lost later: no
-// failure, the link waits, and the unit is taken up again when it comes back.
+// A USB unit pulled out before the handshake has ended is awaited like one lost later: the
+// link waits, and the unit is taken up again when it comes back. Nothing is known of it yet,
+// so the connect itself is no success.
 void TestSession::usbUnitPulledDuringTheHandshake() {
     QFETCH(int, answered);
     DeviceSimulator sim;
@@ -367,7 +368,7 @@ void TestSession::usbUnitPulledDuringTheHandshake() {
     PortOption usb;
     usb.What = PortOption::Usb;
     const Outcome o = session.Connect(usb);
-    QVERIFY2(o.Ok(), qPrintable(o.Text()));
+    QCOMPARE(o.Why, Outcome::Cause::DeviceLost);
     QVERIFY(session.IsConnected());
     QCOMPARE(session.Unit().Link(), UnitModel::LinkState::Lost);
     QVERIFY(!session.Unit().DeviceControlsAllowed());

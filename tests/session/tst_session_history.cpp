@@ -39,6 +39,7 @@ private slots:
     void anOperationThatConnectsIsOneRow();
     void faultsLeaveOutcomes_data();
     void faultsLeaveOutcomes();
+    void aLockedHistoryHoldsNothingUp();
 
 private:
     QTemporaryDir m_data;
@@ -53,6 +54,7 @@ void TestSessionHistory::operationsBecomeRows() {
     QString backup;
     QVERIFY(SaveBackup(*r.session, true, &backup).Ok());
     r.session->Close();
+    QCOMPARE(r.session->FlushHistory(5000), 0);
 
     const QList<HistoryEntry> rows = Rows(path);
     // The backup's reads are its steps, not rows of their own.
@@ -82,6 +84,7 @@ void TestSessionHistory::nothingDoneNoRow() {
     QVERIFY(r.Open());
     r.session->StopHistory();
     QVERIFY(r.session->ReadTab(true).Ok());
+    QCOMPARE(r.session->FlushHistory(5000), 0);
     QVERIFY(Rows(path).isEmpty());
 }
 
@@ -97,6 +100,7 @@ void TestSessionHistory::anOperationThatConnectsIsOneRow() {
         return read.Ok() ? r.session->ReadAllNumbers() : read;
     });
     QVERIFY(outcome.Ok());
+    QCOMPARE(r.session->FlushHistory(5000), 0);
     const QList<HistoryEntry> rows = Rows(path);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).Operation, QStringLiteral("provision"));
@@ -167,8 +171,14 @@ void TestSessionHistory::faultsLeaveOutcomes() {
     QVERIFY(r.session->ReadTab(true).Ok());
     QVERIFY(r.session->ReadTab(false).Ok());
     QVERIFY(r.session->ReadAllNumbers().Ok());
-    QCOMPARE(warnings.size(), 1);
+    // The first failure is told once; the end of the run tells the three rows it could not
+    // write (the database is not asked again before its retry time).
+    QCOMPARE(r.session->FlushHistory(2000), 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(warnings.size(), 2);
     QVERIFY2(warnings.at(0).contains(path), qPrintable(warnings.at(0)));
+    QVERIFY2(warnings.at(1).startsWith(QStringLiteral("3 ")) && warnings.at(1).contains(path),
+             qPrintable(warnings.at(1)));
     if (fault == QLatin1String("readonly"))
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
@@ -179,6 +189,54 @@ void TestSessionHistory::faultsLeaveOutcomes() {
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+}
+
+void TestSessionHistory::aLockedHistoryHoldsNothingUp() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryEntry first;
+    first.Serial = QStringLiteral("X");
+    first.Operation = QStringLiteral("read");
+    first.Outcome = QStringLiteral("ok");
+    QVERIFY(ServiceHistory(path).Add(first));
+    // Another program holds the write lock far longer than the operations take.
+    QSqlDatabase locker =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    locker.setDatabaseName(path);
+    QVERIFY(locker.open());
+    QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    SimSession r;
+    SessionOptions options = r.session->Options();
+    options.HistoryBusyTimeoutMs = 60000;
+    options.HistoryRetryMs = 50;
+    r.session->SetOptions(options);
+    r.session->RecordHistory(path);
+    QStringList warnings;
+    QObject::connect(r.session.get(), &DeviceSession::Notice,
+                     [&warnings](NoticeKind kind, const QString& text) {
+                         if (kind == NoticeKind::Warning)
+                             warnings.append(text);
+                     });
+    QVERIFY(r.Open());
+    QVERIFY(r.session->ReadTab(true).Ok());
+    QVERIFY(r.session->ReadTab(false).Ok());
+    // Both outcomes came while the first row still waits for the lock: nothing is in the file
+    // yet, nothing was told, the rows wait their turn.
+    QCOMPARE(Rows(path).size(), 1);
+    QVERIFY(warnings.isEmpty());
+
+    QSqlQuery(locker).exec(QStringLiteral("ROLLBACK"));
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(r.session->FlushHistory(30000), 0);
+    QCoreApplication::processEvents();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    const QList<HistoryEntry> rows = Rows(path);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(1).Operation, QStringLiteral("read-setup"));
+    QCOMPARE(rows.at(2).Operation, QStringLiteral("read-inouts"));
 }
 
 QTEST_GUILESS_MAIN(TestSessionHistory)

@@ -254,6 +254,22 @@ private slots:
     }
 
     // The question names the unit by its serial number, or as the connected unit.
+    void aSettingTheUnitCannotHoldIsNotCounted() {
+        // A unit whose firmware lacks one of the page's settings: after a whole read the page
+        // says read from this unit, not "1 not read".
+        UnitModel m;
+        const Setting lacking = SetupSettings().back();
+        m.Holds = [lacking](Setting s) { return s != lacking; };
+        Apply(m, QStringLiteral("connect 2301000123@USB"));
+        for (Setting s : SetupSettings())
+            if (s != lacking)
+                m.SettingRead(s);
+        QCOMPARE(m.Describe(SettingTab::DeviceSetup), LoadText(1451).arg(kSerial));
+        // Held after all (the unit's firmware grew): the one not read is counted again.
+        m.Holds = nullptr;
+        QCOMPARE(m.Describe(SettingTab::DeviceSetup), LoadText(1454).arg(1));
+    }
+
     void uploadQuestion() {
         UnitModel m;
         UnitIdentity id;

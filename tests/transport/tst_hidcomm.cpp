@@ -475,7 +475,7 @@ private slots:
         const Outcome o = rig.Open();
         ::close(other);
         QVERIFY(!rig.session->IsConnected());
-        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Why, Outcome::Cause::Busy);
         QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::Busy));
         QCOMPARE(rig.Count(QStringLiteral("No USB device")), 0);
         QCOMPARE(rig.Count(Link::OpenResultText(Link::OpenResult::Busy)), 1);

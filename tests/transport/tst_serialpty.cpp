@@ -291,8 +291,10 @@ private slots:
         Session second;
         const Outcome o = second.OpenTyped(device.pty.SlavePath());
         QVERIFY(!second.session->IsConnected());
-        QCOMPARE(o.Why, Outcome::Cause::CannotOpen);
+        QCOMPARE(o.Why, Outcome::Cause::Busy);
         QCOMPARE(o.Detail, Link::OpenResultText(Link::OpenResult::Busy));
+        QCOMPARE(o.Text(), QStringLiteral("connect ") + device.pty.SlavePath() +
+                               QStringLiteral(": ") + o.Detail);
         QCOMPARE(second.Count(QStringLiteral("dialout")), 0); // in use, not a rights problem
         QVERIFY(first.session->IsConnected());
     }

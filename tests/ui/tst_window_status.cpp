@@ -31,12 +31,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "ui/NumbersGrid.h"
+#include "ui/NumbersMT.h"
 #include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -59,6 +63,7 @@ QStringList DeviceControlNames() {
     QStringList names = TEnablingRules::DeviceButtonNames() + TEnablingRules::AnyPageButtonNames() +
                         TEnablingRules::ConfigButtonNames();
     names.append(QStringLiteral("FWUpdBtn"));
+    names.append(QStringLiteral("ReadFirstFiveBtn"));
     names.removeDuplicates();
     return names;
 }
@@ -393,8 +398,19 @@ private slots:
         // The link part says why; the outcome part tells it as an event.
         QCOMPARE(w.StatusView().LinkText(), LoadText(1464).arg(LoadText(340)));
         QCOMPARE(w.StatusView().OutcomeText(), LoadText(1464).arg(LoadText(340)));
-        // Nothing that would talk to the unit can be clicked while it is away.
+        // Nothing that would talk to the unit can be clicked while it is away, the numbers
+        // rows' arrows included.
         QCOMPARE(EnabledDeviceControls(w), QStringList());
+        auto* grid = Ctl<QTableView>(w, "NumbersGrid");
+        const QList<const TNumbersButtonDelegate*> arrows{
+            qobject_cast<TNumbersButtonDelegate*>(
+                grid->itemDelegateForColumn(NumbersMT::ColReadButton)),
+            qobject_cast<TNumbersButtonDelegate*>(
+                grid->itemDelegateForColumn(NumbersMT::ColUploadButton))};
+        for (const TNumbersButtonDelegate* a : arrows) {
+            QVERIFY(a);
+            QVERIFY(!a->Enabled());
+        }
         FakeHid::Plug();
         QTRY_COMPARE(w.Session().Unit().Link(), UnitModel::LinkState::Connected);
         QCOMPARE(Ctl<QLabel>(w, "ConnectionL")->text(), LoadText(46) + QStringLiteral("USB"));
@@ -402,6 +418,9 @@ private slots:
         QCOMPARE(w.StatusView().OutcomeText(), LoadText(1473).arg(QStringLiteral("USB")));
         QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("ReadSetupBtn")));
         QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("FWUpdBtn")));
+        QVERIFY(EnabledDeviceControls(w).contains(QStringLiteral("ReadFirstFiveBtn")));
+        for (const TNumbersButtonDelegate* a : arrows)
+            QVERIFY(a->Enabled());
     }
 
     // Pulled out before the handshake has ended: no failure box, the window waits and takes

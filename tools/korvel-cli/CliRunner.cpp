@@ -209,6 +209,9 @@ int CliRunner::RunCommand() {
     }
     m_progress.End();
     Close();
+    // The row of this run is written on the history's own thread; a database that is slow or
+    // away costs the run a bounded wait, and rows it did not take are told.
+    m_session->FlushHistory(m_session->Options().HistoryFlushMs);
     return result;
 }
 

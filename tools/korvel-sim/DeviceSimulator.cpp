@@ -142,6 +142,8 @@ void DeviceSimulator::AckAndReply(const Request& request, int replyCommand,
     }
     SendAck(request.SeqNo);
     SendFrame(replyCommand, payload);
+    if (TakeFault(m_faults.ErrorAfterReply))
+        SendDeviceError(QStringLiteral("Error after reply"));
 }
 
 void DeviceSimulator::SendAck(quint16 requestSeqNo) {

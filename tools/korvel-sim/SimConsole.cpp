@@ -17,6 +17,7 @@ QString SimConsole::Usage() {
         "  wrong-acks N          acknowledge the next N requests with a wrong number\n"
         "  corrupt-crc N         send the next N frames with a wrong checksum\n"
         "  reply-first N         send the next N replies before their acknowledgement\n"
+        "  error-after-reply N   follow the next N replies by an error report\n"
         "  disconnect-after N    drop the link when frame N+1 arrives\n"
         "  answer-delay MS       handle every request MS milliseconds after it arrived\n"
         "  late-acks N           handle the next N requests late (-1 = all)\n"
@@ -115,6 +116,7 @@ QString SimConsole::Execute(const QString& line) {
         {"wrong-acks", &f.WrongAcks, -1},
         {"corrupt-crc", &f.CorruptCrcs, -1},
         {"reply-first", &f.ReplyBeforeAck, -1},
+        {"error-after-reply", &f.ErrorAfterReply, -1},
         {"disconnect-after", &f.DisconnectAfterFrames, -1},
         {"answer-delay", &f.AnswerDelayMs, 0},
         {"late-acks", &f.LateAcks, -1},

@@ -13,6 +13,8 @@ struct SimFaults {
     int CorruptCrcs = 0;
     // Requests whose reply is sent before their acknowledgement.
     int ReplyBeforeAck = 0;
+    // Replies followed at once by an error report (5) about them.
+    int ErrorAfterReply = 0;
     // After this many received frames the next one is not answered and the link goes away
     // (signal Disconnected); negative = never. One shot: it is negative again afterwards.
     int DisconnectAfterFrames = -1;

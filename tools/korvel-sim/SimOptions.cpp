@@ -61,6 +61,9 @@ void DeclareSimOptions(QCommandLineParser& parser) {
          QStringLiteral(
              "Fault: send the next N replies before their acknowledgement (-1 = always)."),
          QStringLiteral("N")},
+        {QStringLiteral("error-after-reply"),
+         QStringLiteral("Fault: follow the next N replies by an error report (-1 = always)."),
+         QStringLiteral("N")},
         {QStringLiteral("disconnect-after"),
          QStringLiteral(
              "Fault: answer N frames, then drop the link when the next one arrives and exit."),
@@ -135,6 +138,7 @@ bool ReadSimOptions(const QCommandLineParser& parser, SimProgramOptions* options
         {"wrong-acks", &f.WrongAcks, -1},
         {"corrupt-crc", &f.CorruptCrcs, -1},
         {"reply-first", &f.ReplyBeforeAck, -1},
+        {"error-after-reply", &f.ErrorAfterReply, -1},
         {"disconnect-after", &f.DisconnectAfterFrames, 0},
         {"answer-delay", &f.AnswerDelayMs, 0},
         {"late-acks", &f.LateAcks, -1},
