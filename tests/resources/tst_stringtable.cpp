@@ -114,8 +114,12 @@ private slots:
         // USB units to choose from, korvel-cli's list and provision); the file dialog's five
         // words for what a file is; the service history's 30 (its fault notices, korvel-cli's
         // history command and options, the columns, the window's button, dialog and setting) and
-        // the four of a history on a PostgreSQL server (its driver, address, schema and option).
-        QCOMPARE(ids.size(), std::size_t(481));
+        // the four of a history on a PostgreSQL server (its driver, address, schema and option);
+        // the 47 of the window at its edges (script lines and saved values the checks refuse,
+        // korvel-cli's --unchecked, the history's operation names, counts and unit, the read
+        // over unsent values, one field's question, the traffic view's hint, the monitor's unit,
+        // a folder no file manager could show).
+        QCOMPARE(ids.size(), std::size_t(528));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {
