@@ -90,6 +90,38 @@ struct ScratchSettings {
     }
 };
 
+// A script line's message as the settings-file reader takes it, without the commas it may end
+// with: sent, such a comma only adds an empty field after the values.
+QString ScriptMessage(const QString& text) {
+    QString message = TrimControls(text);
+    const qsizetype comment = message.indexOf(QStringLiteral("//"));
+    if (comment >= 0)
+        message = TrimControls(message.left(comment));
+    while (message.endsWith(QLatin1Char(',')))
+        message.chop(1);
+    return message;
+}
+
+// The command of a "$$" message line; 0 for any other.
+int CommandOf(const QString& message) {
+    if (!message.startsWith(QStringLiteral("$$")))
+        return 0;
+    qint32 command = 0;
+    const QStringList fields = SplitFields(message.mid(2));
+    return !fields.isEmpty() && ParseDecimal(fields.at(0), &command) ? command : 0;
+}
+
+// A unit stores what such a line carries: the upload of a setting or of a numbers row.
+bool IsUpload(int command) {
+    if (const SettingSpec* spec = FindSettingByCommand(command))
+        return command == spec->Reply + 2;
+    for (int id = 1; id <= NumbersTable::MainRows; ++id) {
+        if (command == AuthorizedNumbers::MainReply(id) + 2)
+            return true;
+    }
+    return command == AuthorizedNumbers::ExtendedReply + 2;
+}
+
 QString Shown(const QString& text) {
     if (text.size() <= kShownLength)
         return text;
@@ -176,6 +208,23 @@ QList<SkippedLine> CheckSettingsLines(const QStringList& lines, int* settingsLin
     return faults;
 }
 
+QList<SkippedLine> CheckScriptLines(const QStringList& lines) {
+    ScratchSettings scratch;
+    QList<SkippedLine> refused;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString message = ScriptMessage(lines.at(i));
+        if (!IsUpload(CommandOf(message)))
+            continue;
+        const SettingsFileLine line = ReadSettingsFileLine(message);
+        // A setting's upload with the wrong fields is refused too: the unit would store them.
+        const QString fault =
+            line.What == SettingsFileLine::Refused ? line.Reason : scratch.Fault(line);
+        if (!fault.isEmpty())
+            refused.append(Skipped(lines, i, fault));
+    }
+    return refused;
+}
+
 QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogue& settings,
                                 const DeviceIdentity& identity) {
     QList<SkippedLine> notHeld;
@@ -188,6 +237,12 @@ QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogu
             notHeld.append(Skipped(lines, i, why));
     }
     return notHeld;
+}
+
+QString ListedLines(const QList<SkippedLine>& lines, int most) {
+    QString text;
+    AddList(&text, lines, most);
+    return text.mid(1); // without the line end before the first
 }
 
 QString SkippedLinesText(const QString& path, const AppliedSettings& applied, int most) {

@@ -60,10 +60,18 @@ AppliedSettings ApplySettingsLines(Dispatcher& dispatcher, const QStringList& li
 // setting or a numbers row.
 QList<SkippedLine> CheckSettingsLines(const QStringList& lines, int* settingsLines = nullptr);
 
+// The script lines that upload a setting or a numbers row (their upload message, R+2) with
+// what that row refuses, each with the words an upload of that value would be refused with.
+// Every other line (requests, commands, comments, text) is the script's own and not checked.
+QList<SkippedLine> CheckScriptLines(const QStringList& lines);
+
 // The lines of settings and numbers rows this unit's version cannot hold, with why; none while
 // no version is known. Nothing is applied.
 QList<SkippedLine> LinesNotHeld(const QStringList& lines, const SettingsCatalogue& settings,
                                 const DeviceIdentity& identity);
+
+// Lines as a box lists them, one "Line n: why: line" each, cut after `most` lines.
+QString ListedLines(const QList<SkippedLine>& lines, int most = 20);
 
 // The text of the one box "Read from file" shows about the lines it left out: the file, then
 // the skipped lines and those the unit cannot hold, each list cut after `most` lines.

@@ -21,6 +21,7 @@ QString ShownLine(const QString& line) {
     return line.size() > kShownLineLength ? line.left(kShownLineLength) + QChar(0x2026) : line;
 }
 constexpr quint16 kUploadComplete = 310;
+constexpr quint16 kRefusedLines = 2000;
 } // namespace
 
 ScriptTransfer::ScriptTransfer(ScriptDocument& script, Exchange& exchange, Dispatcher& dispatcher,
@@ -45,6 +46,24 @@ bool ScriptTransfer::ScriptLineSeqNo(const QString& line, quint16* seq) {
     // Stored as 16 bits, as the parser stores the sequence number of a frame.
     *seq = quint16(value);
     return true;
+}
+
+Outcome ScriptTransfer::RefuseLines(const QList<SkippedLine>& refused) {
+    const SkippedLine& first = refused.first();
+    Outcome outcome =
+        Outcome::Failure(Outcome::Cause::Refused, StepName::ScriptLine(first.Number), first.Reason);
+    outcome.DoneCount = 0;
+    outcome.TotalCount = int(m_script.Lines().size());
+    if (m_notices) {
+        m_notices->Tell(NoticeKind::Error, ScriptRefusalText(refused));
+        outcome.Told = true;
+    }
+    return outcome;
+}
+
+QString ScriptTransfer::ScriptRefusalText(const QList<SkippedLine>& refused) {
+    return LoadText(kScriptSendError) + QLatin1Char('\n') + LoadText(kRefusedLines) +
+           QLatin1Char('\n') + ListedLines(refused);
 }
 
 bool ScriptTransfer::LoadScriptFile(const QString& path) {
@@ -74,11 +93,17 @@ bool ScriptTransfer::SaveScriptFile(const QString& path) {
     return false;
 }
 
-Outcome ScriptTransfer::SendScript() {
+Outcome ScriptTransfer::SendScript(bool refusedApproved) {
     // One operation at a time (this transfer included), and never inside another's wait. A
     // status reading in the background is waited for by the gate; anything else refuses.
     if (m_exchange.InProgress() && !m_gate.BackgroundRunning())
         return Outcome::Failure(Outcome::Cause::Busy, QString());
+    // A value an upload would refuse is refused here too, before the first line goes out.
+    if (!refusedApproved) {
+        const QList<SkippedLine> refused = CheckScriptLines(m_script.Lines());
+        if (!refused.isEmpty())
+            return RefuseLines(refused);
+    }
     OperationScope busy(m_gate);
     if (!busy.Entered() || m_exchange.InProgress())
         return Outcome::Failure(Outcome::Cause::Busy, QString());

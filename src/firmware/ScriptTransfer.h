@@ -28,7 +28,9 @@ public:
     // "Send script to device": every line in order, stopping at the first one the device
     // does not acknowledge ("Error in sending script."); "Upload complete successfully."
     // when all were acknowledged, also for an empty script. The outcome names the line.
-    Outcome SendScript();
+    // A script with lines the settings' checks refuse (CheckScriptLines) sends nothing and
+    // names them, unless the operator chose to send them all the same (refusedApproved).
+    Outcome SendScript(bool refusedApproved = false);
 
     // Brings the Script page to the front, replaces the script with the file's lines and
     // applies them to the settings (ApplySettingsLines); the lines it did not apply are told in
@@ -39,6 +41,10 @@ public:
     const AppliedSettings& LastApplied() const { return m_applied; }
     // Writes the script; a failure is reported and leaves the previous file as it was.
     bool SaveScriptFile(const QString& path);
+
+    // The box of a script refused for its lines: "Error in sending script." and the lines with
+    // the words an upload would use.
+    static QString ScriptRefusalText(const QList<SkippedLine>& refused);
 
     bool Sending() const { return m_sending; }
     ScriptDocument& Script() { return m_script; }
@@ -60,6 +66,8 @@ signals:
     void SettingsFileApplied(const QString& path);
 
 private:
+    Outcome RefuseLines(const QList<SkippedLine>& refused);
+
     ScriptDocument& m_script;
     Exchange& m_exchange;
     Dispatcher& m_dispatcher;

@@ -10,6 +10,74 @@ namespace {
 constexpr quint16 kFirstHeading = 1711; // time .. file: 1711..1721
 constexpr int kReadColumns = 11;
 constexpr quint16 kDone = 1722;
+constexpr quint16 kReadCount = 2010;
+constexpr quint16 kWrittenCount = 2011;
+constexpr quint16 kSentCount = 2012;
+
+// What a row's count counts: replies read, values written, lines sent, or plain steps.
+enum class Count { Plain, Read, Written, Sent };
+
+struct OperationRow {
+    const char* Key;
+    quint16 NameId;
+    Count Counts;
+};
+
+const OperationRow kOperations[] = {
+    {"read-setup", 2020, Count::Read},
+    {"read-inouts", 2021, Count::Read},
+    {"upload-setup", 2022, Count::Written},
+    {"upload-inouts", 2023, Count::Written},
+    {"read-setting", 2024, Count::Read},
+    {"upload-setting", 2025, Count::Written},
+    {"read-number-row", 2026, Count::Read},
+    {"upload-number-row", 2027, Count::Written},
+    {"read-numbers", 2028, Count::Read},
+    {"upload-numbers", 2029, Count::Written},
+    {"read-first-numbers", 2030, Count::Read},
+    {"status", 2031, Count::Read},
+    {"output", 2032, Count::Plain},
+    {"restart", 2033, Count::Plain},
+    {"factory-reset", 2034, Count::Plain},
+    {"firmware", 2035, Count::Plain},
+    {"backup", 2036, Count::Read},
+    {"read-file", 2037, Count::Plain},
+    {"save", 2038, Count::Plain},
+    {"script", 2039, Count::Sent},
+    {"script-unchecked", 2040, Count::Sent},
+    {"command", 2041, Count::Plain},
+    {"info", 2042, Count::Read},
+    {"read", 2043, Count::Read},
+    {"upload", 2044, Count::Written},
+    {"diff", 2045, Count::Read},
+    {"send-script", 2046, Count::Sent},
+    {"provision", 2047, Count::Plain},
+};
+
+const OperationRow* FindOperationRow(const QString& key) {
+    for (const OperationRow& row : kOperations) {
+        if (key == QLatin1String(row.Key))
+            return &row;
+    }
+    return nullptr;
+}
+
+QString CountText(const HistoryEntry& e) {
+    if (e.Done < 0)
+        return QString();
+    const OperationRow* row = FindOperationRow(e.Operation);
+    switch (row ? row->Counts : Count::Plain) {
+    case Count::Read:
+        return LoadText(kReadCount).arg(e.Done).arg(e.Total);
+    case Count::Written:
+        return LoadText(kWrittenCount).arg(e.Done).arg(e.Total);
+    case Count::Sent:
+        return LoadText(kSentCount).arg(e.Done).arg(e.Total);
+    case Count::Plain:
+        break;
+    }
+    return QStringLiteral("%1/%2").arg(e.Done).arg(e.Total);
+}
 
 const char* const kFields[] = {"time",   "program",  "version",  "user",      "port",
                                "serial", "firmware", "hardware", "operation", "outcome",
@@ -87,8 +155,14 @@ QStringList HistoryCells(const HistoryEntry& e) {
             e.Serial,
             e.Firmware,
             e.Hardware,
-            e.Operation,
+            HistoryOperationName(e.Operation),
             outcome,
-            e.Done < 0 ? QString() : QStringLiteral("%1/%2").arg(e.Done).arg(e.Total),
+            CountText(e),
             e.File};
+}
+
+QString HistoryOperationName(const QString& key) {
+    const OperationRow* row = FindOperationRow(key);
+    // A key of a newer release stays readable as it is.
+    return row ? LoadText(row->NameId) : key;
 }

@@ -18,3 +18,5 @@ QString HistoryCsv(const QList<HistoryEntry>& rows);
 // row's cells under them, the time local and the outcome in words.
 QStringList HistoryHeadings();
 QStringList HistoryCells(const HistoryEntry& entry);
+// An operation's name in the current language; a key it does not know, as it is.
+QString HistoryOperationName(const QString& key);

@@ -18,6 +18,7 @@ struct PlanQuestion {
         LatinText,       // a text goes in its Latin form (Subject: the setting's index)
         NotFromThisUnit, // values that were not read from the unit connected now
         Backup,          // save the unit's settings before they are lost
+        RefusedValues,   // values the checks refuse go all the same (a script's lines, a file)
     };
     Kind What = Kind::Confirm;
     QString Text;          // the question as the operator reads it, in the current language

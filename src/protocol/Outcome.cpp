@@ -150,10 +150,12 @@ QString Outcome::Text() const {
     const bool heldElsewhere = Why == Cause::Busy && !Detail.isEmpty();
     const QString cause = heldElsewhere ? Detail : CauseText();
     QString text = Step.isEmpty() ? cause : Step + QStringLiteral(": ") + cause;
-    if (Request != 0 && Reply != 0)
+    // A request the checks refused never went out: naming it would read as the unit's answer.
+    const bool sent = Why != Cause::Refused;
+    if (sent && Request != 0 && Reply != 0)
         text += QStringLiteral(" (") + LoadText(kRequestReply).arg(Request).arg(Reply) +
                 QLatin1Char(')');
-    else if (Request != 0)
+    else if (sent && Request != 0)
         text += QStringLiteral(" (") + LoadText(kRequestOnly).arg(Request) + QLatin1Char(')');
     if (!Detail.isEmpty() && !heldElsewhere)
         text += QStringLiteral(": ") + Detail;

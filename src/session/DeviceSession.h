@@ -100,9 +100,10 @@ public:
     // its SHA-256 taken when the operation ends.
     void NoteOperationFile(const QString& path);
     // The rows of the connected unit (serial receives its number), or of every unit when none
-    // is connected, from the history this session writes (or would write when turned on);
-    // false with the reason when it cannot be read.
-    bool HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const;
+    // is connected or everyUnit asks for them, from the history this session writes (or would
+    // write when turned on); false with the reason when it cannot be read.
+    bool HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error,
+                     bool everyUnit = false) const;
 
     // Decide first, then act: what each operation needs from the operator, worked out before
     // it sends anything. A front end settles the plan, then runs the operation with it; an
@@ -110,7 +111,11 @@ public:
     // Uploading these settings ("what" names them in the question): values not read from
     // this unit, and each text whose Latin form differs from what was typed.
     OperationPlan PlanUpload(const std::vector<Setting>& settings, const QString& what) const;
-    // "Save all to file": each text whose Latin form differs.
+    // "Read from device" of a tab: values loaded or typed and not uploaded yet, which the read
+    // would replace.
+    OperationPlan PlanRead(bool deviceSetup) const;
+    Outcome ReadTab(bool deviceSetup, const OperationPlan& plan);
+    // "Save all to file": values an upload would refuse, and each text whose Latin form differs.
     OperationPlan PlanSaveSettings() const;
     // A row of the operation table (OperationTable.h): its confirmation, and whether to save
     // a backup of the unit's settings first.
@@ -119,6 +124,8 @@ public:
     OperationPlan PlanFactoryReset() const;
     // A firmware update from this file: see FirmwareUpdate::Plan.
     OperationPlan PlanFirmware(const QString& path);
+    // Sending these script lines: the lines whose values an upload would refuse, asked about.
+    OperationPlan PlanScript(const QStringList& lines) const;
 
     // The operations that need a plan. A table row's act, once its plan is settled.
     Outcome RunOperation(const OperationSpec& op, const OperationPlan& plan);
@@ -152,8 +159,11 @@ public:
     bool MayStartOperation() const;
     // "Send script to device" with these lines as the script.
     Outcome SendScript(const QStringList& lines);
-    // "Send script to device" with the script as it stands.
+    // "Send script to device" with the script as it stands; lines an upload would refuse
+    // refuse the whole script unless a settled plan (PlanScript) lets them go.
     Outcome SendScript();
+    Outcome SendScript(const OperationPlan& plan);
+    Outcome SendScript(const QStringList& lines, const OperationPlan& plan);
     // The script's file: loaded (a settings file is applied instead) and saved; false after
     // telling why.
     bool LoadScriptFile(const QString& path);
@@ -328,8 +338,12 @@ private:
     void SaveSequence();
     // Takes the plan's Latin answers for the texts the operation will send.
     void TakeLatinAnswers(const OperationPlan& plan);
-    // An upload, recorded with the settings file its values were last loaded from.
-    Outcome UploadRecorded(const QString& key, const std::function<Outcome()>& act);
+    // An upload, recorded with the settings file the values it sends were loaded from.
+    Outcome UploadRecorded(const QString& key, const QString& file,
+                           const std::function<Outcome()>& act);
+    // That file (UploadSource.cpp): the settings and, with rows, the numbers rows sent (only
+    // that one when onlyRow is a row's ID).
+    QString LoadedFileOf(const std::vector<Setting>& sent, bool rows, int onlyRow = 0) const;
     void WriteHistory(HistoryEntry& entry, const Outcome& outcome);
     Outcome RunFirmware(const OperationPlan& plan,
                         const std::function<Outcome()>& beforeSettingsLost);

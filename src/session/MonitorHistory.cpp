@@ -44,7 +44,7 @@ void MonitorHistory::Append(const MonitorReading& r) {
     m_unitKnown = true;
     const double values[] = {double(r.Signal), r.Supply, r.Battery};
     for (std::size_t i = 0; i < m_series.size(); ++i)
-        m_series[i].Push({r.Ms, float(values[i])});
+        m_series[i].Push({r.Ms, float(values[i]), unit});
     Row row;
     row.Ms = r.Ms;
     row.States = StatesOf(r);
@@ -74,7 +74,7 @@ void MonitorHistory::EndStretch(qint64 ms) {
         return;
     m_inStretch = false;
     for (auto& series : m_series)
-        series.Push({ms, std::numeric_limits<float>::quiet_NaN()});
+        series.Push({ms, std::numeric_limits<float>::quiet_NaN(), m_unit});
 }
 
 void MonitorHistory::Clear() {
@@ -118,12 +118,12 @@ MonitorReading MonitorHistory::ReadingAt(std::size_t i) const {
     return r;
 }
 
-MonitorStats MonitorHistory::Stats(MonitorSeries which, qint64 fromMs) const {
+MonitorStats MonitorHistory::Stats(MonitorSeries which, qint64 fromMs, int unit) const {
     const MonitorRing<MonitorSample>& series = Series(which);
     MonitorStats stats;
     for (std::size_t i = series.LowerBound(fromMs); i < series.Size(); ++i) {
         const float v = series.At(i).Value;
-        if (std::isnan(v))
+        if (std::isnan(v) || (unit >= 0 && series.At(i).Unit != unit))
             continue;
         // Stored as float: rounded back to the two decimals the device sends.
         const double value = std::round(double(v) * 100) / 100;

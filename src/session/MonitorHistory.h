@@ -31,10 +31,12 @@ struct MonitorReading {
 enum class MonitorSeries { Signal, Supply, Battery };
 enum class MonitorItem { In1, In2, Out1, Out2 };
 
-// A value of a series; a NaN value marks the end of a stretch.
+// A value of a series; a NaN value marks the end of a stretch. Unit: the index of the unit
+// read (MonitorHistory::Units), in the room the alignment leaves anyway.
 struct MonitorSample {
     qint64 Ms = 0;
     float Value = 0;
+    quint16 Unit = 0;
 };
 
 // An input or output changed to the state given.
@@ -76,8 +78,13 @@ public:
     bool HasReading() const { return !m_rows.Empty(); }
     MonitorReading LastReading() const { return ReadingAt(m_rows.Size() - 1); }
 
-    // Min, max and last of the series' values from fromMs on.
-    MonitorStats Stats(MonitorSeries series, qint64 fromMs) const;
+    // Min, max and last of the series' values from fromMs on; of one unit (its index in
+    // Units) when unit is not negative.
+    MonitorStats Stats(MonitorSeries series, qint64 fromMs, int unit = -1) const;
+    // The units read, in the order first read (serial numbers as told, may be empty), and the
+    // index of the latest reading's (-1 before any).
+    const std::vector<QString>& Units() const { return m_units; }
+    int LatestUnit() const { return m_unitKnown ? int(m_unit) : -1; }
     // When the item last changed; 0 when it has not since the monitor started.
     qint64 LastChange(MonitorItem item) const { return m_lastChange[std::size_t(item)]; }
 

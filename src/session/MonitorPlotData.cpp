@@ -30,7 +30,7 @@ struct Column {
 } // namespace
 
 std::vector<PlotStretch> DecimateForPlot(const MonitorRing<MonitorSample>& series, qint64 fromMs,
-                                         qint64 toMs, int columns) {
+                                         qint64 toMs, int columns, int unit) {
     std::vector<PlotStretch> stretches;
     if (columns <= 0 || toMs <= fromMs)
         return stretches;
@@ -58,6 +58,9 @@ std::vector<PlotStretch> DecimateForPlot(const MonitorRing<MonitorSample>& serie
                 endStretch();
                 continue;
             }
+            // Another unit's stretch: always between two ends of stretches, so it only gaps.
+            if (unit >= 0 && s.Unit != unit)
+                continue;
             qint64 index = qint64(double(s.Ms - fromMs) * columnsPerMs);
             if (index > lastColumn)
                 index = lastColumn;
@@ -80,7 +83,7 @@ std::vector<PlotStretch> DecimateForPlot(const MonitorRing<MonitorSample>& serie
 }
 
 MonitorStats PlotStats(const std::vector<PlotStretch>& stretches,
-                       const MonitorRing<MonitorSample>& series, qint64 toMs) {
+                       const MonitorRing<MonitorSample>& series, qint64 toMs, int unit) {
     MonitorStats stats;
     for (const PlotStretch& stretch : stretches) {
         for (const PlotPoint& p : stretch) {
@@ -95,7 +98,7 @@ MonitorStats PlotStats(const std::vector<PlotStretch>& stretches,
     if (!stats.Any)
         return stats;
     for (std::size_t i = series.LowerBound(toMs + 1); i-- > 0;) {
-        if (!std::isnan(series.At(i).Value)) {
+        if (!std::isnan(series.At(i).Value) && (unit < 0 || series.At(i).Unit == unit)) {
             stats.Last = Rounded(series.At(i).Value);
             break;
         }

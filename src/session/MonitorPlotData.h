@@ -13,11 +13,12 @@ struct PlotPoint {
 };
 using PlotStretch = std::vector<PlotPoint>;
 
+// unit: only that unit's values (its index in MonitorHistory::Units); negative: every unit's.
 std::vector<PlotStretch> DecimateForPlot(const MonitorRing<MonitorSample>& series, qint64 fromMs,
-                                         qint64 toMs, int columns);
+                                         qint64 toMs, int columns, int unit = -1);
 
 // Min, max and last of the range from what DecimateForPlot kept (every column keeps its
 // extremes, so they are exact) and the series' last value up to toMs: no second pass over
 // the day's readings.
 MonitorStats PlotStats(const std::vector<PlotStretch>& stretches,
-                       const MonitorRing<MonitorSample>& series, qint64 toMs);
+                       const MonitorRing<MonitorSample>& series, qint64 toMs, int unit = -1);

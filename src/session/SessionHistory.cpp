@@ -104,8 +104,9 @@ void DeviceSession::NoteOperationFile(const QString& path) {
         m_operationFile = path;
 }
 
-bool DeviceSession::HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error) const {
-    *serial = IsConnected() ? m_identity->SerialNumber.trimmed() : QString();
+bool DeviceSession::HistoryRows(QList<HistoryEntry>* rows, QString* serial, QString* error,
+                                bool everyUnit) const {
+    *serial = IsConnected() && !everyUnit ? m_identity->SerialNumber.trimmed() : QString();
     // The rows this session handed over belong in the list too.
     if (m_history)
         m_history->Flush(m_options.HistoryFlushMs);
@@ -159,9 +160,10 @@ Outcome DeviceSession::RecordOperation(const QString& key, const std::function<O
     return outcome;
 }
 
-Outcome DeviceSession::UploadRecorded(const QString& key, const std::function<Outcome()>& act) {
-    return RecordOperation(key, [this, &act] {
-        NoteOperationFile(m_appliedFile);
+Outcome DeviceSession::UploadRecorded(const QString& key, const QString& file,
+                                      const std::function<Outcome()>& act) {
+    return RecordOperation(key, [this, &file, &act] {
+        NoteOperationFile(file);
         return act();
     });
 }

@@ -38,7 +38,7 @@ Outcome DeviceSession::ReadNumberRow(int id) {
 }
 
 Outcome DeviceSession::UploadNumberRow(int id) {
-    return UploadRecorded(QStringLiteral("upload-number-row"),
+    return UploadRecorded(QStringLiteral("upload-number-row"), LoadedFileOf({}, true, id),
                           [this, id] { return m_operations->UploadNumberRow(id); });
 }
 
@@ -48,7 +48,7 @@ Outcome DeviceSession::ReadAllNumbers() {
 }
 
 Outcome DeviceSession::UploadChangedNumbers() {
-    return UploadRecorded(QStringLiteral("upload-numbers"),
+    return UploadRecorded(QStringLiteral("upload-numbers"), LoadedFileOf({}, true),
                           [this] { return m_operations->UploadChangedNumbers(); });
 }
 
@@ -72,7 +72,26 @@ Outcome DeviceSession::SendScript(const QStringList& lines) {
 }
 
 Outcome DeviceSession::SendScript() {
+    // Refused by the checks, nothing went to the unit: no row.
+    if (!CheckScriptLines(m_scripts->Script().Lines()).isEmpty())
+        return m_scripts->SendScript();
     return RecordOperation(QStringLiteral("script"), [this] { return m_scripts->SendScript(); });
+}
+
+Outcome DeviceSession::SendScript(const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    // Values sent against the checks are the operator's choice: the row says so.
+    const bool anyway = plan.Wants(PlanQuestion::Kind::RefusedValues);
+    if (!anyway)
+        return SendScript();
+    return RecordOperation(QStringLiteral("script-unchecked"),
+                           [this] { return m_scripts->SendScript(true); });
+}
+
+Outcome DeviceSession::SendScript(const QStringList& lines, const OperationPlan& plan) {
+    m_scripts->Script().SetLines(lines);
+    return SendScript(plan);
 }
 
 bool DeviceSession::LoadScriptFile(const QString& path) {

@@ -22,6 +22,16 @@ constexpr quint16 kUploadStep = 601;
 constexpr quint16 kBackupOffer = 1474;
 constexpr quint16 kBackupOfferNamed = 1530;
 constexpr quint16 kBeforeFirmware = 1477;
+constexpr quint16 kSendScriptStep = 115;
+constexpr quint16 kRefusedScriptLines = 2001;
+constexpr quint16 kSendAnyway = 2002;
+constexpr quint16 kRefusedValuesToSave = 2005;
+constexpr quint16 kUnitWithSerial = 1457;
+constexpr quint16 kConnectedUnit = 1458;
+constexpr quint16 kOneValueQuestion = 2050;
+constexpr quint16 kReadStep = 106;
+constexpr quint16 kReadOverEdits = 2051;
+constexpr quint16 kSaveAnyway = 2006;
 
 // One question per text the unit would get in another form than it stands now.
 void AskLatinForms(const SettingsCatalogue& settings, const SettingsValues& values,
@@ -42,6 +52,13 @@ PlanQuestion BackupQuestion(quint16 beforeId, const QString& serial) {
     backup.Required = false;
     backup.DefaultYes = true;
     return backup;
+}
+
+// A power supply notification shorter than its least the save refuses by itself, with its own
+// box: no question about it first.
+bool SaveRefuses(Setting s, const SettingsValues& values) {
+    const int value = values.Number(s);
+    return s == Setting::PowerSupplyNotification && value > 0 && value < SpecOf(s).Value.Min;
 }
 
 PlanQuestion Confirmation(quint16 textId) {
@@ -68,18 +85,69 @@ OperationPlan DeviceSession::PlanUpload(const std::vector<Setting>& settings,
         PlanQuestion q;
         q.What = PlanQuestion::Kind::NotFromThisUnit;
         q.Text = m_unit->UploadQuestion(what);
+        // One field is asked about in the singular.
+        if (settings.size() == 1) {
+            const QString serial = m_unit->Identity().SerialNumber;
+            const QString unit =
+                serial.isEmpty() ? LoadText(kConnectedUnit) : LoadText(kUnitWithSerial).arg(serial);
+            q.Text = LoadText(kOneValueQuestion).arg(what, unit);
+        }
         plan.Questions.push_back(q);
     }
     AskLatinForms(*m_settings, *m_values, offered, &plan);
     return plan;
 }
 
+OperationPlan DeviceSession::PlanRead(bool deviceSetup) const {
+    OperationPlan plan;
+    plan.Step = LoadText(kReadStep);
+    // Values loaded from a file or typed and not uploaded yet are the operator's work: a read
+    // replaces them, so it asks first. Enter reads, as the button said.
+    int edited = 0;
+    for (Setting s : SettingsOnTab(deviceSetup ? SettingTab::DeviceSetup : SettingTab::InOuts)) {
+        if (m_settings->Offered(s) && m_unit->ChangedSinceUnit(s))
+            ++edited;
+    }
+    if (deviceSetup) {
+        for (int id = 1; id <= m_unit->NumberRows(); ++id)
+            edited += m_unit->RowChangedSinceUnit(id) ? 1 : 0;
+    }
+    if (edited > 0) {
+        PlanQuestion q;
+        q.Text = LoadText(kReadOverEdits).arg(edited);
+        q.DefaultYes = true;
+        plan.Questions.push_back(q);
+    }
+    return plan;
+}
+
+Outcome DeviceSession::ReadTab(bool deviceSetup, const OperationPlan& plan) {
+    if (!plan.Approved())
+        return plan.NotApproved();
+    return ReadTab(deviceSetup);
+}
+
 OperationPlan DeviceSession::PlanSaveSettings() const {
     OperationPlan plan;
     plan.Step = LoadText(kSaveStep);
     std::vector<Setting> all;
-    for (int i = 0; i < SettingCount; ++i)
-        all.push_back(SettingSpecs()[i].Which);
+    QStringList refused;
+    for (int i = 0; i < SettingCount; ++i) {
+        const Setting s = SettingSpecs()[i].Which;
+        all.push_back(s);
+        const Outcome checked = m_settings->CheckValue(s);
+        if (m_settings->Offered(s) && !checked.Ok() && !SaveRefuses(s, *m_values))
+            refused << checked.Step + QStringLiteral(": ") + checked.Detail;
+    }
+    // The file may record what a unit holds, so the operator may keep such values; but it is
+    // said before anything is written, and Enter keeps the file unwritten.
+    if (!refused.isEmpty()) {
+        PlanQuestion q;
+        q.What = PlanQuestion::Kind::RefusedValues;
+        q.Text = LoadText(kRefusedValuesToSave) + QLatin1Char('\n') +
+                 refused.join(QLatin1Char('\n')) + QLatin1Char('\n') + LoadText(kSaveAnyway);
+        plan.Questions.push_back(q);
+    }
     AskLatinForms(*m_settings, *m_values, all, &plan);
     return plan;
 }
@@ -112,6 +180,21 @@ OperationPlan DeviceSession::PlanFirmware(const QString& path) {
     return plan;
 }
 
+OperationPlan DeviceSession::PlanScript(const QStringList& lines) const {
+    OperationPlan plan;
+    plan.Step = LoadText(kSendScriptStep);
+    const QList<SkippedLine> refused = CheckScriptLines(lines);
+    if (!refused.isEmpty()) {
+        // The unit stores whatever it is sent: only the operator's explicit Yes lets them go.
+        PlanQuestion q;
+        q.What = PlanQuestion::Kind::RefusedValues;
+        q.Text = LoadText(kRefusedScriptLines) + QLatin1Char('\n') + ListedLines(refused) +
+                 QLatin1Char('\n') + LoadText(kSendAnyway);
+        plan.Questions.push_back(q);
+    }
+    return plan;
+}
+
 void DeviceSession::TakeLatinAnswers(const OperationPlan& plan) {
     m_settings->ClearLatinApprovals();
     for (const PlanQuestion& q : plan.Questions) {
@@ -126,6 +209,8 @@ Outcome DeviceSession::UploadTab(bool deviceSetup, const OperationPlan& plan) {
     TakeLatinAnswers(plan);
     return UploadRecorded(
         deviceSetup ? QStringLiteral("upload-setup") : QStringLiteral("upload-inouts"),
+        LoadedFileOf(SettingsOnTab(deviceSetup ? SettingTab::DeviceSetup : SettingTab::InOuts),
+                     deviceSetup),
         [this, deviceSetup] {
             return m_operations->RunTab(deviceSetup ? TabOperation::UploadDeviceSetup
                                                     : TabOperation::UploadInOuts);
@@ -136,7 +221,7 @@ Outcome DeviceSession::UploadSetting(Setting s, const OperationPlan& plan) {
     if (!plan.Approved())
         return plan.NotApproved();
     TakeLatinAnswers(plan);
-    return UploadRecorded(QStringLiteral("upload-setting"),
+    return UploadRecorded(QStringLiteral("upload-setting"), LoadedFileOf({s}, false),
                           [this, s] { return m_operations->UploadSetting(s); });
 }
 

@@ -83,12 +83,15 @@ TDeviceConfigBinding::TDeviceConfigBinding(TSetupPage& setup, TInOutPage& inOut,
             op == TabOperation::UploadDeviceSetup || op == TabOperation::UploadInOuts;
         const bool setupTab =
             op == TabOperation::UploadDeviceSetup || op == TabOperation::ReadDeviceSetup;
-        if (!upload) {
-            Run(what, [this, setupTab] { return m_session.ReadTab(setupTab); });
-            return;
-        }
         if (!CanRun())
             return;
+        if (!upload) {
+            OperationPlan plan = m_session.PlanRead(setupTab);
+            if (!Settle(plan))
+                return;
+            Run(what, [this, setupTab, plan] { return m_session.ReadTab(setupTab, plan); });
+            return;
+        }
         OperationPlan plan = m_session.PlanUpload(
             SettingsOnTab(setupTab ? SettingTab::DeviceSetup : SettingTab::InOuts),
             QStringLiteral("'") + LoadText(tabName) + QLatin1Char('\''));

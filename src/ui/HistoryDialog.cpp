@@ -5,16 +5,15 @@
 #include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +27,9 @@ constexpr quint16 kTitleOfAll = 1726;
 constexpr quint16 kKeep = 1727;
 constexpr quint16 kOpenFolder = 1728;
 constexpr quint16 kClose = 1729;
+constexpr quint16 kNoRows = 1710;
+constexpr quint16 kNoRowsOfUnit = 2007;
+constexpr quint16 kEveryUnit = 2008;
 
 // The program's column names its version too: rows of several releases stand side by side.
 QStringList Cells(const HistoryEntry& e) {
@@ -45,6 +47,9 @@ THistoryDialog::THistoryDialog(QStatusBar& bar, QWidget* parent) : QDialog(paren
     bar.addPermanentWidget(m_button);
     m_keep = MakeNamed<QCheckBox>("HistoryCB");
     m_keep->setChecked(true);
+    m_everyUnit = MakeNamed<QCheckBox>("HistoryAllCB");
+    m_shown = MakeNamed<QLabel>("HistoryUnitLbl");
+    m_shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_table = MakeNamed<QTableWidget>("HistoryTable", 0, kColumns);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -55,18 +60,23 @@ THistoryDialog::THistoryDialog(QStatusBar& bar, QWidget* parent) : QDialog(paren
     m_openFolder->setEnabled(false);
     m_close = MakeNamed<QPushButton>("HistoryCloseBtn");
 
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_shown, 1);
+    top->addWidget(m_everyUnit);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_keep);
     buttons->addStretch(1);
     buttons->addWidget(m_openFolder);
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     resize(900, 400);
 
     connect(m_button, &QToolButton::clicked, this, &THistoryDialog::RowsWanted);
     connect(m_keep, &QCheckBox::toggled, this, &THistoryDialog::KeepHistoryChanged);
+    connect(m_everyUnit, &QCheckBox::toggled, this, &THistoryDialog::RowsWanted);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] { FollowSelection(); });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { OpenFolder(); });
     connect(m_openFolder, &QPushButton::clicked, this, [this] { OpenFolder(); });
@@ -76,6 +86,10 @@ THistoryDialog::THistoryDialog(QStatusBar& bar, QWidget* parent) : QDialog(paren
 
 bool THistoryDialog::KeepHistory() const {
     return m_keep->isChecked();
+}
+
+bool THistoryDialog::EveryUnit() const {
+    return m_everyUnit->isChecked();
 }
 
 void THistoryDialog::ShowRows(const QString& serial, const QList<HistoryEntry>& rows) {
@@ -88,12 +102,12 @@ void THistoryDialog::ShowRows(const QString& serial, const QList<HistoryEntry>& 
         for (int c = 0; c < kColumns; ++c)
             m_table->setItem(r, c, new QTableWidgetItem(cells.at(c)));
     }
-    m_table->resizeColumnsToContents();
+    // Relabelled first: the columns fit the headings of the current language too.
+    Relabel();
     // The latest operation is the one a technician looks for first.
     if (!rows.isEmpty())
         m_table->scrollToBottom();
     FollowSelection();
-    Relabel();
 }
 
 QString THistoryDialog::SelectedFile() const {
@@ -110,8 +124,7 @@ void THistoryDialog::FollowSelection() {
 void THistoryDialog::OpenFolder() {
     const QString file = SelectedFile();
     if (!file.isEmpty())
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QFileInfo(file).absoluteDir().absolutePath()));
+        emit FolderWanted(QFileInfo(file).absoluteDir().absolutePath());
 }
 
 void THistoryDialog::Relabel() {
@@ -120,6 +133,16 @@ void THistoryDialog::Relabel() {
     setWindowTitle(m_serial.isEmpty() ? LoadText(kTitleOfAll)
                                       : LoadText(kTitleOfUnit).arg(m_serial));
     m_table->setHorizontalHeaderLabels(HistoryHeadings());
+    // Measured in the fonts the dialog will show them in, also before it was ever shown; an
+    // empty list still fits its headings.
+    ensurePolished();
+    m_table->resizeColumnsToContents();
+    QString shown = windowTitle();
+    if (m_rows.isEmpty())
+        shown += QLatin1Char('\n') +
+                 (m_serial.isEmpty() ? LoadText(kNoRows) : LoadText(kNoRowsOfUnit).arg(m_serial));
+    m_shown->setText(shown);
+    m_everyUnit->setText(LoadText(kEveryUnit));
     m_keep->setText(LoadText(kKeep));
     m_openFolder->setText(LoadText(kOpenFolder));
     m_close->setText(LoadText(kClose));

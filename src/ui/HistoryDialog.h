@@ -11,6 +11,7 @@
 #include <QList>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
@@ -25,6 +26,8 @@ public:
     // serial: the unit the rows are of; empty: every unit.
     void ShowRows(const QString& serial, const QList<HistoryEntry>& rows);
     bool KeepHistory() const;
+    // The operator asked for every unit's rows, whichever unit is connected.
+    bool EveryUnit() const;
     QString SelectedFile() const;
     void Relabel();
 
@@ -34,6 +37,8 @@ signals:
     // The status bar's button: the rows are wanted.
     void RowsWanted();
     void KeepHistoryChanged(bool keep);
+    // The selected row's file is wanted in its folder.
+    void FolderWanted(const QString& folder);
 
 private:
     void FollowSelection();
@@ -41,6 +46,8 @@ private:
 
     QToolButton* m_button = nullptr;
     QCheckBox* m_keep = nullptr;
+    QCheckBox* m_everyUnit = nullptr;
+    QLabel* m_shown = nullptr; // which unit the rows are of, and when there are none
     QTableWidget* m_table = nullptr;
     QPushButton* m_openFolder = nullptr;
     QPushButton* m_close = nullptr;

@@ -4,6 +4,7 @@
 // server) under History/Database; the window reads that key and keeps it, without a password.
 
 #include "session/DeviceSession.h"
+#include "ui/FolderOpener.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/OperatorDialogs.h"
@@ -15,6 +16,7 @@ void TKVServMainF::WireHistory() {
     m_history = new THistoryDialog(*statusBar(), this);
     // On unless the stored setting says otherwise (read later with the window's settings).
     m_session->RecordHistory(ReadHistoryDatabase());
+    connect(m_history, &THistoryDialog::FolderWanted, m_folderOpener, &TFolderOpener::Open);
     connect(m_history, &THistoryDialog::KeepHistoryChanged, this, [this](bool keep) {
         if (keep && !m_session->RecordsHistory())
             m_session->RecordHistory(ReadHistoryDatabase());
@@ -25,7 +27,7 @@ void TKVServMainF::WireHistory() {
         QList<HistoryEntry> rows;
         QString serial;
         QString error;
-        if (!m_session->HistoryRows(&rows, &serial, &error))
+        if (!m_session->HistoryRows(&rows, &serial, &error, m_history->EveryUnit()))
             Dialogs().Error(error);
         m_history->ShowRows(serial, rows);
         m_history->show();

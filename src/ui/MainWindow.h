@@ -32,6 +32,7 @@ class TScriptPage;
 class TSetupPage;
 class TStatusBarView;
 class THistoryDialog;
+class TFolderOpener;
 class TPaintPacer;
 class TTopArea;
 class TTrafficDocking;
@@ -66,6 +67,8 @@ public:
     // moment; path: the file, offered there to open in its folder.
     void ShowNote(std::function<QString()> text, const QString& path = QString());
     TStatusBarView& StatusView();
+    // "Open folder" of the status bar and the history; a path box when it cannot.
+    TFolderOpener& FolderOpener() { return *m_folderOpener; }
 
     // The rooms, for wiring them to the core.
     TTopArea& TopArea() { return *m_top; }
@@ -196,6 +199,7 @@ private:
     std::function<QString()> m_operationName;
     std::unique_ptr<TStatusBarView> m_statusView;
     THistoryDialog* m_history = nullptr;
+    TFolderOpener* m_folderOpener = nullptr;
     std::unique_ptr<TPaintPacer> m_paintPacer;
     // The origin lines wait for the operation's end: their text changes with every reply,
     // and each change would lay out the whole page again.

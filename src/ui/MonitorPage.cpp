@@ -46,6 +46,8 @@ constexpr quint16 kItemNames[] = {14, 15, 18, 19}; // In 1, In 2, Out 1, Out 2
 const QColor kSeriesColors[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
                                 QColor(0x2c, 0xa0, 0x2c)};
 constexpr int kFallbackColumns = 1000;
+constexpr quint16 kUnitNamed = 2060;
+constexpr quint16 kUnitWithoutSerial = 2061;
 
 bool ItemActive(const MonitorReading& r, int item) {
     const bool states[] = {r.In1, r.In2, r.Out1, r.Out2};
@@ -70,10 +72,13 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
     MonitorIntervalSE->setRange(1, 60);
     MonitorIntervalSE->setValue(2);
     MonitorExportBtn = MakeNamed<QPushButton>("MonitorExportBtn");
+    MonitorUnitCBox = MakeNamed<QComboBox>("MonitorUnitCBox");
+    MonitorUnitCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bar->addWidget(MonitorStartBtn);
     bar->addWidget(MonitorIntervalLbl);
     bar->addWidget(MonitorIntervalSE);
     bar->addWidget(MonitorRangeCBox);
+    bar->addWidget(MonitorUnitCBox);
     bar->addStretch(1);
     bar->addWidget(MonitorExportBtn);
     column->addLayout(bar);
@@ -155,6 +160,7 @@ TMonitorPage::TMonitorPage(QWidget* parent) : QWidget(parent) {
         Redraw();
         emit RangeChosen();
     });
+    connect(MonitorUnitCBox, qOverload<int>(&QComboBox::activated), this, [this] { Redraw(); });
     Relabel();
 }
 
@@ -212,13 +218,18 @@ void TMonitorPage::Redraw() {
     const int plotWidth = int(m_chart->plotArea().width());
     // A minimum and a maximum per two pixels: never more points than the plot is wide.
     const int columns = (plotWidth > 10 ? plotWidth : kFallbackColumns) / 2;
+    // One unit's lines and figures at a time, named above the plot: figures of two units
+    // mixed would describe neither.
+    const int unit = FollowUnits();
+    m_chart->setTitle(unit >= 0 ? UnitName(unit) : QString());
     std::array<MonitorStats, 3> stats;
     for (int s = 0; s < 3; ++s) {
         const MonitorSeries which = MonitorSeries(s);
         const std::vector<PlotStretch> stretches =
-            DecimateForPlot(m_history->Series(which), fromMs, toMs, columns);
+            unit >= 0 ? DecimateForPlot(m_history->Series(which), fromMs, toMs, columns, unit)
+                      : std::vector<PlotStretch>();
         ShowSeries(which, stretches);
-        stats[std::size_t(s)] = PlotStats(stretches, m_history->Series(which), toMs);
+        stats[std::size_t(s)] = PlotStats(stretches, m_history->Series(which), toMs, unit);
     }
     // The volt axis fits the higher of the two voltages, in steps of 4 V so its four
     // intervals stay whole volts.
@@ -230,6 +241,31 @@ void TMonitorPage::Redraw() {
     VoltAxis->setRange(0, top);
     ShowLamps();
     ShowFigures(stats);
+}
+
+int TMonitorPage::FollowUnits() {
+    const std::vector<QString>& units = m_history->Units();
+    // Cleared history: the list starts again.
+    if (MonitorUnitCBox->count() > int(units.size())) {
+        MonitorUnitCBox->clear();
+        m_latestUnit = -1;
+    }
+    for (int i = MonitorUnitCBox->count(); i < int(units.size()); ++i)
+        MonitorUnitCBox->addItem(UnitName(i));
+    // Another unit connected: its own figures from its first reading on. An earlier unit the
+    // operator chose stays in view while the same unit goes on being read.
+    const int latest = m_history->LatestUnit();
+    if (latest != m_latestUnit) {
+        m_latestUnit = latest;
+        MonitorUnitCBox->setCurrentIndex(latest);
+    }
+    return MonitorUnitCBox->currentIndex();
+}
+
+QString TMonitorPage::UnitName(int unit) const {
+    const QString serial =
+        m_history ? QString(m_history->Units().at(std::size_t(unit))).trimmed() : QString();
+    return LoadText(kUnitNamed).arg(serial.isEmpty() ? LoadText(kUnitWithoutSerial) : serial);
 }
 
 void TMonitorPage::ShowSeries(MonitorSeries which, const std::vector<PlotStretch>& stretches) {
@@ -306,6 +342,8 @@ void TMonitorPage::Relabel() {
         m_figureHeads[c]->setText(LoadText(kFigureHeads[c]));
     for (int s = 0; s < 3; ++s)
         m_figureNames[s]->setText(LoadText(kSeriesNames[s]));
+    for (int i = 0; i < MonitorUnitCBox->count(); ++i)
+        MonitorUnitCBox->setItemText(i, UnitName(i));
     if (m_history)
         Redraw();
 }

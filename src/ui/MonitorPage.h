@@ -56,6 +56,10 @@ private:
     QLineSeries* SeriesAt(MonitorSeries which, std::size_t index);
     void ShowLamps();
     void ShowFigures(const std::array<MonitorStats, 3>& stats);
+    // The box's list follows the units read; a new unit read is shown at once. The index of
+    // the unit shown, -1 before any reading.
+    int FollowUnits();
+    QString UnitName(int unit) const;
 
     QChartView* MonitorChartV = nullptr;
     QChart* m_chart = nullptr;
@@ -65,6 +69,8 @@ private:
     std::array<std::vector<QLineSeries*>, 3> m_lines;
 
     QComboBox* MonitorRangeCBox = nullptr;
+    // The unit the plot and the figures are of, among the units read in this session.
+    QComboBox* MonitorUnitCBox = nullptr;
     QLabel* MonitorIntervalLbl = nullptr;
     QSpinBox* MonitorIntervalSE = nullptr;
     QPushButton* MonitorStartBtn = nullptr;
@@ -79,6 +85,7 @@ private:
     std::array<std::array<QLabel*, 3>, 3> m_figures{}; // [series][min, max, last]
 
     const MonitorHistory* m_history = nullptr;
+    int m_latestUnit = -1; // the latest reading's unit when the box last followed it
     qint64 m_nowMs = 0;
     bool m_on = false;
 };

@@ -24,6 +24,10 @@ public:
     virtual QString SaveFile(const QString& title, const QString& filter,
                              const QString& defaultSuffix) = 0;
     // Shown without blocking the caller; the link keeps being serviced meanwhile.
+    // A path the operator may copy (a folder no file manager could show): text, then the path.
+    virtual void ShowPath(const QString& text, const QString& path) {
+        Information(text + QLatin1Char('\n') + path);
+    }
     virtual void InformationNonBlocking(const QString& text) = 0;
     virtual void ErrorNonBlocking(const QString& text) = 0;
 };

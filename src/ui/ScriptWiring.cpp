@@ -68,7 +68,12 @@ void TKVServMainF::WireScript() {
     connect(m_script, &TScriptPage::UploadClicked, this, [this] {
         if (IsBusy())
             return;
+        QPointer<TKVServMainF> self(this);
+        OperationPlan plan = m_session->PlanScript(m_session->Script().Lines());
+        // A No sends nothing and needs no second word; the boxes ran the event loop.
+        if (!SettleByDialogs(plan, Dialogs()) || !self || IsBusy())
+            return;
         StartOperation([] { return LoadText(kSendScript); });
-        ShowOutcome(m_session->SendScript());
+        ShowOutcome(m_session->SendScript(plan));
     });
 }

@@ -3,7 +3,6 @@
 #include "resources/StringTable.h"
 #include "ui/WidgetNaming.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 constexpr quint16 kRunning = 1469;
@@ -71,9 +69,8 @@ TStatusBarView::TStatusBarView(QStatusBar& bar, Text linkText) : m_linkText(std:
     m_openFolderBtn->setAutoRaise(true);
     m_openFolderBtn->hide();
     QObject::connect(m_openFolderBtn, &QToolButton::clicked, m_openFolderBtn, [this] {
-        if (!m_notePath.isEmpty())
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QFileInfo(m_notePath).absoluteDir().absolutePath()));
+        if (!m_notePath.isEmpty() && OpenFolder)
+            OpenFolder(QFileInfo(m_notePath).absoluteDir().absolutePath());
     });
     bar.addWidget(m_linkLbl);
     bar.addWidget(m_operationLbl);

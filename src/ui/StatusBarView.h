@@ -49,6 +49,8 @@ public:
     QString OutcomeText() const;
     // The file whose folder the status bar offers; empty when none.
     QString OfferedFile() const { return m_notePath; }
+    // Called with the folder of the offered file when the operator asks for it.
+    std::function<void(const QString& folder)> OpenFolder;
     void Relabel();
 
 private:

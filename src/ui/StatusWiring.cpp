@@ -9,6 +9,7 @@
 #include "session/UnitModel.h"
 #include "ui/DeviceConfigBinding.h"
 #include "ui/FirmwarePage.h"
+#include "ui/FolderOpener.h"
 #include "ui/InOutPage.h"
 #include "ui/MainWindow.h"
 #include "ui/NumbersGrid.h"
@@ -17,6 +18,7 @@
 #include "ui/StatusBarView.h"
 #include "ui/TopArea.h"
 
+#include <QDir>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -27,6 +29,7 @@ constexpr quint16 kSearchFailed = 1466;
 constexpr quint16 kOperationFailed = 1470;
 constexpr quint16 kConnectedTo = 1473;
 constexpr int kProgressIntervalMs = 50;
+constexpr quint16 kNoFileManager = 2070;
 } // namespace
 
 void TKVServMainF::WireStatusBar() {
@@ -34,6 +37,12 @@ void TKVServMainF::WireStatusBar() {
     const UnitModel& unit = s.Unit();
     m_statusView =
         std::make_unique<TStatusBarView>(*statusBar(), [&unit] { return unit.LinkText(); });
+    m_folderOpener = new TFolderOpener(this);
+    m_statusView->OpenFolder = [this](const QString& folder) { m_folderOpener->Open(folder); };
+    // No file manager on this desktop: the operator still finds the file by its path.
+    connect(m_folderOpener, &TFolderOpener::NotOpened, this, [this](const QString& folder) {
+        Dialogs().ShowPath(LoadText(kNoFileManager), QDir::toNativeSeparators(folder));
+    });
 
     // The link part, the origin lines and the device controls read the unit model whenever
     // it changes; none of them keeps a copy of what it says.

@@ -167,6 +167,8 @@ void TTransferViewM::BuildControls() {
 void TTransferViewM::Relabel() {
     DockModeCB->setText(LoadText(700));
     StayOnTopCB->setText(LoadText(701));
+    // The caption keeps its long-standing words; the hint says in plain ones what it does.
+    StayOnTopCB->setToolTip(LoadText(2052));
     CaptureToFileMI->setText(LoadText(800));
     ClearMI->setText(LoadText(801));
 }

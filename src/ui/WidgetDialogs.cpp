@@ -2,10 +2,16 @@
 
 #include "resources/StringTable.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+
+namespace {
+constexpr quint16 kCopyPath = 2071;
+} // namespace
 
 QString TWidgetDialogs::Title() const {
     return QGuiApplication::applicationDisplayName();
@@ -28,6 +34,16 @@ void TWidgetDialogs::DeviceError(const QString& text) {
     box->exec();
     delete m_deviceErrorBox.data();
     m_deviceErrorBox = nullptr;
+}
+
+void TWidgetDialogs::ShowPath(const QString& text, const QString& path) {
+    QMessageBox box(QMessageBox::Information, Title(), text, QMessageBox::Ok, m_parent);
+    box.setInformativeText(path);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box.addButton(LoadText(kCopyPath), QMessageBox::ActionRole);
+    box.exec();
+    if (box.clickedButton() == copy)
+        QGuiApplication::clipboard()->setText(path);
 }
 
 void TWidgetDialogs::Information(const QString& text) {

@@ -27,6 +27,8 @@ public:
                      const QString& defaultSuffix) override;
     void InformationNonBlocking(const QString& text) override;
     void ErrorNonBlocking(const QString& text) override;
+    // The path selectable, and a button that copies it.
+    void ShowPath(const QString& text, const QString& path) override;
 
     // "Text files (*.txt)|*.txt|All Files (*.*)|*.*" becomes
     // "Text files (*.txt);;All Files (*.*)"; a filter already in Qt form stays as it is.

@@ -47,6 +47,8 @@ private slots:
     void questions_data();
     void questions();
     void sendScript();
+    void sendScriptWithRefusedValues_data();
+    void sendScriptWithRefusedValues();
     void firmware_data();
     void firmware();
     void firmwareKeyOption();
@@ -444,6 +446,43 @@ void TestCli::sendScript() {
     QVERIFY2(m.Err.contains(missing), qPrintable(m.Err));
     QTest::qWait(50);
     QCOMPARE(again.Commands, QList<int>{});
+}
+
+// A script line that uploads a value its setting's row refuses: named with the upload's words,
+// exit 2 and nothing sent, unless --unchecked sends the script as it stands.
+void TestCli::sendScriptWithRefusedValues_data() {
+    QTest::addColumn<bool>("unchecked");
+    QTest::newRow("refused") << false;
+    QTest::newRow("--unchecked") << true;
+}
+
+void TestCli::sendScriptWithRefusedValues() {
+    QFETCH(bool, unchecked);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    // A request and a restart are the script's own: only the uploads are checked.
+    QVERIFY(WriteFile(script, "$$381,7,25\r\n$$376,8\r\n$$375,9,9\r\n$$384,10,9999\r\n"));
+    QStringList arguments{QStringLiteral("send-script"), script};
+    if (unchecked)
+        arguments.prepend(QStringLiteral("--unchecked"));
+    const CliResult r = rig.Run(arguments);
+    QVERIFY(r.Finished);
+    if (!unchecked) {
+        QVERIFY2(r.ExitCode == 2, qPrintable(Why(r)));
+        for (const char* words : {"line 3: Call retries: 9 is outside 1..5",
+                                  "line 4: Automatic report: 9999 is outside"})
+            QVERIFY2(r.Err.contains(QLatin1String(words)), qPrintable(Why(r)));
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 2004).arg(2)), qPrintable(Why(r)));
+        QTest::qWait(50);
+        QCOMPARE(rig.Commands, QList<int>{}); // the port was not even opened
+        QVERIFY(rig.Sim.State().Settings.value(373) != QStringList{QStringLiteral("9")});
+        return;
+    }
+    QVERIFY2(r.ExitCode == 0, qPrintable(Why(r)));
+    QCOMPARE(rig.CommandsAfterHandshake(), (QList<int>{381, 376, 375, 384}));
+    QCOMPARE(rig.Sim.State().Settings.value(373), QStringList{QStringLiteral("9")});
 }
 
 void TestCli::firmware_data() {

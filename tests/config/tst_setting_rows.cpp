@@ -146,9 +146,10 @@ private slots:
             return;
         }
         QCOMPARE(o.Why, Outcome::Cause::Refused);
-        QCOMPARE(o.Text(), CaptionOf(which) + QStringLiteral(": refused (request ") +
-                               QString::number(SpecOf(which).Reply + 2) + QStringLiteral("): ") +
-                               refusal);
+        // Nothing went out: the text names no request.
+        QCOMPARE(o.Text(), CaptionOf(which) +
+                               QStringLiteral(": refused by the check, nothing sent: ") + refusal);
+        QCOMPARE(o.Request, qint16(SpecOf(which).Reply + 2));
     }
 
     // The lists a setting offers: each code with its caption, in the order shown.

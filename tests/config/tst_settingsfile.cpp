@@ -522,6 +522,49 @@ private slots:
         }
     }
 
+    // A script line that uploads a setting or a numbers row is checked by that row, in the
+    // upload's words; every other line (a reply, a request, a command, text) is the script's own.
+    void scriptLinesCheckedAsUploads_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("refused"); // empty: sent as it stands
+        const auto row = [](const char* name, const QString& line, const char* why) {
+            QTest::newRow(name) << line << QString::fromLatin1(why);
+        };
+        row("call retries 9", "$$375,7,9", "Call retries: 9 is outside 1..5");
+        row("automatic report 9999", "$$384,7,9999", "Automatic report: 9999 is outside 0..720");
+        row("a comment after it", "$$375,7,9 // try", "Call retries: 9 is outside 1..5");
+        row("not a number", "$$375,7,three", "Call retries: value field 1 is not a number: three");
+        row("a field too many", "$$381,7,2,5",
+            "Max. call duration takes 1 value field(s), the line has 2");
+        row("invalid phone number", "$$143,7,08x1,1,0,0,0,0", "numbers row 2: Invalid '08x1'");
+        row("extended row index 0", "$$155,7,0044,1,0",
+            "numbers row 6..500: row index 0 is outside 1..495");
+        row("300-character device name", "$$102,7," + QString(300, QLatin1Char('A')),
+            "Device Name: longer than 40 characters");
+        row("good value", "$$375,7,3", "");
+        row("good value, a comma after it", "$$375,7,3,", "");
+        row("a comma after a value refused", "$$375,7,9,", "Call retries: 9 is outside 1..5");
+        row("filter as saved", "$$233,7,4,", "");
+        row("a reply, not an upload", "$$373,7,9", "");
+        row("a request", "$$374,7", "");
+        row("restart", "$$52,7", "");
+        row("commented out", "// $$375,7,9", "");
+        row("plain text", "call retries 9", "");
+        row("empty", "", "");
+    }
+    void scriptLinesCheckedAsUploads() {
+        QFETCH(QString, line);
+        QFETCH(QString, refused);
+        const QList<SkippedLine> faults = CheckScriptLines({QStringLiteral("$$381,1,25"), line});
+        if (refused.isEmpty()) {
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).Reason));
+            return;
+        }
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults.at(0).Number, 2);
+        QCOMPARE(faults.at(0).Reason, refused);
+    }
+
     // A 2.12 / 2.20 unit's whole file read into older units: what they hold is applied, the rest
     // listed in the one box, and "Upload to device" then sends the file's rows 1..5.
     void newerFileOnOlderUnits_data() {

@@ -5,9 +5,12 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "config/SimSession.h"
+#include "firmware/ScriptDocument.h"
+#include "history/ServiceHistory.h"
 #include "resources/StringTable.h"
 #include "session/OperationTable.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,6 +33,9 @@ QStringList Kinds(const OperationPlan& plan) {
             break;
         case Kind::Backup:
             out << QStringLiteral("backup");
+            break;
+        case Kind::RefusedValues:
+            out << QStringLiteral("refused values");
             break;
         }
     }
@@ -151,6 +157,77 @@ private slots:
         QCOMPARE(o.Why, Outcome::Cause::Declined);
         QCOMPARE(o.Step, CaptionOf(Setting::DeviceName));
         QVERIFY(s.received.isEmpty());
+    }
+
+    // A script whose lines upload values their rows refuse: the plan names them in the
+    // upload's words and asks, Enter answering No. Declined, or sent without a plan, nothing
+    // goes out and no history row is written; the operator's Yes sends the script as it
+    // stands and its row says so. A script the checks pass asks nothing.
+    void scriptWithRefusedValues_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("answer"); // -1: sent without a plan
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QList<int>>("commands");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList refused{"$$381,1,25", "$$375,2,9"};
+        QTest::newRow("no") << refused << 0 << QStringList{"refused values"} << QList<int>{}
+                            << QStringList{};
+        QTest::newRow("without a plan")
+            << refused << -1 << QStringList{} << QList<int>{} << QStringList{};
+        QTest::newRow("yes") << refused << 1 << QStringList{"refused values"}
+                             << QList<int>{381, 375} << QStringList{"script-unchecked"};
+        QTest::newRow("nothing refused")
+            << QStringList{"$$381,1,25", "$$375,2,3"} << 1 << QStringList{} << QList<int>{381, 375}
+            << QStringList{"script"};
+    }
+    void scriptWithRefusedValues() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, answer);
+        QFETCH(QStringList, questions);
+        QFETCH(QList<int>, commands);
+        QFETCH(QStringList, rows);
+        QTemporaryDir dir;
+        SimSession s;
+        s.session->RecordHistory(dir.filePath(QStringLiteral("history.sqlite")));
+        QVERIFY(s.Open());
+        DeviceSession& d = *s.session;
+        const QStringList before = s.sim.State().Settings.value(373);
+        Outcome o;
+        if (answer < 0) {
+            d.Script().SetLines(lines);
+            o = d.SendScript();
+            // Refused by the checks: the box names the line with the upload's words.
+            QCOMPARE(o.Why, Outcome::Cause::Refused);
+            QCOMPARE(o.Step, StepName::ScriptLine(2));
+            const QStringList errors = s.BoxTexts(QStringLiteral("error"));
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.at(0).contains("Line 2: Call retries: 9 is outside 1..5: $$375,2,9"),
+                     qPrintable(errors.at(0)));
+        } else {
+            OperationPlan plan = d.PlanScript(lines);
+            QCOMPARE(Kinds(plan), questions);
+            if (!questions.isEmpty()) {
+                const PlanQuestion& q = plan.Questions.front();
+                QVERIFY(!q.DefaultYes);
+                QVERIFY(q.Required);
+                QVERIFY2(q.Text.contains("Line 2: Call retries: 9 is outside 1..5: $$375,2,9"),
+                         qPrintable(q.Text));
+            }
+            plan.AnswerAll(answer == 1);
+            o = d.SendScript(lines, plan);
+            QCOMPARE(o.Ok(), answer == 1);
+        }
+        QCOMPARE(s.TakeCommands(), commands);
+        QCOMPARE(s.sim.State().Settings.value(373),
+                 commands.isEmpty() ? before : QStringList{lines.at(1).section(',', 2)});
+        s.session->Close();
+        // No row, no file: an empty list either way.
+        QList<HistoryEntry> written;
+        ServiceHistory(dir.filePath(QStringLiteral("history.sqlite"))).List({}, &written);
+        QStringList keys;
+        for (const HistoryEntry& e : written)
+            keys << e.Operation;
+        QCOMPARE(keys, rows);
     }
 
     // Restart and factory settings: their question first; the backup is a choice, not a

@@ -283,8 +283,8 @@ void TestSession::outcomeTexts_data() {
     QTest::newRow("refused with detail")
         << Outcome::Failure(Outcome::Cause::Refused, QStringLiteral("firmware file"),
                             QStringLiteral("Error in firmware file."))
-        << "firmware file: refused: Error in firmware file."
-        << "firmware file: отказано: Error in firmware file.";
+        << "firmware file: refused by the check, nothing sent: Error in firmware file."
+        << "firmware file: отказано от проверката, нищо не е изпратено: Error in firmware file.";
     QTest::newRow("done") << Outcome::Done() << QString() << QString();
 }
 

@@ -4,6 +4,8 @@
 // once.
 
 #include "FakeHid.h"
+#include "config/SettingsCatalogue.h"
+#include "config/SettingsValues.h"
 #include "config/SimSession.h"
 #include "history/FileDigest.h"
 #include "history/ServiceHistory.h"
@@ -37,6 +39,8 @@ private slots:
     void operationsBecomeRows();
     void nothingDoneNoRow();
     void anOperationThatConnectsIsOneRow();
+    void anUploadNamesTheFileItsValuesCameFrom_data();
+    void anUploadNamesTheFileItsValuesCameFrom();
     void faultsLeaveOutcomes_data();
     void faultsLeaveOutcomes();
     void aLockedHistoryHoldsNothingUp();
@@ -106,6 +110,53 @@ void TestSessionHistory::anOperationThatConnectsIsOneRow() {
     QCOMPARE(rows.at(0).Operation, QStringLiteral("provision"));
     QCOMPARE(rows.at(0).Serial, r.sim.State().SerialNumber);
     QCOMPARE(rows.at(0).Port, r.pty.SlavePath());
+}
+
+// "Read from file", then what happened to the values before the upload: the upload's row
+// names the file only while the values it sends still are the file's.
+void TestSessionHistory::anUploadNamesTheFileItsValuesCameFrom_data() {
+    QTest::addColumn<QString>("between"); // what was done between the load and the upload
+    QTest::addColumn<bool>("named");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("read from device") << "read" << false;
+    QTest::newRow("the other tab read") << "read inouts" << true;
+    QTest::newRow("typed over") << "typed" << false;
+}
+
+void TestSessionHistory::anUploadNamesTheFileItsValuesCameFrom() {
+    QFETCH(QString, between);
+    QFETCH(bool, named);
+    SimSession r;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.sqlite"));
+    const QString file = dir.filePath(QStringLiteral("unit.txt"));
+    QFile lines(file);
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("$$381,1,25\r\n$$375,2,3\r\n");
+    lines.close();
+    QVERIFY(r.Open());
+    // Every setting of the tab is this unit's first, so only the file's lines are loaded.
+    QVERIFY(r.session->ReadTab(true).Ok());
+    QVERIFY(r.session->LoadScriptFile(file));
+    if (between == QLatin1String("read"))
+        QVERIFY(r.session->ReadTab(true).Ok());
+    else if (between == QLatin1String("read inouts"))
+        QVERIFY(r.session->ReadTab(false).Ok());
+    else if (between == QLatin1String("typed")) {
+        for (Setting s : {Setting::CallDuration, Setting::CallRetries}) {
+            r.session->Values().SetNumber(s, 4);
+            r.session->SettingTyped(s);
+        }
+    }
+    r.session->RecordHistory(path);
+    OperationPlan plan = r.session->PlanUpload(SettingsOnTab(SettingTab::DeviceSetup), "'tab'");
+    plan.AnswerAll(true);
+    QVERIFY(r.session->UploadTab(true, plan).Ok());
+    const QList<HistoryEntry> rows = Rows(path);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).Operation, QStringLiteral("upload-setup"));
+    QCOMPARE(rows.at(0).File, named ? file : QString());
+    QCOMPARE(rows.at(0).FileSha256.isEmpty(), !named);
 }
 
 void TestSessionHistory::faultsLeaveOutcomes_data() {

@@ -96,10 +96,58 @@ private slots:
     void ranges_data();
     void ranges();
     void windowFollowsTheDevice();
+    void eachUnitItsOwnFigures();
 
 private:
     QTemporaryDir m_settings;
 };
+
+// A second unit connected starts fresh figures and lines of its own, named above the plot; the
+// unit box brings back the first one's, and a third unit read is shown at once.
+void TestMonitorPage::eachUnitItsOwnFigures() {
+    MonitorHistory h;
+    const auto read = [&h](qint64 t, const char* unit, int signal) {
+        MonitorReading r;
+        r.Ms = t;
+        r.Signal = signal;
+        r.Supply = 12.0;
+        r.Battery = 4.0;
+        r.Unit = QString::fromLatin1(unit);
+        h.Append(r);
+    };
+    for (qint64 t = kNow - 4 * kMinute; t < kNow - 2 * kMinute; t += 1000)
+        read(t, "2301000123", 55);
+    for (qint64 t = kNow - 2 * kMinute; t <= kNow - kMinute; t += 1000)
+        read(t, "2301000999", 80);
+    TMonitorPage page;
+    page.resize(1000, 600);
+    page.ShowHistory(h, kNow);
+    auto* units = Ctl<QComboBox>(page, "MonitorUnitCBox");
+    QCOMPARE(units->count(), 2);
+    QCOMPARE(units->currentText(), QStringLiteral("Unit 2301000999"));
+    QCOMPARE(page.Chart()->title(), QStringLiteral("Unit 2301000999"));
+    for (const char* figure : {"MonSignalMinLbl", "MonSignalMaxLbl", "MonSignalLastLbl"})
+        QCOMPARE(Shown(page, figure), QStringLiteral("80 %"));
+    QCOMPARE(int(page.DrawnSeries(MonitorSeries::Signal).size()), 1);
+    for (const QPointF& p : page.DrawnSeries(MonitorSeries::Signal).front()->points())
+        QVERIFY(p.x() >= double(kNow - 2 * kMinute));
+
+    // The first unit again, by the operator's choice; it stays while the second is read on.
+    units->setCurrentIndex(0);
+    emit units->activated(0);
+    QCOMPARE(page.Chart()->title(), QStringLiteral("Unit 2301000123"));
+    QCOMPARE(Shown(page, "MonSignalMaxLbl"), QStringLiteral("55 %"));
+    read(kNow, "2301000999", 70);
+    page.ShowHistory(h, kNow);
+    QCOMPARE(Shown(page, "MonSignalLastLbl"), QStringLiteral("55 %"));
+
+    // A unit without a serial number is read: shown at once, named so.
+    read(kNow + 1000, "", 30);
+    page.ShowHistory(h, kNow + 1000);
+    QCOMPARE(units->count(), 3);
+    QCOMPARE(page.Chart()->title(), QStringLiteral("Unit without a serial number"));
+    QCOMPARE(Shown(page, "MonSignalMinLbl"), QStringLiteral("30 %"));
+}
 
 void TestMonitorPage::ranges_data() {
     QTest::addColumn<int>("index");

@@ -7,6 +7,7 @@
 #include "common/ScriptedDialogs.h"
 #include "common/SessionWaits.h"
 #include "common/WindowControls.h"
+#include "config/SettingsCatalogue.h"
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptDocument.h"
@@ -17,6 +18,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Outcome.h"
 #include "resources/SettingsLocation.h"
+#include "resources/StringTable.h"
 #include "session/DeviceSession.h"
 #include "session/UnitModel.h"
 #include "transport/ConnectionManager.h"
@@ -375,6 +377,132 @@ private slots:
         QCOMPARE(r.received.size(), 2);
         QVERIFY(r.dialogs.Boxes.isEmpty()); // no "Error in sending script." over a closing window
         QVERIFY(!r.w->IsBusy());
+    }
+
+    // A script line uploading a value its row refuses is named before anything is sent, in
+    // the words the Device Setup upload refuses the same value with; Enter (No) sends nothing
+    // and needs no second box, Yes sends the script as it stands.
+    void scriptWithRefusedValuesAsksFirst_data() {
+        QTest::addColumn<bool>("sendAnyway");
+        QTest::newRow("no: nothing sent") << false;
+        QTest::newRow("yes: sent as it stands") << true;
+    }
+    void scriptWithRefusedValuesAsksFirst() {
+        QFETCH(bool, sendAnyway);
+        Rig r;
+        QVERIFY(r.Connected());
+        // What the upload says of the same value.
+        SettingsValues& values = r.w->Session().Values();
+        values.SetNumber(Setting::CallRetries, 9);
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "SetupTab"));
+        r.Button("UploadSetupBtn")->click();
+        QVERIFY(r.received.isEmpty());
+        QCOMPARE(r.dialogs.Boxes.last().kind, QStringLiteral("error"));
+        const QString uploadSaid = r.dialogs.Boxes.last().text;
+        const QString detail = r.w->Session().ValueFault(Setting::CallRetries);
+        const QString words = CaptionOf(Setting::CallRetries) + QStringLiteral(": ") + detail;
+        QVERIFY2(uploadSaid.contains(CaptionOf(Setting::CallRetries) + QStringLiteral(": ")) &&
+                     uploadSaid.endsWith(QStringLiteral(": ") + detail),
+                 qPrintable(uploadSaid));
+        values.SetNumber(Setting::CallRetries, 3);
+        r.dialogs.Boxes.clear();
+
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "ScriptTabSheet"));
+        r.Editor()->setPlainText(QStringLiteral("$$381,300,25\n$$375,301,9\n$$374,302\n"));
+        r.dialogs.Answer = sendAnyway;
+        r.Button("ScriptUploadBtn")->click();
+        QVERIFY(!r.dialogs.Boxes.isEmpty());
+        const ScriptedDialogs::Shown asked = r.dialogs.Boxes.at(0);
+        QCOMPARE(asked.kind, QStringLiteral("yesno"));
+        QCOMPARE(r.dialogs.DefaultYesAsked, 0);
+        QVERIFY2(asked.text.contains(QStringLiteral("Line 2: ") + words), qPrintable(asked.text));
+        if (!sendAnyway) {
+            QCOMPARE(r.dialogs.Boxes.size(), 1);
+            QVERIFY(r.received.isEmpty());
+            QVERIFY(r.sim.State().Settings.value(373) != QStringList{"9"});
+            QVERIFY(!r.w->IsBusy());
+            return;
+        }
+        QCOMPARE(r.received.size(), 3);
+        QCOMPARE(r.sim.State().Settings.value(373), QStringList{"9"});
+        QCOMPARE(r.dialogs.Boxes.last().text, QStringLiteral("Upload complete successfully."));
+    }
+
+    // "Read from device" over values loaded from a file and not uploaded yet asks first, naming
+    // how many it would replace, Enter reading; No sends nothing and keeps them.
+    void readOverLoadedValuesAsksFirst_data() {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("yes: read") << true;
+        QTest::newRow("no: kept") << false;
+    }
+    void readOverLoadedValuesAsksFirst() {
+        QFETCH(bool, read);
+        Rig r;
+        QVERIFY(r.Connected());
+        r.sim.State().Settings[379] = {QStringLiteral("40")};
+        const QString path = m_dir->filePath("loaded.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("$$381,1,25\r\n$$375,2,3\r\n");
+        file.close();
+        r.dialogs.FilePath = path;
+        r.Button("ReadFromFileBtn")->click();
+        SettingsValues& values = r.w->Session().Values();
+        QCOMPARE(values.Number(Setting::CallDuration), 25);
+        r.dialogs.Boxes.clear();
+        r.dialogs.Answer = read;
+        Ctl<QTabWidget>(*r.w, "Tabset")->setCurrentWidget(Ctl<QWidget>(*r.w, "SetupTab"));
+        r.Button("ReadSetupBtn")->click();
+        QVERIFY(!r.dialogs.Boxes.isEmpty());
+        QCOMPARE(r.dialogs.Boxes.at(0).kind, QStringLiteral("yesno"));
+        QCOMPARE(r.dialogs.DefaultYesAsked, 1);
+        QCOMPARE(r.dialogs.Boxes.at(0).text, LoadText(2051).arg(2));
+        QCOMPARE(values.Number(Setting::CallDuration), read ? 40 : 25);
+        QCOMPARE(r.received.isEmpty(), !read);
+
+        // Nothing of the operator's left to replace: the next read asks nothing.
+        if (read) {
+            r.dialogs.Boxes.clear();
+            r.Button("ReadSetupBtn")->click();
+            for (const ScriptedDialogs::Shown& box : r.dialogs.Boxes)
+                QVERIFY2(box.kind != QLatin1String("yesno"), qPrintable(box.text));
+        }
+    }
+
+    // "Save all to file" names the values an upload would refuse before anything is written;
+    // Enter (No) writes nothing, Yes writes them as they stand.
+    void saveAllNamesRefusedValues_data() {
+        QTest::addColumn<bool>("saveAnyway");
+        QTest::newRow("no: no file") << false;
+        QTest::newRow("yes: written") << true;
+    }
+    void saveAllNamesRefusedValues() {
+        QFETCH(bool, saveAnyway);
+        Rig r;
+        QVERIFY(r.Connected());
+        SettingsValues& values = r.w->Session().Values();
+        values.SetNumber(Setting::CallRetries, 9);
+        values.SetNumber(Setting::AutomaticReport, 9999);
+        const QString path = m_dir->filePath("refused.txt");
+        r.dialogs.FilePath = path;
+        r.dialogs.Answer = saveAnyway;
+        r.Button("SaveToFileBtn")->click();
+        QList<ScriptedDialogs::Shown> asked;
+        for (const ScriptedDialogs::Shown& box : r.dialogs.Boxes) {
+            if (box.kind == QLatin1String("yesno"))
+                asked << box;
+        }
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(r.dialogs.DefaultYesAsked, 0);
+        for (Setting s : {Setting::CallRetries, Setting::AutomaticReport}) {
+            const QString words =
+                CaptionOf(s) + QStringLiteral(": ") + r.w->Session().ValueFault(s);
+            QVERIFY2(asked.at(0).text.contains(words), qPrintable(asked.at(0).text));
+        }
+        QCOMPARE(QFile::exists(path), saveAnyway);
+        if (saveAnyway)
+            QVERIFY(ReadAll(path).contains("\r\n$$375,"));
+        QVERIFY(r.received.isEmpty());
     }
 
     // "Save all to file", a change, "Read from file", "Send script to device": the device

@@ -12,6 +12,7 @@
 #include "config/SettingsValues.h"
 #include "firmware/DeviceIdentity.h"
 #include "firmware/ScriptTransfer.h"
+#include "history/ServiceHistory.h"
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/PtyPort.h"
 #include "protocol/Exchange.h"
@@ -22,11 +23,13 @@
 #include "transport/ConnectionManager.h"
 #include "transport/UsbLink.h"
 #include "ui/EnablingRules.h"
+#include "ui/FolderOpener.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusBarView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +137,26 @@ private slots:
         b.sim.Faults().Silent = false;
         QVERIFY(b.Open());
         QCOMPARE(b.w->StatusView().OutcomeText(), QString());
+    }
+
+    // "Open folder" where no file manager answers (none installed, or one that fails): the
+    // operator gets the folder's path in a box instead of nothing.
+    void openFolderWithoutAFileManager_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("none installed") << QStringLiteral("/nonexistent/xdg-open");
+        QTest::newRow("it fails") << QStringLiteral("false");
+    }
+    void openFolderWithoutAFileManager() {
+        QFETCH(QString, program);
+        Bench b;
+        b.w->FolderOpener().Program = program;
+        const QString path = m_dir->filePath(QStringLiteral("saved/unit.txt"));
+        b.w->ShowNote([path] { return LoadText(1475).arg(path); }, path);
+        b.C<QToolButton>("OpenFolderBtn")->click();
+        QTRY_COMPARE(b.dialogs.Boxes.size(), 1);
+        QCOMPARE(b.dialogs.Boxes.at(0).kind, QStringLiteral("information"));
+        QCOMPARE(b.dialogs.Boxes.at(0).text,
+                 LoadText(2070) + QLatin1Char('\n') + m_dir->filePath(QStringLiteral("saved")));
     }
 
     // A note names its file in the language of the moment, cut in the middle when the bar is
@@ -293,7 +316,7 @@ private slots:
         const int rows = table->rowCount();
         QVERIFY(rows >= 1);
         QCOMPARE(table->item(rows - 1, 4)->text(), b.sim.State().SerialNumber);
-        QCOMPARE(table->item(rows - 1, 7)->text(), QStringLiteral("factory-reset"));
+        QCOMPARE(table->item(rows - 1, 7)->text(), QStringLiteral("Factory settings"));
         const QString backup = table->item(rows - 1, 10)->text();
         QVERIFY2(backup.startsWith(data) && QFileInfo::exists(backup), qPrintable(backup));
         QVERIFY(!b.C<QPushButton>("HistoryOpenFolderBtn")->isEnabled());
@@ -304,6 +327,53 @@ private slots:
         b.Click("ReadSetupBtn");
         b.C<QToolButton>("HistoryBtn")->click();
         QCOMPARE(table->rowCount(), rows);
+    }
+
+    // The history as the operator reads it, in Bulgarian: which unit it shows, also while that
+    // unit has no rows; whole headings over an empty list; operations and counts in words, not
+    // keys; every unit's rows on request.
+    void historyInTheWindowsLanguage() {
+        const QString data = m_dir->filePath(QStringLiteral("history-data"));
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        HistoryEntry other;
+        other.When = QDateTime::currentDateTimeUtc();
+        other.Serial = QStringLiteral("OTHER-UNIT");
+        other.Operation = QStringLiteral("upload-setup");
+        other.Outcome = QStringLiteral("ok");
+        other.Done = 7;
+        other.Total = 7;
+        QVERIFY(ServiceHistory(ServiceHistory::DefaultPath()).Add(other));
+        Bench b;
+        b.C<QComboBox>("LanguageCBox")->setCurrentIndex(0);
+        QCOMPARE(UiLanguage(), quint16(LangBulgarian));
+        QVERIFY(b.Open());
+        const QString serial = b.sim.State().SerialNumber;
+        b.C<QToolButton>("HistoryBtn")->click();
+        auto* table = b.C<QTableWidget>("HistoryTable");
+        QCOMPARE(table->rowCount(), 0);
+        const QString shown = b.C<QLabel>("HistoryUnitLbl")->text();
+        QVERIFY2(shown.contains(LoadText(2007).arg(serial)), qPrintable(shown));
+        QHeaderView* header = table->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                     qPrintable(table->horizontalHeaderItem(c)->text()));
+
+        b.Click("ReadSetupBtn");
+        b.C<QToolButton>("HistoryBtn")->click();
+        qputenv("XDG_DATA_HOME", dataBefore);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 7)->text(), QString::fromUtf8("Прочитане на общите настройки"));
+        QVERIFY2(table->item(0, 9)->text().startsWith(QString::fromUtf8("прочетени ")),
+                 qPrintable(table->item(0, 9)->text()));
+        QVERIFY(!b.C<QLabel>("HistoryUnitLbl")->text().contains(LoadText(2007).arg(serial)));
+
+        b.C<QCheckBox>("HistoryAllCB")->setChecked(true);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("OTHER-UNIT"));
+        QCOMPARE(table->item(0, 7)->text(), QString::fromUtf8("Запис на общите настройки"));
+        QCOMPARE(table->item(0, 9)->text(), QString::fromUtf8("записани 7/7"));
+        QVERIFY(b.C<QLabel>("HistoryUnitLbl")->text().contains(LoadText(1726)));
     }
 
     void backupBeforeFactorySettings_data() {

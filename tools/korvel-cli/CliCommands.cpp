@@ -25,6 +25,7 @@ const OptionHelp kOptions[] = {
     {"--verbose", CliText::VerboseOption},
     {"--capture FILE", CliText::CaptureOption},
     {"--skip-unsupported", CliText::SkipUnsupportedOption},
+    {"--unchecked", CliText::UncheckedOption},
     {"--key FILE", CliText::KeyOption},
     {"--no-backup", CliText::NoBackupOption},
     {"--verify", CliText::VerifyOption},

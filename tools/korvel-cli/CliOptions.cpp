@@ -188,6 +188,8 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
             options->Csv = true;
         } else if (name == QLatin1String("--skip-unsupported")) {
             options->SkipUnsupported = true;
+        } else if (name == QLatin1String("--unchecked")) {
+            options->Unchecked = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options->Help = true;
         } else if (name == QLatin1String("--version")) {

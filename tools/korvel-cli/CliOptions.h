@@ -11,6 +11,7 @@ struct CliOptions {
     bool Verbose = false;                  // --verbose
     QString CapturePath;                   // --capture FILE
     bool SkipUnsupported = false;          // --skip-unsupported
+    bool Unchecked = false;                // --unchecked (send-script)
     QString KeyPath;                       // --key FILE (firmware)
     bool NoBackup = false;                 // --no-backup (factory-reset, firmware)
     bool Verify = false;                   // --verify (upload: read back and compare)

@@ -140,6 +140,8 @@ int CliRunner::RunCommand() {
         }
         if ((unitRun || command->ChecksSettingsFile) && !CheckFileFirst())
             return CliExit::Usage;
+        if (command->Run == &CliRunner::SendScript && !CheckScriptFirst())
+            return CliExit::Usage;
     }
     if (!CheckFilesFirst(*command))
         return CliExit::Usage;
@@ -586,7 +588,10 @@ int CliRunner::SendScript() {
             m_progress.Show(LoadText(CliText::ScriptTab), sent, total);
         });
     m_partway = PartwayKind::ScriptLines;
-    const Outcome outcome = m_session->SendScript(m_fileLines);
+    // Checked before the port opened: what is left to send refused values is --unchecked.
+    OperationPlan plan = m_session->PlanScript(m_fileLines);
+    plan.Answer(PlanQuestion::Kind::RefusedValues, m_options.Unchecked);
+    const Outcome outcome = m_session->SendScript(m_fileLines, plan);
     QObject::disconnect(progress);
     m_progress.End();
     return Finish(outcome);

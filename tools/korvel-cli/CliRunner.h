@@ -132,6 +132,9 @@ private:
     // line, not what its setting takes, or holds a value its row refuses is told naming the
     // file and the line, and so is a file without any settings line; false then.
     bool CheckFileFirst();
+    // send-script: lines whose values an upload would refuse are named and nothing is sent,
+    // unless --unchecked.
+    bool CheckScriptFirst();
     // Applies the file's lines as "Read from file" does, for the connected unit (the number
     // rows it fills are marked changed); a line it skipped is named, false then.
     bool ApplyFile(AppliedSettings* applied);

@@ -103,6 +103,15 @@ bool CliRunner::CheckFileFirst() {
     return true;
 }
 
+bool CliRunner::CheckScriptFirst() {
+    const QList<SkippedLine> refused = CheckScriptLines(m_fileLines);
+    if (refused.isEmpty() || m_options.Unchecked)
+        return true;
+    TellLines(CliText::FileLineFault, refused);
+    m_dialogs.Error(LoadText(CliText::NothingSentRefused).arg(refused.size()));
+    return false;
+}
+
 void CliRunner::TellLines(quint16 textId, const QList<SkippedLine>& lines) {
     const QString& path = m_linesPath;
     for (const SkippedLine& line : lines) {
