@@ -221,6 +221,7 @@ private slots:
         QCOMPARE(s.sim.State().Settings.value(373),
                  commands.isEmpty() ? before : QStringList{lines.at(1).section(',', 2)});
         s.session->Close();
+        QCOMPARE(s.session->FlushHistory(5000), 0);
         // No row, no file: an empty list either way.
         QList<HistoryEntry> written;
         ServiceHistory(dir.filePath(QStringLiteral("history.sqlite"))).List({}, &written);

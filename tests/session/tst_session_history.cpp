@@ -152,6 +152,7 @@ void TestSessionHistory::anUploadNamesTheFileItsValuesCameFrom() {
     OperationPlan plan = r.session->PlanUpload(SettingsOnTab(SettingTab::DeviceSetup), "'tab'");
     plan.AnswerAll(true);
     QVERIFY(r.session->UploadTab(true, plan).Ok());
+    QCOMPARE(r.session->FlushHistory(5000), 0);
     const QList<HistoryEntry> rows = Rows(path);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).Operation, QStringLiteral("upload-setup"));
