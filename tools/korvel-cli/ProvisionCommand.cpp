@@ -219,8 +219,17 @@ void PrintSummary(QTextStream& out, const std::vector<UnitRun>& runs, int succee
 int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeouts) {
     TerminalDialogs dialogs(streams.Err, streams.Answers, options.AssumeYes);
     QStringList lines;
-    if (!CheckInputFirst(options, dialogs, &lines))
+    if (!CheckInputFirst(options, dialogs, &lines)) {
+        // The summary a script reads, also when no unit was started.
+        if (options.Json)
+            WriteJsonLine({{QStringLiteral("summary"), true},
+                           {QStringLiteral("ok"), false},
+                           {QStringLiteral("units"), 0},
+                           {QStringLiteral("step"), QStringLiteral("file")},
+                           {QStringLiteral("cause"), QStringLiteral("invalidInput")},
+                           {QStringLiteral("message"), dialogs.LastError()}});
         return CliExit::Usage;
+    }
     // The questions the file raises are asked once, for every unit, before any port opens.
     if (!lines.isEmpty()) {
         OperationPlan plan = PlanLatinFormsOfLines(lines, LoadText(CliText::DeviceSetupTab));
