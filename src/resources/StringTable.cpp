@@ -721,6 +721,8 @@ constexpr Entry kEntries[] = {
     {1802, "%1 File", "Файл %1"},
     {1803, "Drive", "Дял"},
     {1804, "Shortcut", "Пряк път"},
+    // korvel-cli at the edges of a run.
+    {1900, "--no-backup goes on without a backup", "--no-backup продължава без архив"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -605,10 +605,17 @@ void TestCli::backupBeforeSettingsAreLost_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("backup"); // saved, folder blocked, --no-backup
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("name"); // the unit's device name
+    const QString latin = QStringLiteral("Gate West");
     for (const char* command : {"factory-reset", "firmware"}) {
-        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0;
-        QTest::addRow("%s, folder blocked", command) << command << QStringLiteral("blocked") << 1;
-        QTest::addRow("%s, --no-backup", command) << command << QStringLiteral("skipped") << 0;
+        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0 << latin;
+        // Kept as the unit holds it, with no question about a Latin form.
+        QTest::addRow("%s, Cyrillic name saved", command)
+            << command << QStringLiteral("saved") << 0 << QStringLiteral("Дом-Охрана");
+        QTest::addRow("%s, folder blocked", command)
+            << command << QStringLiteral("blocked") << 1 << latin;
+        QTest::addRow("%s, --no-backup", command)
+            << command << QStringLiteral("skipped") << 0 << latin;
     }
 }
 
@@ -616,13 +623,14 @@ void TestCli::backupBeforeSettingsAreLost() {
     QFETCH(QString, command);
     QFETCH(QString, backup);
     QFETCH(int, exitCode);
+    QFETCH(QString, name);
     CliRig rig;
     QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
     DeviceState& state = rig.Sim.State();
     // Firmware 2.12 on hardware 2.10 takes a 2.03 file, which clears the settings.
     state.HwVersion = 210;
     state.SerialNumber = QStringLiteral("23/01:7");
-    state.Settings[100] = QStringList{QStringLiteral("Gate West")};
+    state.Settings[100] = QStringList{name};
     rig.Sim.Delays().FactoryResetMs = 20;
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -664,10 +672,10 @@ void TestCli::backupBeforeSettingsAreLost() {
         int settingsLines = 0;
         QVERIFY(CheckSettingsLines(lines, &settingsLines).isEmpty());
         QVERIFY(settingsLines > 0);
-        QVERIFY2(
-            lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,Gate West$"))).size() ==
-                1,
-            qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,") + name +
+                                                 QLatin1Char('$')))
+                         .size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
         // The unit was read whole before anything that loses the settings was sent.
         QVERIFY(sent.contains(destructive));
         QVERIFY(sent.indexOf(101) < sent.indexOf(destructive));
@@ -675,6 +683,8 @@ void TestCli::backupBeforeSettingsAreLost() {
     } else if (backup == QLatin1String("blocked")) {
         QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1350)), qPrintable(r.Err));
         QVERIFY2(r.Err.contains(data), qPrintable(r.Err));
+        // Why, and the way on without one.
+        QVERIFY2(r.Err.contains(QLatin1String("--no-backup")), qPrintable(r.Err));
         QVERIFY2(!sent.contains(destructive), qPrintable(Why(r)));
         QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
     } else {

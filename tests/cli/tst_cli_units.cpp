@@ -6,6 +6,7 @@
 
 #include "CliTexts.h"
 
+#include "protocol/Cp1251.h"
 #include "protocol/Outcome.h"
 #include "resources/StringTable.h"
 
@@ -50,6 +51,7 @@ class TestCliUnits : public QObject {
 private slots:
     void listFindsUnitsAndLeavesBusyPortAlone();
     void provisionGoesOnPastALostUnit();
+    void provisionBacksUpACyrillicName();
     void provisionRefusesBadInputFirst_data();
     void provisionRefusesBadInputFirst();
 };
@@ -159,6 +161,26 @@ void TestCliUnits::provisionGoesOnPastALostUnit() {
     QVERIFY2(outcomeBySerial.value(QStringLiteral("2400000003")) != QLatin1String("ok"),
              qPrintable(listed.Out));
     QCOMPARE(outcomeBySerial.values().count(QStringLiteral("ok")), 3);
+}
+
+// The backup keeps the unit's name as the unit holds it: no Latin question blocks it.
+void TestCliUnits::provisionBacksUpACyrillicName() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    const QString name = QStringLiteral("Дом-Охрана");
+    rig.Sim.State().Settings[100] = QStringList{name};
+    const CliResult r = rig.Run({QStringLiteral("--json"), QStringLiteral("provision"),
+                                 QStringLiteral("--ports"), rig.Path()});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QJsonObject unit =
+        QJsonDocument::fromJson(r.Out.section(QLatin1Char('\n'), 0, 0).toUtf8()).object();
+    QCOMPARE(unit.value(QStringLiteral("steps")).toArray(), QJsonArray{QStringLiteral("backup")});
+    QFile backup(unit.value(QStringLiteral("backup")).toString());
+    QVERIFY2(backup.open(QIODevice::ReadOnly), qPrintable(Why(r)));
+    const QString text = FromCp1251(backup.readAll());
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\$\\$102,\\d+,") + name +
+                                              QStringLiteral("\r\n"))),
+             qPrintable(text));
 }
 
 void TestCliUnits::provisionRefusesBadInputFirst_data() {

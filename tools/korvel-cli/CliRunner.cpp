@@ -488,11 +488,15 @@ int CliRunner::RunOperation() {
 Outcome CliRunner::Backup() {
     FollowProgress(LoadText(CliText::BackupStep));
     QString path;
-    const Outcome saved = SaveBackup(*m_session, true, &path);
+    Outcome saved = SaveBackup(*m_session, true, &path);
     StopFollowingProgress();
     if (saved.Ok()) {
         m_dialogs.Information(LoadText(CliText::BackupSaved).arg(path));
         m_json.insert(QStringLiteral("backup"), path);
+    } else if (saved.Why == Outcome::Cause::Failed || saved.Why == Outcome::Cause::Declined) {
+        // The backup itself could not be made (not the unit): the way on without it.
+        const QString hint = LoadText(CliText::NoBackupHint);
+        saved.Detail = saved.Detail.isEmpty() ? hint : saved.Detail + QStringLiteral("; ") + hint;
     }
     return saved;
 }

@@ -138,4 +138,5 @@ constexpr quint16 ProvisionSummary = 1781;
 constexpr quint16 NotStarted = 1782;
 constexpr quint16 UnitEnded = 1783;
 constexpr quint16 StepConnect = 1784;
+constexpr quint16 NoBackupHint = 1900;
 } // namespace CliText
