@@ -723,6 +723,9 @@ constexpr Entry kEntries[] = {
     {1804, "Shortcut", "Пряк път"},
     // korvel-cli at the edges of a run.
     {1900, "--no-backup goes on without a backup", "--no-backup продължава без архив"},
+    {1901, "no USB unit has the serial number %1", "няма USB устройство със сериен № %1"},
+    {1902, "serial number %1", "сериен № %1"},
+    {1903, "no serial number (bootloader)", "без сериен № (зареждащ модул)"},
 };
 
 constexpr bool StrictlyAscending() {
