@@ -726,6 +726,12 @@ constexpr Entry kEntries[] = {
     {1901, "no USB unit has the serial number %1", "няма USB устройство със сериен № %1"},
     {1902, "serial number %1", "сериен № %1"},
     {1903, "no serial number (bootloader)", "без сериен № (зареждащ модул)"},
+    {1904, "provision: the most seconds one unit may take before it is stopped (default 600).",
+     "provision: най-много секунди за едно устройство, след които то се спира (по подразбиране "
+     "600)."},
+    {1905, "stopped after %1 s (--unit-timeout)", "спряно след %1 s (--unit-timeout)"},
+    {1906, "flaky link: %1 retries", "нестабилна връзка: %1 повторения"},
+    {1907, "Retries", "Повторения"},
 };
 
 constexpr bool StrictlyAscending() {

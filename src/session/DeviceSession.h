@@ -73,6 +73,8 @@ public:
     bool Active() const;
     // True while a request waits for the device's answer (a background reading included).
     bool RequestWaiting() const;
+    // Frames sent again for want of an answer since the session was made: a flaky link.
+    int Retries() const;
 
     // Request numbers go on from where the last run on this machine left off: the record is
     // read now and written at every close and when the session ends. Empty path: the

@@ -52,6 +52,8 @@ private slots:
     void listFindsUnitsAndLeavesBusyPortAlone();
     void provisionGoesOnPastALostUnit();
     void provisionBacksUpACyrillicName();
+    void provisionBoundsAndTellsEachUnit_data();
+    void provisionBoundsAndTellsEachUnit();
     void provisionRefusesBadInputFirst_data();
     void provisionRefusesBadInputFirst();
 };
@@ -181,6 +183,70 @@ void TestCliUnits::provisionBacksUpACyrillicName() {
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\$\\$102,\\d+,") + name +
                                               QStringLiteral("\r\n"))),
              qPrintable(text));
+}
+
+void TestCliUnits::provisionBoundsAndTellsEachUnit_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("answerDelayMs"); // the unit's own reaction time
+    QTest::addColumn<int>("droppedAcks");   // acknowledgements it never sends
+    QTest::addColumn<QString>("cause");     // empty: provisioned
+    QTest::addColumn<bool>("flaky");
+    // Its backup alone reads some 500 requests: far past a one-second bound.
+    QTest::newRow("slow unit stopped by its bound")
+        << QStringList{QStringLiteral("--unit-timeout"), QStringLiteral("1")} << 30 << 0
+        << QStringLiteral("unitTimeout") << false;
+    QTest::newRow("unit that needed resends told as a flaky link")
+        << QStringList{} << 0 << 5 << QString() << true;
+}
+
+// No unit holds the run past its bound, and one that needed resends is named as a flaky link,
+// in its row and its object.
+void TestCliUnits::provisionBoundsAndTellsEachUnit() {
+    QFETCH(QStringList, options);
+    QFETCH(int, answerDelayMs);
+    QFETCH(int, droppedAcks);
+    QFETCH(QString, cause);
+    QFETCH(bool, flaky);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    rig.Sim.Faults().AnswerDelayMs = answerDelayMs;
+    // One acknowledgement in ten lost after the handshake, up to the count: each costs one
+    // resend, none fails a request.
+    int received = 0;
+    int dropped = 0;
+    QObject::connect(&rig.Sim, &DeviceSimulator::LineReceived, &rig.Sim, [&] {
+        if (++received > 3 && received % 10 == 0 && dropped < droppedAcks) {
+            ++dropped;
+            rig.Sim.Faults().DropAcks = 1;
+        }
+    });
+    const QStringList arguments =
+        QStringList{QStringLiteral("provision"), QStringLiteral("--ports"), rig.Path()} + options;
+    const CliResult r = rig.Run(QStringList{QStringLiteral("--json")} + arguments);
+    QVERIFY2(r.Finished && r.ExitCode == (cause.isEmpty() ? 0 : 1), qPrintable(Why(r)));
+    const QJsonObject unit =
+        QJsonDocument::fromJson(r.Out.section(QLatin1Char('\n'), 0, 0).toUtf8()).object();
+    QCOMPARE(unit.value(QStringLiteral("ok")).toBool(), cause.isEmpty());
+    if (!cause.isEmpty()) {
+        QCOMPARE(unit.value(QStringLiteral("cause")).toString(), cause);
+        QCOMPARE(unit.value(QStringLiteral("phase")).toString(), QStringLiteral("backup"));
+    }
+    QCOMPARE(unit.value(QStringLiteral("flakyLink")).toBool(), flaky);
+    if (flaky)
+        QVERIFY2(unit.value(QStringLiteral("retries")).toInt() >= droppedAcks, qPrintable(r.Out));
+
+    // The table says the same in words.
+    received = dropped = 0;
+    SetUiLanguage(LangEnglish);
+    const CliResult table = rig.Run(arguments);
+    const QStringList rows = table.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3); // headings, the unit, the count
+    QVERIFY2(rows.at(0).endsWith(English(CliText::ColumnRetries)), qPrintable(rows.at(0)));
+    const QString flakyWords = English(CliText::FlakyLink).section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(rows.at(1).contains(flakyWords), flaky);
+    if (!cause.isEmpty())
+        QVERIFY2(rows.at(1).contains(English(CliText::UnitTimedOut).arg(1)),
+                 qPrintable(rows.at(1)));
 }
 
 void TestCliUnits::provisionRefusesBadInputFirst_data() {

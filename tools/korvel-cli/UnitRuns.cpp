@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimer>
 
 UnitRuns::UnitRuns(const QString& program, const QProcessEnvironment& environment, int jobs)
     : m_program(program), m_environment(environment), m_jobs(jobs) {}
@@ -29,6 +30,7 @@ void UnitRuns::RunAll(const std::function<void(int)>& changed) {
     m_processes.resize(m_runs.size());
     m_pendingErr.resize(m_runs.size());
     m_clocks.resize(m_runs.size());
+    m_limits.resize(m_runs.size());
     QEventLoop loop;
     m_allEnded = [&loop] { loop.quit(); };
     StartNext();
@@ -54,6 +56,14 @@ void UnitRuns::StartNext() {
                 OnEnded(index);
         });
         m_clocks[size_t(index)].start();
+        if (RunLimitMs > 0) {
+            // One unit on a bad cable never holds the whole run.
+            auto limit = std::make_unique<QTimer>();
+            limit->setSingleShot(true);
+            connect(limit.get(), &QTimer::timeout, this, [this, index] { OnLimit(index); });
+            limit->start(RunLimitMs);
+            m_limits[size_t(index)] = std::move(limit);
+        }
         m_processes[size_t(index)] = std::move(process);
         m_runs[size_t(index)].Started = true;
         ++m_running;
@@ -94,6 +104,8 @@ void UnitRuns::OnEnded(int index) {
     UnitRun& run = m_runs[size_t(index)];
     if (run.Ended)
         return;
+    if (m_limits[size_t(index)])
+        m_limits[size_t(index)]->stop();
     QProcess* p = m_processes[size_t(index)].get();
     OnErrorOutput(index);
     run.Ended = true;
@@ -112,6 +124,20 @@ void UnitRuns::OnEnded(int index) {
     StartNext();
     if (m_running == 0 && m_allEnded)
         m_allEnded();
+}
+
+void UnitRuns::OnLimit(int index) {
+    UnitRun& run = m_runs[size_t(index)];
+    QProcess* p = m_processes[size_t(index)].get();
+    if (run.Ended || !p || p->state() == QProcess::NotRunning)
+        return;
+    if (!run.TimedOut) {
+        run.TimedOut = true;
+        p->terminate();
+        m_limits[size_t(index)]->start(StopGraceMs);
+    } else {
+        p->kill();
+    }
 }
 
 void UnitRuns::Stop() {
