@@ -732,6 +732,9 @@ constexpr Entry kEntries[] = {
     {1905, "stopped after %1 s (--unit-timeout)", "спряно след %1 s (--unit-timeout)"},
     {1906, "flaky link: %1 retries", "нестабилна връзка: %1 повторения"},
     {1907, "Retries", "Повторения"},
+    {1908, "The service history %1 could not be written: %2 (%3 rows of this run lost).",
+     "Сервизната история %1 не може да бъде записана: %2 (%3 реда от това изпълнение са "
+     "загубени)."},
 };
 
 constexpr bool StrictlyAscending() {

@@ -290,6 +290,9 @@ signals:
     // A message for the operator: a device's error report, an operation's success text, a
     // file that could not be read, the final box of an update.
     void Notice(NoticeKind kind, const QString& text);
+    // A history row could not be written (each one, though the notice is told once): where
+    // and why, for a front end that reports lost rows elsewhere too.
+    void HistoryRowLost(const QString& location, const QString& reason);
     // The parts' progress, forwarded. An operation's exchanges done out of those it will make
     // as far as is known now, and its end.
     void OperationProgress(int done, int total);

@@ -133,7 +133,10 @@ void DeviceSession::WriteHistory(HistoryEntry& entry, const Outcome& outcome) {
     entry.File = m_operationFile;
     entry.FileSha256 = FileSha256(m_operationFile);
     m_operationFile.clear();
-    if (m_history->Add(entry) || m_historyFaultTold)
+    if (m_history->Add(entry))
+        return;
+    emit HistoryRowLost(m_history->Path(), m_history->ErrorText());
+    if (m_historyFaultTold)
         return;
     m_historyFaultTold = true;
     m_notices->Tell(NoticeKind::Warning,

@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -54,6 +56,8 @@ private slots:
     void provisionBacksUpACyrillicName();
     void provisionBoundsAndTellsEachUnit_data();
     void provisionBoundsAndTellsEachUnit();
+    void provisionTellsLostHistoryRowsOnce_data();
+    void provisionTellsLostHistoryRowsOnce();
     void provisionRefusesBadInputFirst_data();
     void provisionRefusesBadInputFirst();
 };
@@ -247,6 +251,56 @@ void TestCliUnits::provisionBoundsAndTellsEachUnit() {
     if (!cause.isEmpty())
         QVERIFY2(rows.at(1).contains(English(CliText::UnitTimedOut).arg(1)),
                  qPrintable(rows.at(1)));
+}
+
+void TestCliUnits::provisionTellsLostHistoryRowsOnce_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a newer tool's file") << QStringLiteral("newer");
+    QTest::newRow("a file where its folder would be") << QStringLiteral("no folder");
+}
+
+// Each unit's run tells its parent the row it could not write; provision tells them once, in
+// one line and in its summary object, and the units are provisioned all the same.
+void TestCliUnits::provisionTellsLostHistoryRowsOnce() {
+    QFETCH(QString, fault);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    ExtraUnit second(QStringLiteral("2400000002"));
+    QVERIFY(second.ready);
+    QString history = rig.StateFolder() + QStringLiteral("/history.sqlite");
+    if (fault == QLatin1String("newer")) {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+            db.setDatabaseName(history);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 99")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    } else {
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        history += QStringLiteral("/history.sqlite");
+    }
+    SetUiLanguage(LangEnglish);
+    const CliResult r = rig.Run({QStringLiteral("--json"), QStringLiteral("--history-db"), history,
+                                 QStringLiteral("provision"), QStringLiteral("--no-backup"),
+                                 QStringLiteral("--ports"),
+                                 rig.Path() + QLatin1Char(',') + second.port.SlavePath()});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    const QStringList told =
+        r.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .filter(English(CliText::HistoryRowsLost).section(QStringLiteral("%1"), 0, 0));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).contains(history), qPrintable(told.at(0)));
+    QVERIFY2(told.at(0).contains(QLatin1String("(2 ")), qPrintable(told.at(0)));
+    const QJsonObject summary =
+        QJsonDocument::fromJson(r.Out.trimmed().section(QLatin1Char('\n'), -1).toUtf8()).object();
+    QVERIFY2(summary.value(QStringLiteral("summary")).toBool(), qPrintable(r.Out));
+    QCOMPARE(summary.value(QStringLiteral("historyLost")).toInt(), 2);
+    QVERIFY(!summary.value(QStringLiteral("historyReason")).toString().isEmpty());
 }
 
 void TestCliUnits::provisionRefusesBadInputFirst_data() {

@@ -173,6 +173,14 @@ int CliRunner::RunCommand() {
         [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
     if (!m_options.NoHistory)
         m_session->RecordHistory(m_options.HistoryDb);
+    // The notice is told once; the object counts every row lost, for provision to gather.
+    QObject::connect(m_session.get(), &DeviceSession::HistoryRowLost, m_session.get(),
+                     [this](const QString& location, const QString& reason) {
+                         m_json.insert(QStringLiteral("historyLost"),
+                                       m_json.value(QStringLiteral("historyLost")).toInt() + 1);
+                         m_json.insert(QStringLiteral("historyLocation"), location);
+                         m_json.insert(QStringLiteral("historyReason"), reason);
+                     });
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
     m_session->ShowTraffic([this](const QString& line) { OnTrafficLine(line); });

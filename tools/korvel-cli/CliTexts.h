@@ -143,4 +143,5 @@ constexpr quint16 UnitTimeoutOption = 1904;
 constexpr quint16 UnitTimedOut = 1905;
 constexpr quint16 FlakyLink = 1906;
 constexpr quint16 ColumnRetries = 1907;
+constexpr quint16 HistoryRowsLost = 1908;
 } // namespace CliText

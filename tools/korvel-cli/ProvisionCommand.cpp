@@ -312,18 +312,39 @@ int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeout
     current = nullptr;
 
     int succeeded = 0;
-    for (const UnitRun& run : runs.Runs())
+    int historyLost = 0;
+    QString historyLocation;
+    QString historyReason;
+    for (const UnitRun& run : runs.Runs()) {
         succeeded += Succeeded(run) ? 1 : 0;
+        // Each unit's run tells the rows it could not write; here they are told once.
+        const int lost = run.Result.value(QStringLiteral("historyLost")).toInt();
+        if (lost > 0 && historyReason.isEmpty()) {
+            historyLocation = run.Result.value(QStringLiteral("historyLocation")).toString();
+            historyReason = run.Result.value(QStringLiteral("historyReason")).toString();
+        }
+        historyLost += lost;
+    }
+    if (historyLost > 0)
+        dialogs.Warning(LoadText(CliText::HistoryRowsLost)
+                            .arg(historyLocation, historyReason)
+                            .arg(historyLost));
     const bool allDone = succeeded == int(runs.Runs().size());
     if (options.Json) {
         for (const UnitRun& run : runs.Runs())
             WriteJsonLine(UnitObject(run, unitTimeoutSeconds));
-        WriteJsonLine({{QStringLiteral("summary"), true},
-                       {QStringLiteral("ok"), allDone},
-                       {QStringLiteral("units"), int(runs.Runs().size())},
-                       {QStringLiteral("succeeded"), succeeded},
-                       {QStringLiteral("failed"), int(runs.Runs().size()) - succeeded},
-                       {QStringLiteral("seconds"), double(clock.elapsed() / 100) / 10.0}});
+        QJsonObject summary{{QStringLiteral("summary"), true},
+                            {QStringLiteral("ok"), allDone},
+                            {QStringLiteral("units"), int(runs.Runs().size())},
+                            {QStringLiteral("succeeded"), succeeded},
+                            {QStringLiteral("failed"), int(runs.Runs().size()) - succeeded},
+                            {QStringLiteral("historyLost"), historyLost},
+                            {QStringLiteral("seconds"), double(clock.elapsed() / 100) / 10.0}};
+        if (historyLost > 0) {
+            summary.insert(QStringLiteral("historyLocation"), historyLocation);
+            summary.insert(QStringLiteral("historyReason"), historyReason);
+        }
+        WriteJsonLine(summary);
     } else {
         PrintSummary(streams.Out, runs.Runs(), succeeded, clock.elapsed(), unitTimeoutSeconds);
     }
