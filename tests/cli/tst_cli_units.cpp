@@ -14,10 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <algorithm>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,6 +62,7 @@ private slots:
     void provisionBoundsAndTellsEachUnit();
     void provisionTellsLostHistoryRowsOnce_data();
     void provisionTellsLostHistoryRowsOnce();
+    void unitRunsEndWithTheirParent();
     void provisionRefusesBadInputFirst_data();
     void provisionRefusesBadInputFirst();
 };
@@ -301,6 +306,57 @@ void TestCliUnits::provisionTellsLostHistoryRowsOnce() {
     QVERIFY2(summary.value(QStringLiteral("summary")).toBool(), qPrintable(r.Out));
     QCOMPARE(summary.value(QStringLiteral("historyLost")).toInt(), 2);
     QVERIFY(!summary.value(QStringLiteral("historyReason")).toString().isEmpty());
+}
+
+namespace {
+
+// The processes whose command line holds every one of the words.
+QList<pid_t> ProcessesWith(const QList<QByteArray>& words) {
+    QList<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = cmdline.readAll();
+        if (std::all_of(words.begin(), words.end(),
+                        [&line](const QByteArray& w) { return line.contains(w); }))
+            found.append(pid_t(pid));
+    }
+    return found;
+}
+
+} // namespace
+
+// provision killed outright (SIGKILL) takes its units' runs with it: none goes on alone, also
+// one that writes nothing while it waits for a silent unit, and none sends anything more.
+void TestCliUnits::unitRunsEndWithTheirParent() {
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    // Once past the handshake the unit falls silent, and the run waits long for each answer.
+    rig.Environment.insert(QStringLiteral("KORVEL_CLI_TIMEOUT_MS"), QStringLiteral("5000"));
+    const QList<QByteArray> unitRun{"provision-unit", QFile::encodeName(rig.Path())};
+    bool killed = false;
+    rig.Started = [&](QProcess& process) {
+        QPointer<QProcess> parent(&process);
+        QObject::connect(&rig.Sim, &DeviceSimulator::LineReceived, &process, [&, parent] {
+            if (parent && !killed && rig.Commands.size() > 3) {
+                killed = true;
+                rig.Sim.Faults().Silent = true;
+                ::kill(pid_t(parent->processId()), SIGKILL);
+            }
+        });
+    };
+    const CliResult r =
+        rig.Run({QStringLiteral("provision"), QStringLiteral("--ports"), rig.Path()}, {}, 30000);
+    QVERIFY2(killed, qPrintable(Why(r)));
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessesWith(unitRun).isEmpty(), 30000);
+    // Told at once, the run sent its request no second time: the handshake and that request.
+    QCOMPARE(rig.Commands.size(), 4);
 }
 
 void TestCliUnits::provisionRefusesBadInputFirst_data() {

@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 UnitRuns::UnitRuns(const QString& program, const QProcessEnvironment& environment, int jobs)
     : m_program(program), m_environment(environment), m_jobs(jobs) {}
 
@@ -48,6 +54,17 @@ void UnitRuns::StartNext() {
         p->setProgram(m_program);
         p->setArguments(m_runs[size_t(index)].Arguments);
         p->setProcessEnvironment(m_environment);
+#ifdef Q_OS_LINUX
+        // A parent killed outright (SIGKILL) cannot stop its runs: each one is told by the
+        // system instead and stops as on SIGTERM, rather than go on with a unit alone.
+        const pid_t parent = ::getpid();
+        p->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // Gone already before the request was made: nobody would tell.
+            if (::getppid() != parent)
+                ::_exit(143);
+        });
+#endif
         connect(p, &QProcess::readyReadStandardError, this,
                 [this, index] { OnErrorOutput(index); });
         connect(p, &QProcess::finished, this, [this, index] { OnEnded(index); });
