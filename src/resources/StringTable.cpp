@@ -735,6 +735,7 @@ constexpr Entry kEntries[] = {
     {1908, "The service history %1 could not be written: %2 (%3 rows of this run lost).",
      "Сервизната история %1 не може да бъде записана: %2 (%3 реда от това изпълнение са "
      "загубени)."},
+    {1909, "%1: the file name is empty", "%1: името на файла е празно"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -152,6 +152,11 @@ void TestCli::badUsageSendsNothing_data() {
     QTest::newRow("message in the language asked for")
         << QStringList{QStringLiteral("bogus"), QStringLiteral("--lang"), QStringLiteral("bg")}
         << TextIn(LangBulgarian, 760).arg(QStringLiteral("bogus"));
+    // Words for a file argument that names nothing, not a folder "" that does not exist.
+    for (const char* command : {"save", "upload", "firmware"})
+        QTest::addRow("%s with an empty file name", command)
+            << QStringList{QLatin1String(command), QString()}
+            << TextIn(LangEnglish, 1909).arg(QLatin1String(command));
 }
 
 void TestCli::badUsageSendsNothing() {
@@ -250,6 +255,10 @@ void TestCli::captureThatCannotBeWritten() {
     // Told before the port is opened: nothing reaches the device.
     QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
     QVERIFY2(r.Err.contains(path), qPrintable(Why(r)));
+    // Why, in words.
+    QVERIFY2(!r.Err.contains(QLatin1String("Unknown error")), qPrintable(Why(r)));
+    if (name == QLatin1String("."))
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1202).arg(path)), qPrintable(Why(r)));
     QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
     QTest::qWait(50);
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);

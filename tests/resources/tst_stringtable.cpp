@@ -115,7 +115,7 @@ private slots:
         // words for what a file is; the service history's 30 (its fault notices, korvel-cli's
         // history command and options, the columns, the window's button, dialog and setting) and
         // the four of a history on a PostgreSQL server (its driver, address, schema and option).
-        QCOMPARE(ids.size(), std::size_t(490));
+        QCOMPARE(ids.size(), std::size_t(491));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
         for (quint16 id : ids) {

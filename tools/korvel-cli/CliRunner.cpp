@@ -16,6 +16,7 @@
 #include "session/SettingsBackup.h"
 #include "transport/PortOption.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -126,6 +127,12 @@ int CliRunner::RunCommand() {
         return CliExit::Usage;
     if (command->NeedsNoUnit)
         return (this->*(command->Run))();
+    const bool namesFile =
+        command->WritesFile || command->ReadsLinesFile || command->ReadsFirmwareFile;
+    if (namesFile && m_options.Arguments.value(0).trimmed().isEmpty()) {
+        m_dialogs.Error(LoadText(CliText::EmptyFileName).arg(m_options.Command));
+        return CliExit::Usage;
+    }
     // A unit's run of provision takes its settings file by --settings.
     const bool unitRun = command->Run == &CliRunner::ProvisionUnit;
     m_linesPath = unitRun                   ? m_options.SettingsPath
@@ -155,8 +162,13 @@ int CliRunner::RunCommand() {
     if (!m_options.CapturePath.isEmpty()) {
         // A capture that could not be written would be lost without a word: told now.
         QFile capture(QFileInfo(m_options.CapturePath).absoluteFilePath());
-        if (QFileInfo(capture.fileName()).isDir() ||
-            !capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (QFileInfo(capture.fileName()).isDir()) {
+            ReportWriteError(
+                &m_notices, m_options.CapturePath,
+                LoadText(CliText::IsFolder).arg(QDir::toNativeSeparators(m_options.CapturePath)));
+            return CliExit::Usage;
+        }
+        if (!capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
             ReportWriteError(&m_notices, m_options.CapturePath, capture.errorString());
             return CliExit::Usage;
         }

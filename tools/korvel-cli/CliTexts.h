@@ -144,4 +144,6 @@ constexpr quint16 UnitTimedOut = 1905;
 constexpr quint16 FlakyLink = 1906;
 constexpr quint16 ColumnRetries = 1907;
 constexpr quint16 HistoryRowsLost = 1908;
+constexpr quint16 EmptyFileName = 1909;
+constexpr quint16 IsFolder = 1202; // "%1 is a folder, not a file."
 } // namespace CliText
