@@ -114,7 +114,9 @@ private slots:
         // USB units to choose from, korvel-cli's list and provision); the file dialog's five
         // words for what a file is; the service history's 30 (its fault notices, korvel-cli's
         // history command and options, the columns, the window's button, dialog and setting) and
-        // the four of a history on a PostgreSQL server (its driver, address, schema and option).
+        // the four of a history on a PostgreSQL server (its driver, address, schema and option);
+        // korvel-cli's ten at the edges of a run (the way on without a backup, a USB unit by its
+        // serial number, a bound per unit and a flaky link, lost history rows, an empty name).
         QCOMPARE(ids.size(), std::size_t(491));
         QVERIFY(std::is_sorted(ids.begin(), ids.end()));
         QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
