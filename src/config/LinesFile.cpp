@@ -37,6 +37,21 @@ QString Decode(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+#ifdef Q_OS_UNIX
+// The words for what is not a regular file (device, pipe, folder, socket); 0 for a file.
+quint16 NotAFileText(mode_t mode) {
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return kIsDevice;
+    if (S_ISFIFO(mode))
+        return kIsPipe;
+    if (S_ISDIR(mode))
+        return kIsFolder;
+    if (S_ISSOCK(mode))
+        return kIsSocket;
+    return S_ISREG(mode) ? 0 : kNotAFile;
+}
+#endif
+
 // Where a save goes: the named file or, through links, the file they lead to, so that the
 // links stay. What an existing file had is given back to the new one.
 struct SaveTarget {
@@ -71,20 +86,10 @@ bool FindSaveTarget(const QString& path, SaveTarget* target, QString* reason) {
         *reason = qt_error_string(errno);
         return false;
     }
-    quint16 refusal = 0;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        refusal = kIsDevice;
-    else if (S_ISFIFO(st.st_mode))
-        refusal = kIsPipe;
-    else if (S_ISDIR(st.st_mode))
-        refusal = kIsFolder;
-    else if (S_ISSOCK(st.st_mode))
-        refusal = kIsSocket;
-    else if (!S_ISREG(st.st_mode))
-        refusal = kNotAFile;
+    quint16 refusal = NotAFileText(st.st_mode);
     // The owner's write bit is the file's own say: the superuser could write past it, but a
     // file someone made read-only is not to be replaced by a save.
-    else if ((st.st_mode & S_IWUSR) == 0)
+    if (!refusal && (st.st_mode & S_IWUSR) == 0)
         refusal = kReadOnly;
     if (refusal) {
         *reason = LoadText(refusal).arg(shown);
@@ -186,6 +191,22 @@ QByteArray EncodeTextLines(const QStringList& lines) {
 }
 
 bool ReadLinesFile(const QString& path, QStringList* lines, QString* reason) {
+    // Only a regular file is read: a pipe's open waits for a writer and a device has no end,
+    // either of which would hold the caller before anything could be told.
+    const QString shown = QDir::toNativeSeparators(path);
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && NotAFileText(st.st_mode)) {
+        *reason = LoadText(NotAFileText(st.st_mode)).arg(shown);
+        return false;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *reason = LoadText(info.isDir() ? kIsFolder : kNotAFile).arg(shown);
+        return false;
+    }
+#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();

@@ -343,6 +343,16 @@ bool SettingsCatalogue::PrepareLatinText(Setting s, const QString& typed, QStrin
     return true;
 }
 
+bool SettingsCatalogue::PrepareFileOrLatinText(Setting s, UploadTarget target,
+                                               QString* prepared) const {
+    if (target == UploadTarget::File && m_fileTextsAsHeld) {
+        // A comma would split the line's field; the unit never holds one in a text anyway.
+        *prepared = QString(m_values.Text(s)).replace(QLatin1Char(','), QLatin1Char(' '));
+        return true;
+    }
+    return PrepareLatinText(s, m_values.Text(s), prepared);
+}
+
 QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, QIODevice* file) {
     const SettingSpec& spec = SpecOf(s);
     const int upload = spec.Reply + 2;
@@ -350,7 +360,7 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
     quint16 seq = 0;
     switch (spec.Format) {
     case UploadFormat::Name: {
-        if (!PrepareLatinText(s, m_values.Text(s), &fields))
+        if (!PrepareFileOrLatinText(s, target, &fields))
             return QString();
         seq = m_exchange.TakeSeqNo();
         break;
@@ -358,7 +368,7 @@ QString SettingsCatalogue::FormatSettingUpload(Setting s, UploadTarget target, Q
     case UploadFormat::InputText: {
         // The number is spent even when the operator refuses the Latin form.
         seq = m_exchange.TakeSeqNo();
-        if (!PrepareLatinText(s, m_values.Text(s), &fields))
+        if (!PrepareFileOrLatinText(s, target, &fields))
             return QString();
         break;
     }

@@ -198,6 +198,9 @@ public:
     void ClearLatinApprovals();
     // Every text may go in its Latin form without a word: for listings that send nothing.
     void SetAllLatinApproved(bool approved) { m_allLatinApproved = approved; }
+    // Texts go to a file as the unit holds them, not in their Latin form: a backup keeps what
+    // the unit had (code page 1251 carries Cyrillic) and has nothing to ask.
+    void SetFileTextsAsHeld(bool asHeld) { m_fileTextsAsHeld = asHeld; }
     // True when the setting is a text whose Latin form differs from its value and the operator
     // has not approved it: its upload would be declined.
     bool LatinNotApproved(Setting s) const;
@@ -234,6 +237,8 @@ signals:
     void FocusRequested(Setting setting);
 
 private:
+    // The text of a name or input-text line: as held for a backup's file, else PrepareLatinText.
+    bool PrepareFileOrLatinText(Setting s, UploadTarget target, QString* prepared) const;
     void TellReceived(Setting s) {
         if (Received)
             Received(s);
@@ -246,5 +251,6 @@ private:
     Outcome m_last;
     QList<QPair<Setting, QString>> m_latinApproved; // (setting, typed text) the operator took
     bool m_allLatinApproved = false;
+    bool m_fileTextsAsHeld = false;
     QString m_preparedText; // the fields of the last upload text formatted
 };

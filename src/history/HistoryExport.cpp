@@ -101,8 +101,13 @@ QStringList Values(const HistoryEntry& e) {
             e.FileSha256};
 }
 
-QString CsvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+QString CsvField(const QString& value) {
+    // A spreadsheet takes a cell that begins like this for a formula: an apostrophe keeps it
+    // text (a unit's answer or a file name must never run as one).
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    const bool formula = !value.isEmpty() && kFormulaStarts.contains(value.at(0));
+    const QString text = formula ? QLatin1Char('\'') + value : value;
+    if (!formula && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;

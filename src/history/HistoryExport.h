@@ -11,7 +11,7 @@
 
 QJsonObject HistoryJson(const HistoryEntry& entry);
 // A header line, then one line per row; fields quoted where they hold a comma, a quote or a
-// line break.
+// line break, and a field that begins with =, +, - or @ kept as text with an apostrophe.
 QString HistoryCsv(const QList<HistoryEntry>& rows);
 
 // The rows as people read them (korvel-cli's table, the window's dialog): the headings, and a

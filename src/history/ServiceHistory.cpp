@@ -139,7 +139,11 @@ bool ServiceHistory::Open(bool create) {
         return Fail(LoadText(kNoDriver));
     if (create) {
         const QString folder = QFileInfo(m_location).absolutePath();
-        if (!MakePrivateFolder(folder))
+        // Only the default folder is ours to make private; a folder the user named (the
+        // working folder, /tmp) is used as it is.
+        const bool ours =
+            QFileInfo(m_location).absoluteFilePath() == QFileInfo(DefaultPath()).absoluteFilePath();
+        if (ours ? !MakePrivateFolder(folder) : !MakeMissingFolders(folder))
             return Fail(LoadText(kFolderNotMade).arg(folder));
         // Made empty and private before SQLite sees it: its journal files take the same mode.
         QFile file(m_location);

@@ -268,6 +268,8 @@ ExchangeResult Exchange::Send(const QString& frame, const SendSpec& spec) {
                 waiting = true;
                 emit WaitingChanged(true);
             }
+            if (attempts < attemptsAllowed)
+                ++m_retries;
             StartAttempt();
             // With no link to write to (a lost USB device not yet back) nothing can answer.
             const bool written = WriteToLink(bytes);

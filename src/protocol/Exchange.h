@@ -51,6 +51,9 @@ public:
     qint16 LastRequest() const { return m_lastRequest; }
     qint16 LastAwaited() const { return m_lastAwaited; }
     int LastAttempts() const { return m_lastAttempts; }
+    // Frames written again for want of an answer, since this exchange was made: how flaky
+    // the link has been.
+    int Retries() const { return m_retries; }
     // The last send's failure at the named step (Done when it succeeded).
     Outcome LastOutcome(const QString& step) const;
     // The last background exchange's result as the failure of the named step.
@@ -166,6 +169,7 @@ private:
     qint16 m_lastRequest = 0;
     qint16 m_lastAwaited = 0;
     int m_lastAttempts = 0;
+    int m_retries = 0;
     bool m_background = false;
     bool m_backgroundReplyPhase = false;
     qint16 m_backgroundAwaited = 0;

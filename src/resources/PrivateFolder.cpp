@@ -15,7 +15,9 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
 
 } // namespace
 
-bool MakePrivateFolder(const QString& path) {
+namespace {
+
+bool MakeFolder(const QString& path, bool narrowExisting) {
     const QString folder = QDir::cleanPath(path);
     QStringList missing;
     for (QString at = folder; !QFileInfo::exists(at) && !QDir(at).isRoot();
@@ -32,8 +34,18 @@ bool MakePrivateFolder(const QString& path) {
     const QFileInfo info(folder);
     if (!info.isDir())
         return false;
-    if (missing.isEmpty() && (info.permissions() & kOthers) &&
+    if (narrowExisting && missing.isEmpty() && (info.permissions() & kOthers) &&
         !QFile::setPermissions(folder, kOwnerOnly))
         return false;
     return QFileInfo(folder).isWritable();
+}
+
+} // namespace
+
+bool MakePrivateFolder(const QString& path) {
+    return MakeFolder(path, true);
+}
+
+bool MakeMissingFolders(const QString& path) {
+    return MakeFolder(path, false);
 }

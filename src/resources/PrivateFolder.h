@@ -9,3 +9,7 @@
 // to its owner too. Parents that were there are left as they are. False when the result is
 // not a folder the owner can write.
 bool MakePrivateFolder(const QString& path);
+
+// The same for a folder the user named (a history file's): the parts that are missing are made
+// private as above, but what was there, the folder itself included, is used as it is.
+bool MakeMissingFolders(const QString& path);

@@ -721,8 +721,23 @@ constexpr Entry kEntries[] = {
     {1802, "%1 File", "Файл %1"},
     {1803, "Drive", "Дял"},
     {1804, "Shortcut", "Пряк път"},
+    // korvel-cli at the edges of a run.
+    {1900, "--no-backup goes on without a backup", "--no-backup продължава без архив"},
+    {1901, "no USB unit has the serial number %1", "няма USB устройство със сериен № %1"},
+    {1902, "serial number %1", "сериен № %1"},
+    {1903, "no serial number (bootloader)", "без сериен № (зареждащ модул)"},
+    {1904, "provision: the most seconds one unit may take before it is stopped (default 600).",
+     "provision: най-много секунди за едно устройство, след които то се спира (по подразбиране "
+     "600)."},
+    {1905, "stopped after %1 s (--unit-timeout)", "спряно след %1 s (--unit-timeout)"},
+    {1906, "flaky link: %1 retries", "нестабилна връзка: %1 повторения"},
+    {1907, "Retries", "Повторения"},
+    {1908, "The service history %1 could not be written: %2 (%3 rows of this run lost).",
+     "Сервизната история %1 не може да бъде записана: %2 (%3 реда от това изпълнение са "
+     "загубени)."},
+    {1909, "%1: the file name is empty", "%1: името на файла е празно"},
     // The service history's rows that could not be written by the end of a run.
-    {1900, "%1 rows of the service history %2 were not written: %3",
+    {1950, "%1 rows of the service history %2 were not written: %3",
      "%1 реда от сервизната история %2 не бяха записани: %3"},
     // A script's lines checked by the settings' rows before anything is sent.
     {2000, "Nothing was sent. These lines carry values an upload refuses:",

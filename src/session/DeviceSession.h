@@ -73,6 +73,8 @@ public:
     bool Active() const;
     // True while a request waits for the device's answer (a background reading included).
     bool RequestWaiting() const;
+    // Frames sent again for want of an answer since the session was made: a flaky link.
+    int Retries() const;
 
     // Request numbers go on from where the last run on this machine left off: the record is
     // read now and written at every close and when the session ends. Empty path: the
@@ -302,6 +304,9 @@ signals:
     // A message for the operator: a device's error report, an operation's success text, a
     // file that could not be read, the final box of an update.
     void Notice(NoticeKind kind, const QString& text);
+    // A history row could not be written (each one, though the notice is told once): where
+    // and why, for a front end that reports lost rows elsewhere too.
+    void HistoryRowLost(const QString& location, const QString& reason);
     // The parts' progress, forwarded. An operation's exchanges done out of those it will make
     // as far as is known now, and its end.
     void OperationProgress(int done, int total);
@@ -377,11 +382,12 @@ private:
     void EndHistory();
     void TellHistoryFault(const QString& where, const QString& error);
     std::unique_ptr<HistoryWriter> m_history;
-    int m_historyLostTold = 0; // the count of unwritten rows told last
-    QString m_historyPath;     // the last one recorded to; empty: the default
-    int m_recordDepth = 0;     // operations under way, the outermost one records
-    QString m_operationFile;   // the file the operation under way used or made
-    QString m_appliedFile;     // the settings file last loaded while this unit is connected
+    int m_historyLostTold = 0;     // the count of unwritten rows told last
+    int m_historyLostReported = 0; // rows named by HistoryRowLost so far
+    QString m_historyPath;         // the last one recorded to; empty: the default
+    int m_recordDepth = 0;         // operations under way, the outermost one records
+    QString m_operationFile;       // the file the operation under way used or made
+    QString m_appliedFile;         // the settings file last loaded while this unit is connected
     bool m_historyFaultTold = false;
     bool m_unitSeen = false; // a unit was connected during the operation recorded now
 };

@@ -22,7 +22,7 @@ namespace {
 
 constexpr quint16 kHistoryNotWritten = 1700;
 constexpr quint16 kHistoryUnreadable = 1709;
-constexpr quint16 kHistoryRowsLost = 1900;
+constexpr quint16 kHistoryRowsLost = 1950;
 
 QString VersionText(int hundredths) {
     return hundredths > 0 ? QString::number(hundredths / 100.0, 'f', 2) : QString();
@@ -49,6 +49,8 @@ void DeviceSession::RecordHistory(const QString& path) {
     EndHistory();
     m_historyPath = path.isEmpty() ? ServiceHistory::DefaultPath() : path;
     m_historyFaultTold = false;
+    m_historyLostTold = 0;
+    m_historyLostReported = 0;
     // The writer's thread reports a failure; it is told on the session's thread, once.
     m_history = std::make_unique<HistoryWriter>(
         m_historyPath, m_options.HistoryBusyTimeoutMs, m_options.HistoryRetryMs,
@@ -80,6 +82,10 @@ int DeviceSession::FlushHistory(int ms) {
     const int left = m_history->Flush(ms);
     // The failure comes first, then what it cost.
     const QString error = m_history->LastError();
+    // Each row the run could not write, for a front end that reports them elsewhere too.
+    for (int i = m_historyLostReported; i < left; ++i)
+        emit HistoryRowLost(m_history->Path(), error);
+    m_historyLostReported = qMax(m_historyLostReported, left);
     if (!error.isEmpty())
         TellHistoryFault(m_history->Path(), error);
     // One row that could not be written is the failure just told; more are told as a count.

@@ -13,6 +13,10 @@ bool DeviceSession::MayStartOperation() const {
     return !Busy() && (!m_exchange->InProgress() || m_exchange->BackgroundInFlight());
 }
 
+int DeviceSession::Retries() const {
+    return m_exchange->Retries();
+}
+
 int DeviceSession::MonitorIntervalSeconds() const {
     return m_monitor->IntervalSeconds();
 }

@@ -74,17 +74,19 @@ Outcome WriteBackup(DeviceSession& session, bool readFirst, QString* savedPath) 
         }
     }
 
-    // Collected first and written as a whole, as "Save all to file" does.
+    // Collected first and written as a whole, as "Save all to file" does, but with the texts
+    // as the unit holds them: the backup is what the unit had, asked about nothing.
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
+    session.Settings().SetFileTextsAsHeld(true);
     const bool whole = WriteSettingsLines(out, session.Settings(), session.NumberRows());
+    session.Settings().SetFileTextsAsHeld(false);
     out.close();
     if (!alive)
         return Outcome::Failure(Outcome::Cause::DeviceLost, step);
-    // A text whose Latin form was refused: a backup without it would not be the settings.
     if (!whole)
-        return Outcome::Failure(Outcome::Cause::Declined, step);
+        return Outcome::Failure(Outcome::Cause::Failed, step);
 
     const QString folder = SettingsBackupFolder();
     if (!MakePrivateFolder(folder))

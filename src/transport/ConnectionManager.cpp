@@ -81,6 +81,10 @@ Outcome ConnectionManager::Connect(const PortOption& port) {
         Search(0);
         return Outcome::Done();
     case PortOption::Usb: {
+        // The unit's own serial number is what it tells in the handshake; its USB descriptor
+        // may carry another.
+        if (port.Path.isEmpty() && !port.UsbSerial.isEmpty())
+            return ConnectUsbBySerial(port.UsbSerial);
         QString why;
         if (!SelectUsbUnit(port, &why))
             return Outcome::Failure(Outcome::Cause::Refused, StepName::Connect(UsbNameOf(port)),
@@ -273,6 +277,15 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
         } catch (...) {
             ok = false; // a failing step fails the handshake; the connection is closed below
         }
+    }
+    if (ok && !m_wantedSerial.isEmpty() && m_identity.SerialNumber.trimmed() != m_wantedSerial) {
+        // Another unit than the one asked for by its serial number: not connected.
+        m_probedSerial = m_identity.SerialNumber.trimmed();
+        ok = false;
+        CloseConnection();
+        m_identity.HandleSerialNumber(QString());
+        m_identity.HandleSimId(QString());
+        return false;
     }
     // A USB unit pulled out during the handshake is waited for as one lost later: the
     // connection stands and the polling reopens the unit and repeats the handshake. Closing

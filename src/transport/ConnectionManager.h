@@ -107,6 +107,10 @@ private:
     bool SelectUsbUnit(const PortOption& port, QString* why);
     // The USB unit went away during the handshake and the connection waits for it.
     bool UsbUnitAwaited() const;
+    // "usb:serial=SN": each attached USB unit is opened once and asked its serial number, and
+    // the one that tells SN stays connected; the others are closed again. None: the outcome
+    // names SN as not found and lists what each unit was (UsbBySerial.cpp).
+    Outcome ConnectUsbBySerial(const QString& serial);
 
     Exchange& m_exchange;
     TrafficLog& m_log;
@@ -122,4 +126,8 @@ private:
     // The last handshake got the unit's identity (a USB unit lost during it is waited for,
     // yet nothing is known of it).
     bool m_handshakeComplete = false;
+    // While ConnectUsbBySerial probes: the serial number wanted; a handshake with another
+    // unit closes that connection again and keeps the number it told in m_probedSerial.
+    QString m_wantedSerial;
+    QString m_probedSerial;
 };

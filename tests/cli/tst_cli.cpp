@@ -154,6 +154,11 @@ void TestCli::badUsageSendsNothing_data() {
     QTest::newRow("message in the language asked for")
         << QStringList{QStringLiteral("bogus"), QStringLiteral("--lang"), QStringLiteral("bg")}
         << TextIn(LangBulgarian, 760).arg(QStringLiteral("bogus"));
+    // Words for a file argument that names nothing, not a folder "" that does not exist.
+    for (const char* command : {"save", "upload", "firmware"})
+        QTest::addRow("%s with an empty file name", command)
+            << QStringList{QLatin1String(command), QString()}
+            << TextIn(LangEnglish, 1909).arg(QLatin1String(command));
 }
 
 void TestCli::badUsageSendsNothing() {
@@ -252,6 +257,10 @@ void TestCli::captureThatCannotBeWritten() {
     // Told before the port is opened: nothing reaches the device.
     QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
     QVERIFY2(r.Err.contains(path), qPrintable(Why(r)));
+    // Why, in words.
+    QVERIFY2(!r.Err.contains(QLatin1String("Unknown error")), qPrintable(Why(r)));
+    if (name == QLatin1String("."))
+        QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1202).arg(path)), qPrintable(Why(r)));
     QVERIFY2(r.Out.isEmpty(), qPrintable(r.Out));
     QTest::qWait(50);
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
@@ -651,10 +660,17 @@ void TestCli::backupBeforeSettingsAreLost_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("backup"); // saved, folder blocked, --no-backup
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("name"); // the unit's device name
+    const QString latin = QStringLiteral("Gate West");
     for (const char* command : {"factory-reset", "firmware"}) {
-        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0;
-        QTest::addRow("%s, folder blocked", command) << command << QStringLiteral("blocked") << 1;
-        QTest::addRow("%s, --no-backup", command) << command << QStringLiteral("skipped") << 0;
+        QTest::addRow("%s, saved", command) << command << QStringLiteral("saved") << 0 << latin;
+        // Kept as the unit holds it, with no question about a Latin form.
+        QTest::addRow("%s, Cyrillic name saved", command)
+            << command << QStringLiteral("saved") << 0 << QStringLiteral("Дом-Охрана");
+        QTest::addRow("%s, folder blocked", command)
+            << command << QStringLiteral("blocked") << 1 << latin;
+        QTest::addRow("%s, --no-backup", command)
+            << command << QStringLiteral("skipped") << 0 << latin;
     }
 }
 
@@ -662,13 +678,14 @@ void TestCli::backupBeforeSettingsAreLost() {
     QFETCH(QString, command);
     QFETCH(QString, backup);
     QFETCH(int, exitCode);
+    QFETCH(QString, name);
     CliRig rig;
     QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
     DeviceState& state = rig.Sim.State();
     // Firmware 2.12 on hardware 2.10 takes a 2.03 file, which clears the settings.
     state.HwVersion = 210;
     state.SerialNumber = QStringLiteral("23/01:7");
-    state.Settings[100] = QStringList{QStringLiteral("Gate West")};
+    state.Settings[100] = QStringList{name};
     rig.Sim.Delays().FactoryResetMs = 20;
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -710,10 +727,10 @@ void TestCli::backupBeforeSettingsAreLost() {
         int settingsLines = 0;
         QVERIFY(CheckSettingsLines(lines, &settingsLines).isEmpty());
         QVERIFY(settingsLines > 0);
-        QVERIFY2(
-            lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,Gate West$"))).size() ==
-                1,
-            qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^\\$\\$102,\\d+,") + name +
+                                                 QLatin1Char('$')))
+                         .size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
         // The unit was read whole before anything that loses the settings was sent.
         QVERIFY(sent.contains(destructive));
         QVERIFY(sent.indexOf(101) < sent.indexOf(destructive));
@@ -721,6 +738,8 @@ void TestCli::backupBeforeSettingsAreLost() {
     } else if (backup == QLatin1String("blocked")) {
         QVERIFY2(r.Err.contains(TextIn(LangEnglish, 1350)), qPrintable(r.Err));
         QVERIFY2(r.Err.contains(data), qPrintable(r.Err));
+        // Why, and the way on without one.
+        QVERIFY2(r.Err.contains(QLatin1String("--no-backup")), qPrintable(r.Err));
         QVERIFY2(!sent.contains(destructive), qPrintable(Why(r)));
         QVERIFY(rig.Sim.Firmware().ChunksArrived.isEmpty());
     } else {

@@ -10,7 +10,14 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 QJsonArray HistoryRows(CliRig& rig, QStringList arguments) {
     arguments << QStringLiteral("--json");
@@ -31,6 +38,8 @@ class TestCliHistory : public QObject {
 private slots:
     void rowsOfRuns();
     void badSinceIsUsage();
+    void namedFolderLeftAsFound_data();
+    void namedFolderLeftAsFound();
 };
 
 void TestCliHistory::rowsOfRuns() {
@@ -78,6 +87,35 @@ void TestCliHistory::badSinceIsUsage() {
         rig.Run({QStringLiteral("info"), QStringLiteral("--since"), QStringLiteral("2026-01-01")});
     QCOMPARE(info.ExitCode, 2);
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCliHistory::namedFolderLeftAsFound_data() {
+    QTest::addColumn<int>("mode");               // the folder's mode before the run
+    QTest::addColumn<bool>("fromWorkingFolder"); // named relative to the working folder
+    QTest::newRow("sticky folder open to all") << 01777 << false;
+    QTest::newRow("working folder") << 0755 << true;
+}
+
+void TestCliHistory::namedFolderLeftAsFound() {
+    QFETCH(int, mode);
+    QFETCH(bool, fromWorkingFolder);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(mode)) == 0);
+    const QString file = dir.filePath(QStringLiteral("h.sqlite"));
+    if (fromWorkingFolder)
+        rig.WorkingDirectory = dir.path();
+    // Whatever the umask, the file the run makes is the user's alone.
+    rig.ChildSetup = [] { ::umask(0); };
+    const QString named = fromWorkingFolder ? QStringLiteral("h.sqlite") : file;
+    const CliResult r = rig.Run(
+        {QStringLiteral("--history-db"), named, QStringLiteral("read"), QStringLiteral("setup")});
+    QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Why(r)));
+    QVERIFY2(!r.Err.contains(named), qPrintable(Why(r)));
+    QCOMPARE(ModeOf(dir.path()), mode_t(mode));
+    QCOMPARE(ModeOf(file), mode_t(0600));
+    QCOMPARE(HistoryRows(rig, {QStringLiteral("--history-db"), file}).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

@@ -65,18 +65,25 @@ void TestCliParts::waitOptions_data() {
     QTest::addColumn<int>("chunkWait");
     QTest::addColumn<int>("restartWait");
     QTest::addColumn<bool>("noWait");
-    QTest::newRow("not given") << QStringList{"restart"} << true << -1 << -1 << false;
+    QTest::addColumn<int>("unitTimeout");
+    QTest::newRow("not given") << QStringList{"restart"} << true << -1 << -1 << false << -1;
     QTest::newRow("no bound on the chunk wait")
-        << QStringList{"--chunk-wait", "0", "firmware", "f.dat"} << true << 0 << -1 << false;
+        << QStringList{"--chunk-wait", "0", "firmware", "f.dat"} << true << 0 << -1 << false << -1;
     QTest::newRow("joined") << QStringList{"--restart-wait=30", "restart"} << true << -1 << 30
-                            << false;
-    QTest::newRow("no wait") << QStringList{"restart", "--no-wait"} << true << -1 << -1 << true;
+                            << false << -1;
+    QTest::newRow("no wait") << QStringList{"restart", "--no-wait"} << true << -1 << -1 << true
+                             << -1;
     QTest::newRow("a restart needs a bound")
-        << QStringList{"--restart-wait", "0", "restart"} << false << -1 << -1 << false;
+        << QStringList{"--restart-wait", "0", "restart"} << false << -1 << -1 << false << -1;
     QTest::newRow("not a number") << QStringList{"--chunk-wait", "x", "firmware", "f.dat"} << false
-                                  << -1 << -1 << false;
-    QTest::newRow("beyond an hour")
-        << QStringList{"--chunk-wait=3601", "firmware", "f.dat"} << false << -1 << -1 << false;
+                                  << -1 << -1 << false << -1;
+    QTest::newRow("beyond an hour") << QStringList{"--chunk-wait=3601", "firmware", "f.dat"}
+                                    << false << -1 << -1 << false << -1;
+    QTest::newRow("a bound per unit") << QStringList{"--unit-timeout", "30", "provision", "--all"}
+                                      << true << -1 << -1 << false << 30;
+    QTest::newRow("no unit without a bound")
+        << QStringList{"--unit-timeout=0", "provision", "--all"} << false << -1 << -1 << false
+        << -1;
 }
 
 void TestCliParts::waitOptions() {
@@ -93,6 +100,7 @@ void TestCliParts::waitOptions() {
     QTEST(o.ChunkWaitSeconds, "chunkWait");
     QTEST(o.RestartWaitSeconds, "restartWait");
     QTEST(o.NoWait, "noWait");
+    QTEST(o.UnitTimeoutSeconds, "unitTimeout");
 }
 
 void TestCliParts::options() {

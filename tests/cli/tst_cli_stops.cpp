@@ -63,6 +63,8 @@ private slots:
     void saveThatRunsOutOfRoomIsOneLine();
     void firmwareFileCheckedBeforeThePortOpens_data();
     void firmwareFileCheckedBeforeThePortOpens();
+    void fileInputThatIsNoFileRefusedFirst_data();
+    void fileInputThatIsNoFileRefusedFirst();
     void signalStopsAtTheNextExchange_data();
     void signalStopsAtTheNextExchange();
     void unitInItsBootloaderRefusesAtOnce_data();
@@ -187,6 +189,55 @@ void TestCliStops::firmwareFileCheckedBeforeThePortOpens() {
     const QStringList said = LinesOf(r.Err);
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.at(0).startsWith(English(361) + path), qPrintable(Why(r)));
+    QTest::qWait(50);
+    QCOMPARE(rig.Sim.ReceivedFrames(), 0);
+}
+
+void TestCliStops::fileInputThatIsNoFileRefusedFirst_data() {
+    QTest::addColumn<QStringList>("arguments"); // FILE: the input, PORT: the simulator
+    QTest::addColumn<QString>("file");          // what FILE is: fifo, or a path as it stands
+    QTest::addColumn<quint16>("refusal");       // the words that name what it is
+    const QString upload = QStringLiteral("upload");
+    const QString fifo = QStringLiteral("fifo");
+    QTest::newRow("upload, a FIFO")
+        << QStringList{upload, QStringLiteral("FILE")} << fifo << quint16(1201);
+    QTest::newRow("diff, a FIFO") << QStringList{QStringLiteral("diff"), QStringLiteral("FILE")}
+                                  << fifo << quint16(1201);
+    QTest::newRow("send-script, a FIFO")
+        << QStringList{QStringLiteral("send-script"), QStringLiteral("FILE")} << fifo
+        << quint16(1201);
+    QTest::newRow("provision --settings, a FIFO")
+        << QStringList{QStringLiteral("provision"),  QStringLiteral("--ports"),
+                       QStringLiteral("PORT"),       QStringLiteral("--no-backup"),
+                       QStringLiteral("--settings"), QStringLiteral("FILE")}
+        << fifo << quint16(1201);
+    QTest::newRow("upload, a device") << QStringList{upload, QStringLiteral("FILE")}
+                                      << QStringLiteral("/dev/zero") << quint16(1200);
+}
+
+void TestCliStops::fileInputThatIsNoFileRefusedFirst() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(quint16, refusal);
+    CliRig rig;
+    QVERIFY2(rig.Ready(), qPrintable(rig.Error()));
+    QTemporaryDir dir;
+    QString path = file;
+    if (file == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("unit.txt"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    }
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), path);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PORT$")), rig.Path());
+    // Nothing ever writes to the pipe: a run that opened it would wait for the budget's end.
+    const CliResult r = rig.Run(
+        QStringList{QStringLiteral("--json"), QStringLiteral("--port"), rig.Path()} + arguments, {},
+        20000);
+    QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Why(r)));
+    QVERIFY2(r.Err.contains(English(refusal).arg(path)), qPrintable(Why(r)));
+    const QJsonObject object = JsonOf(r);
+    QCOMPARE(object.value(QStringLiteral("ok")).toBool(true), false);
+    QCOMPARE(object.value(QStringLiteral("step")).toString(), QStringLiteral("file"));
     QTest::qWait(50);
     QCOMPARE(rig.Sim.ReceivedFrames(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "korvel-sim/DeviceSimulator.h"
 #include "korvel-sim/UsbSocketPort.h"
+#include "resources/StringTable.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -160,6 +161,8 @@ private slots:
     void cliReadsUnitOverUsb();
     void cliLosesUnitUnpluggedMidway();
     void cliListsSerialAndUsbUnits();
+    void cliFindsUsbUnitBySerialNumber_data();
+    void cliFindsUsbUnitBySerialNumber();
     void cliProvisionsEveryUnitPastALostOne();
 
 private:
@@ -337,6 +340,52 @@ void TestHidSim::cliListsSerialAndUsbUnits() {
     for (QProcess* sim : {&usb, &serial[0], &serial[1]}) {
         sim->terminate();
         QVERIFY(sim->waitForFinished(5000));
+    }
+}
+
+void TestHidSim::cliFindsUsbUnitBySerialNumber_data() {
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("exitCode");
+    // The second unit's USB descriptor carries another number than the one it tells.
+    QTest::newRow("unit whose USB serial differs") << QStringLiteral("2301000022") << 0;
+    QTest::newRow("no unit has it") << QStringLiteral("999") << 1;
+}
+
+// usb:serial=SN asks each USB unit once for the serial number it tells and takes the one that
+// matches; a number no unit tells is named as not found, with what each unit is.
+void TestHidSim::cliFindsUsbUnitBySerialNumber() {
+    QFETCH(QString, wanted);
+    QFETCH(int, exitCode);
+    QTemporaryDir units;
+    QTemporaryDir state;
+    QProcess sims[2];
+    const QStringList serials{QStringLiteral("2301000021"), QStringLiteral("2301000022")};
+    for (int i = 0; i < 2; ++i)
+        StartSim(sims[i], units,
+                 {QStringLiteral("--serial"), serials[i], QStringLiteral("--verbose")});
+    // Listed after the first unit: that one is asked too, before it.
+    const QString renamed = units.filePath(QStringLiteral("9002.sock"));
+    QVERIFY(QFile::rename(QString::fromLocal8Bit(sims[1].readLine()).trimmed(), renamed));
+
+    const Run run = RunCli(ProgramEnvironment(units, state),
+                           {QStringLiteral("--port"), QStringLiteral("usb:serial=") + wanted,
+                            QStringLiteral("--json"), QStringLiteral("info")});
+    QVERIFY2(run.ExitCode == exitCode, run.Err.constData());
+    const QJsonObject object = JsonOf(run);
+    if (exitCode == 0) {
+        QCOMPARE(object.value(QStringLiteral("serial")).toString(), wanted);
+    } else {
+        const QString message = object.value(QStringLiteral("message")).toString();
+        QVERIFY2(message.contains(LoadText(1901).arg(wanted)), qPrintable(message));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(message.contains(serials[i]), qPrintable(message));
+        QVERIFY2(message.contains(renamed), qPrintable(message));
+    }
+    // Each unit was asked once.
+    for (QProcess& sim : sims) {
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.readAllStandardError().count("<< $$91,"), 1);
     }
 }
 

@@ -237,6 +237,13 @@ void TestServiceHistory::exports() {
     const QStringList lines = HistoryCsv({e}).split(QLatin1Char('\n'));
     QVERIFY(lines.at(0).startsWith(QLatin1String("time,program,")));
     QVERIFY(lines.at(1).endsWith(QLatin1String(",\"/tmp/say \"\"hi\"\", unit.txt\",")));
+    // Cells a spreadsheet would run as formulas stay text.
+    for (const char* serial : {"=1+2", "+1", "-1", "@SUM(A1)"}) {
+        e.Serial = QLatin1String(serial);
+        const QString row = HistoryCsv({e}).split(QLatin1Char('\n')).at(1);
+        QVERIFY2(row.contains(QStringLiteral(",\"'") + e.Serial + QStringLiteral("\",")),
+                 qPrintable(row));
+    }
 
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("f")));

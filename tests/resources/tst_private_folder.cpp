@@ -1,5 +1,5 @@
 // The folders of the user's own records: made private whatever the umask, an open one
-// narrowed, the parents that were there left alone.
+// narrowed, the parents that were there left alone; a folder the user named is left as found.
 
 #include "resources/PrivateFolder.h"
 
@@ -35,16 +35,20 @@ private:
 void TestPrivateFolder::madePrivate_data() {
     QTest::addColumn<QString>("existing"); // folders there before, below the temporary folder
     QTest::addColumn<int>("existingMode");
-    QTest::newRow("all new") << QString() << 0;
-    QTest::newRow("parent there, open") << "state" << 0777;
-    QTest::newRow("the folder there, open to all") << "state/korvel-service/backups" << 0777;
-    QTest::newRow("the folder there, readable by the group")
-        << "state/korvel-service/backups" << 0750;
+    QTest::addColumn<bool>("named"); // a folder the user named: MakeMissingFolders
+    const QString folder = QStringLiteral("state/korvel-service/backups");
+    QTest::newRow("all new") << QString() << 0 << false;
+    QTest::newRow("parent there, open") << "state" << 0777 << false;
+    QTest::newRow("the folder there, open to all") << folder << 0777 << false;
+    QTest::newRow("the folder there, readable by the group") << folder << 0750 << false;
+    QTest::newRow("named, all new") << QString() << 0 << true;
+    QTest::newRow("named, there, sticky and open to all") << folder << 01777 << true;
 }
 
 void TestPrivateFolder::madePrivate() {
     QFETCH(QString, existing);
     QFETCH(int, existingMode);
+    QFETCH(bool, named);
     QTemporaryDir base;
     QVERIFY(base.isValid());
     if (!existing.isEmpty()) {
@@ -53,8 +57,10 @@ void TestPrivateFolder::madePrivate() {
                         mode_t(existingMode)) == 0);
     }
     const QString folder = base.filePath(QStringLiteral("state/korvel-service/backups"));
-    QVERIFY(MakePrivateFolder(folder));
-    QCOMPARE(ModeOf(folder), mode_t(0700));
+    QVERIFY(named ? MakeMissingFolders(folder) : MakePrivateFolder(folder));
+    // The user's own folder is used as it was found.
+    const bool keptAsFound = named && !existing.isEmpty();
+    QCOMPARE(ModeOf(folder), keptAsFound ? mode_t(existingMode) : mode_t(0700));
     QCOMPARE(ModeOf(base.filePath(QStringLiteral("state/korvel-service"))),
              existing.endsWith(QLatin1String("backups")) ? mode_t(0777) : mode_t(0700));
     // A parent that was there keeps its mode: it may be shared on purpose.

@@ -20,6 +20,7 @@ const OptionHelp kOptions[] = {
     {"--firmware FILE.dat", CliText::FirmwareFileOption},
     {"--backup", CliText::BackupOption},
     {"--jobs N", CliText::JobsOption},
+    {"--unit-timeout S", CliText::UnitTimeoutOption},
     {"--yes, -y", CliText::YesOption},
     {"--lang en|bg", CliText::LangOption},
     {"--verbose", CliText::VerboseOption},

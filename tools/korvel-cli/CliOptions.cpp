@@ -13,7 +13,7 @@ bool TakesValue(const QString& name) {
            name == QLatin1String("--restart-wait") || name == QLatin1String("--ports") ||
            name == QLatin1String("--settings") || name == QLatin1String("--firmware") ||
            name == QLatin1String("--jobs") || name == QLatin1String("--since") ||
-           name == QLatin1String("--history-db");
+           name == QLatin1String("--history-db") || name == QLatin1String("--unit-timeout");
 }
 
 // A day (from its start, local time) or a moment in ISO 8601.
@@ -122,6 +122,15 @@ bool ParseCliArguments(const QStringList& arguments, CliOptions* options, QStrin
                     fail(LoadText(CliText::BadWaitSeconds).arg(name, value).arg(least).arg(kMost));
                 else
                     (chunk ? options->ChunkWaitSeconds : options->RestartWaitSeconds) = seconds;
+            } else if (name == QLatin1String("--unit-timeout")) {
+                constexpr int kLeast = 1;
+                constexpr int kMost = 24 * 3600;
+                bool ok = false;
+                const int seconds = value.trimmed().toInt(&ok);
+                if (!ok || seconds < kLeast || seconds > kMost)
+                    fail(LoadText(CliText::BadWaitSeconds).arg(name, value).arg(kLeast).arg(kMost));
+                else
+                    options->UnitTimeoutSeconds = seconds;
             } else if (name == QLatin1String("--ports")) {
                 options->Ports.clear();
                 for (const QString& port : value.split(QLatin1Char(','))) {
@@ -237,6 +246,8 @@ bool CheckCommandOptions(const CliOptions& options, QString* error) {
         notHere = "--all";
     else if (options.Jobs != 0 && !provision)
         notHere = "--jobs";
+    else if (options.UnitTimeoutSeconds >= 0 && !provision)
+        notHere = "--unit-timeout";
     else if (options.BackupAsked && !provision)
         notHere = "--backup";
     else if (!options.SettingsPath.isEmpty() && !provision && !unitRun)

@@ -29,6 +29,7 @@ struct CliOptions {
     QString FirmwarePath;                  // --firmware DAT (provision)
     bool BackupAsked = false;              // --backup (provision; the default there)
     int Jobs = 0;                          // --jobs N (provision); 0: every unit at once
+    int UnitTimeoutSeconds = -1;           // --unit-timeout S (provision); -1: not given
     bool ReportProgress = false; // --report-progress: a unit's run tells its steps to provision
     bool NoHistory = false;      // --no-history: the run adds no history row
     QDateTime Since;             // --since DATE (history); invalid: not given

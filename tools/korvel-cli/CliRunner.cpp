@@ -16,6 +16,7 @@
 #include "session/SettingsBackup.h"
 #include "transport/PortOption.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -126,6 +127,12 @@ int CliRunner::RunCommand() {
         return CliExit::Usage;
     if (command->NeedsNoUnit)
         return (this->*(command->Run))();
+    const bool namesFile =
+        command->WritesFile || command->ReadsLinesFile || command->ReadsFirmwareFile;
+    if (namesFile && m_options.Arguments.value(0).trimmed().isEmpty()) {
+        m_dialogs.Error(LoadText(CliText::EmptyFileName).arg(m_options.Command));
+        return CliExit::Usage;
+    }
     // A unit's run of provision takes its settings file by --settings.
     const bool unitRun = command->Run == &CliRunner::ProvisionUnit;
     m_linesPath = unitRun                   ? m_options.SettingsPath
@@ -157,8 +164,13 @@ int CliRunner::RunCommand() {
     if (!m_options.CapturePath.isEmpty()) {
         // A capture that could not be written would be lost without a word: told now.
         QFile capture(QFileInfo(m_options.CapturePath).absoluteFilePath());
-        if (QFileInfo(capture.fileName()).isDir() ||
-            !capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (QFileInfo(capture.fileName()).isDir()) {
+            ReportWriteError(
+                &m_notices, m_options.CapturePath,
+                LoadText(CliText::IsFolder).arg(QDir::toNativeSeparators(m_options.CapturePath)));
+            return CliExit::Usage;
+        }
+        if (!capture.open(QIODevice::WriteOnly | QIODevice::Append)) {
             ReportWriteError(&m_notices, m_options.CapturePath, capture.errorString());
             return CliExit::Usage;
         }
@@ -175,6 +187,14 @@ int CliRunner::RunCommand() {
         [this](NoticeKind kind, const QString& text) { ShowNotice(m_dialogs, kind, text); });
     if (!m_options.NoHistory)
         m_session->RecordHistory(m_options.HistoryDb);
+    // The notice is told once; the object counts every row lost, for provision to gather.
+    QObject::connect(m_session.get(), &DeviceSession::HistoryRowLost, m_session.get(),
+                     [this](const QString& location, const QString& reason) {
+                         m_json.insert(QStringLiteral("historyLost"),
+                                       m_json.value(QStringLiteral("historyLost")).toInt() + 1);
+                         m_json.insert(QStringLiteral("historyLocation"), location);
+                         m_json.insert(QStringLiteral("historyReason"), reason);
+                     });
     // Each run goes on numbering requests where the last one on this machine stopped.
     m_session->ContinueSequenceNumbers();
     m_session->ShowTraffic([this](const QString& line) { OnTrafficLine(line); });
@@ -493,11 +513,15 @@ int CliRunner::RunOperation() {
 Outcome CliRunner::Backup() {
     FollowProgress(LoadText(CliText::BackupStep));
     QString path;
-    const Outcome saved = SaveBackup(*m_session, true, &path);
+    Outcome saved = SaveBackup(*m_session, true, &path);
     StopFollowingProgress();
     if (saved.Ok()) {
         m_dialogs.Information(LoadText(CliText::BackupSaved).arg(path));
         m_json.insert(QStringLiteral("backup"), path);
+    } else if (saved.Why == Outcome::Cause::Failed || saved.Why == Outcome::Cause::Declined) {
+        // The backup itself could not be made (not the unit): the way on without it.
+        const QString hint = LoadText(CliText::NoBackupHint);
+        saved.Detail = saved.Detail.isEmpty() ? hint : saved.Detail + QStringLiteral("; ") + hint;
     }
     return saved;
 }

@@ -140,4 +140,12 @@ constexpr quint16 ProvisionSummary = 1781;
 constexpr quint16 NotStarted = 1782;
 constexpr quint16 UnitEnded = 1783;
 constexpr quint16 StepConnect = 1784;
+constexpr quint16 NoBackupHint = 1900;
+constexpr quint16 UnitTimeoutOption = 1904;
+constexpr quint16 UnitTimedOut = 1905;
+constexpr quint16 FlakyLink = 1906;
+constexpr quint16 ColumnRetries = 1907;
+constexpr quint16 HistoryRowsLost = 1908;
+constexpr quint16 EmptyFileName = 1909;
+constexpr quint16 IsFolder = 1202; // "%1 is a folder, not a file."
 } // namespace CliText

@@ -27,6 +27,16 @@
 
 namespace {
 
+// A unit's run takes at most this long unless --unit-timeout says otherwise: far more than a
+// sound unit needs for a firmware update and a full upload.
+constexpr int kDefaultUnitTimeoutSeconds = 600;
+// A unit that needed more resends than this has a flaky link (a cable, a connector).
+constexpr int kFlakyLinkRetries = 3;
+
+int UnitTimeoutSeconds(const CliOptions& options) {
+    return options.UnitTimeoutSeconds > 0 ? options.UnitTimeoutSeconds : kDefaultUnitTimeoutSeconds;
+}
+
 // The lines of every unit's progress on a terminal, redrawn in place as they change.
 class UnitLines {
 public:
@@ -76,9 +86,12 @@ QString ProgressText(const UnitRun& run) {
 }
 
 // The unit's object as the summary tells it: its run's own, or why there is none.
-QJsonObject UnitObject(const UnitRun& run) {
+QJsonObject UnitObject(const UnitRun& run, int unitTimeoutSeconds) {
     QJsonObject object = run.Result;
     object.insert(QStringLiteral("port"), run.Port);
+    const int retries = object.value(QStringLiteral("retries")).toInt();
+    object.insert(QStringLiteral("retries"), retries);
+    object.insert(QStringLiteral("flakyLink"), retries > kFlakyLinkRetries);
     if (!run.Started) {
         object.insert(QStringLiteral("ok"), false);
         object.insert(QStringLiteral("step"), QString());
@@ -91,12 +104,20 @@ QJsonObject UnitObject(const UnitRun& run) {
         object.insert(QStringLiteral("cause"), QStringLiteral("ended"));
         object.insert(QStringLiteral("message"), LoadText(CliText::UnitEnded).arg(run.ExitCode));
     }
+    if (run.TimedOut) {
+        // Stopped by its bound, whatever the run itself could still say: the step it was at
+        // stays.
+        object.insert(QStringLiteral("ok"), false);
+        object.insert(QStringLiteral("cause"), QStringLiteral("unitTimeout"));
+        object.insert(QStringLiteral("message"),
+                      LoadText(CliText::UnitTimedOut).arg(unitTimeoutSeconds));
+    }
     object.insert(QStringLiteral("seconds"), double(run.ElapsedMs / 100) / 10.0);
     return object;
 }
 
 bool Succeeded(const UnitRun& run) {
-    return run.Ended && run.ExitCode == CliExit::Ok;
+    return run.Ended && run.ExitCode == CliExit::Ok && !run.TimedOut;
 }
 
 // The settings file and the firmware and key files checked before any port opens; the words
@@ -178,10 +199,10 @@ void WriteJsonLine(const QJsonObject& object) {
 }
 
 void PrintSummary(QTextStream& out, const std::vector<UnitRun>& runs, int succeeded,
-                  qint64 elapsedMs) {
+                  qint64 elapsedMs, int unitTimeoutSeconds) {
     QList<QStringList> rows;
     for (const UnitRun& run : runs) {
-        const QJsonObject unit = UnitObject(run);
+        const QJsonObject unit = UnitObject(run, unitTimeoutSeconds);
         QStringList steps;
         for (const QJsonValue& step : unit.value(QStringLiteral("steps")).toArray())
             steps.append(StepText(step.toString()));
@@ -199,13 +220,18 @@ void PrintSummary(QTextStream& out, const std::vector<UnitRun>& runs, int succee
                 outcome = StepText(unit.value(QStringLiteral("phase")).toString()) +
                           QStringLiteral(": ") + outcome;
         }
+        const int retries = unit.value(QStringLiteral("retries")).toInt();
+        if (unit.value(QStringLiteral("flakyLink")).toBool())
+            outcome += QStringLiteral("; ") + LoadText(CliText::FlakyLink).arg(retries);
         rows.append({run.Port, unit.value(QStringLiteral("serial")).toString(), firmware,
                      steps.join(QStringLiteral(", ")), outcome,
-                     QString::number(unit.value(QStringLiteral("seconds")).toDouble(), 'f', 1)});
+                     QString::number(unit.value(QStringLiteral("seconds")).toDouble(), 'f', 1),
+                     QString::number(retries)});
     }
     out << TextTable({LoadText(CliText::ColumnPort), LoadText(CliText::ColumnSerial),
                       LoadText(CliText::ColumnFirmware), LoadText(CliText::ColumnSteps),
-                      LoadText(CliText::ColumnOutcome), LoadText(CliText::ColumnSeconds)},
+                      LoadText(CliText::ColumnOutcome), LoadText(CliText::ColumnSeconds),
+                      LoadText(CliText::ColumnRetries)},
                      rows)
         << LoadText(CliText::ProvisionSummary)
                .arg(succeeded)
@@ -219,8 +245,17 @@ void PrintSummary(QTextStream& out, const std::vector<UnitRun>& runs, int succee
 int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeouts) {
     TerminalDialogs dialogs(streams.Err, streams.Answers, options.AssumeYes);
     QStringList lines;
-    if (!CheckInputFirst(options, dialogs, &lines))
+    if (!CheckInputFirst(options, dialogs, &lines)) {
+        // The summary a script reads, also when no unit was started.
+        if (options.Json)
+            WriteJsonLine({{QStringLiteral("summary"), true},
+                           {QStringLiteral("ok"), false},
+                           {QStringLiteral("units"), 0},
+                           {QStringLiteral("step"), QStringLiteral("file")},
+                           {QStringLiteral("cause"), QStringLiteral("invalidInput")},
+                           {QStringLiteral("message"), dialogs.LastError()}});
         return CliExit::Usage;
+    }
     // The questions the file raises are asked once, for every unit, before any port opens.
     if (!lines.isEmpty()) {
         OperationPlan plan = PlanLatinFormsOfLines(lines, LoadText(CliText::DeviceSetupTab));
@@ -261,6 +296,8 @@ int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeout
 
     UnitRuns runs(QCoreApplication::applicationFilePath(), UnitRunEnvironment(options),
                   options.Jobs);
+    const int unitTimeoutSeconds = UnitTimeoutSeconds(options);
+    runs.RunLimitMs = unitTimeoutSeconds * 1000;
     for (const QString& port : ports)
         runs.Add(port, UnitArguments(options, port));
     UnitLines progress(streams.Err, streams.ErrIsTerminal);
@@ -275,20 +312,41 @@ int Provision(const CliOptions& options, CliStreams streams, CliTimeouts timeout
     current = nullptr;
 
     int succeeded = 0;
-    for (const UnitRun& run : runs.Runs())
+    int historyLost = 0;
+    QString historyLocation;
+    QString historyReason;
+    for (const UnitRun& run : runs.Runs()) {
         succeeded += Succeeded(run) ? 1 : 0;
+        // Each unit's run tells the rows it could not write; here they are told once.
+        const int lost = run.Result.value(QStringLiteral("historyLost")).toInt();
+        if (lost > 0 && historyReason.isEmpty()) {
+            historyLocation = run.Result.value(QStringLiteral("historyLocation")).toString();
+            historyReason = run.Result.value(QStringLiteral("historyReason")).toString();
+        }
+        historyLost += lost;
+    }
+    if (historyLost > 0)
+        dialogs.Warning(LoadText(CliText::HistoryRowsLost)
+                            .arg(historyLocation, historyReason)
+                            .arg(historyLost));
     const bool allDone = succeeded == int(runs.Runs().size());
     if (options.Json) {
         for (const UnitRun& run : runs.Runs())
-            WriteJsonLine(UnitObject(run));
-        WriteJsonLine({{QStringLiteral("summary"), true},
-                       {QStringLiteral("ok"), allDone},
-                       {QStringLiteral("units"), int(runs.Runs().size())},
-                       {QStringLiteral("succeeded"), succeeded},
-                       {QStringLiteral("failed"), int(runs.Runs().size()) - succeeded},
-                       {QStringLiteral("seconds"), double(clock.elapsed() / 100) / 10.0}});
+            WriteJsonLine(UnitObject(run, unitTimeoutSeconds));
+        QJsonObject summary{{QStringLiteral("summary"), true},
+                            {QStringLiteral("ok"), allDone},
+                            {QStringLiteral("units"), int(runs.Runs().size())},
+                            {QStringLiteral("succeeded"), succeeded},
+                            {QStringLiteral("failed"), int(runs.Runs().size()) - succeeded},
+                            {QStringLiteral("historyLost"), historyLost},
+                            {QStringLiteral("seconds"), double(clock.elapsed() / 100) / 10.0}};
+        if (historyLost > 0) {
+            summary.insert(QStringLiteral("historyLocation"), historyLocation);
+            summary.insert(QStringLiteral("historyReason"), historyReason);
+        }
+        WriteJsonLine(summary);
     } else {
-        PrintSummary(streams.Out, runs.Runs(), succeeded, clock.elapsed());
+        PrintSummary(streams.Out, runs.Runs(), succeeded, clock.elapsed(), unitTimeoutSeconds);
     }
     if (allDone)
         return CliExit::Ok;

@@ -33,6 +33,7 @@ int CliRunner::ProvisionUnit() {
         if (code != CliExit::Ok)
             m_json.insert(QStringLiteral("phase"), phase);
         m_json.insert(QStringLiteral("firmwareAfter"), Version(Session().Identity().FwVersion));
+        m_json.insert(QStringLiteral("retries"), Session().Retries());
         return code;
     };
     const QString backup = QStringLiteral("backup");

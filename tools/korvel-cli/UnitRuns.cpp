@@ -4,6 +4,13 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 UnitRuns::UnitRuns(const QString& program, const QProcessEnvironment& environment, int jobs)
     : m_program(program), m_environment(environment), m_jobs(jobs) {}
@@ -29,6 +36,7 @@ void UnitRuns::RunAll(const std::function<void(int)>& changed) {
     m_processes.resize(m_runs.size());
     m_pendingErr.resize(m_runs.size());
     m_clocks.resize(m_runs.size());
+    m_limits.resize(m_runs.size());
     QEventLoop loop;
     m_allEnded = [&loop] { loop.quit(); };
     StartNext();
@@ -46,6 +54,17 @@ void UnitRuns::StartNext() {
         p->setProgram(m_program);
         p->setArguments(m_runs[size_t(index)].Arguments);
         p->setProcessEnvironment(m_environment);
+#ifdef Q_OS_LINUX
+        // A parent killed outright (SIGKILL) cannot stop its runs: each one is told by the
+        // system instead and stops as on SIGTERM, rather than go on with a unit alone.
+        const pid_t parent = ::getpid();
+        p->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // Gone already before the request was made: nobody would tell.
+            if (::getppid() != parent)
+                ::_exit(143);
+        });
+#endif
         connect(p, &QProcess::readyReadStandardError, this,
                 [this, index] { OnErrorOutput(index); });
         connect(p, &QProcess::finished, this, [this, index] { OnEnded(index); });
@@ -54,6 +73,14 @@ void UnitRuns::StartNext() {
                 OnEnded(index);
         });
         m_clocks[size_t(index)].start();
+        if (RunLimitMs > 0) {
+            // One unit on a bad cable never holds the whole run.
+            auto limit = std::make_unique<QTimer>();
+            limit->setSingleShot(true);
+            connect(limit.get(), &QTimer::timeout, this, [this, index] { OnLimit(index); });
+            limit->start(RunLimitMs);
+            m_limits[size_t(index)] = std::move(limit);
+        }
         m_processes[size_t(index)] = std::move(process);
         m_runs[size_t(index)].Started = true;
         ++m_running;
@@ -94,6 +121,8 @@ void UnitRuns::OnEnded(int index) {
     UnitRun& run = m_runs[size_t(index)];
     if (run.Ended)
         return;
+    if (m_limits[size_t(index)])
+        m_limits[size_t(index)]->stop();
     QProcess* p = m_processes[size_t(index)].get();
     OnErrorOutput(index);
     run.Ended = true;
@@ -112,6 +141,20 @@ void UnitRuns::OnEnded(int index) {
     StartNext();
     if (m_running == 0 && m_allEnded)
         m_allEnded();
+}
+
+void UnitRuns::OnLimit(int index) {
+    UnitRun& run = m_runs[size_t(index)];
+    QProcess* p = m_processes[size_t(index)].get();
+    if (run.Ended || !p || p->state() == QProcess::NotRunning)
+        return;
+    if (!run.TimedOut) {
+        run.TimedOut = true;
+        p->terminate();
+        m_limits[size_t(index)]->start(StopGraceMs);
+    } else {
+        p->kill();
+    }
 }
 
 void UnitRuns::Stop() {

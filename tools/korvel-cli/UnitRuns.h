@@ -15,6 +15,7 @@
 #include <vector>
 
 class QProcess;
+class QTimer;
 
 struct UnitRun {
     QString Port;
@@ -28,6 +29,7 @@ struct UnitRun {
     int Total = 0;
     QStringList Messages; // what else it said on its standard error
     qint64 ElapsedMs = 0;
+    bool TimedOut = false; // stopped for taking longer than the bound of one run
 };
 
 class UnitRuns : public QObject {
@@ -38,6 +40,10 @@ public:
     ~UnitRuns() override;
 
     void Add(const QString& port, const QStringList& arguments);
+    // The longest one run may take (0: no bound): past it the run is asked to stop (SIGTERM)
+    // and, should it still go on after StopGraceMs, ended.
+    int RunLimitMs = 0;
+    static constexpr int StopGraceMs = 15000;
     std::vector<UnitRun>& Runs() { return m_runs; }
 
     // Runs them all and returns once every started run has ended. changed(i) after run i
@@ -51,6 +57,8 @@ private:
     void StartNext();
     void OnErrorOutput(int index);
     void OnEnded(int index);
+    // The run's bound passed: asked to stop first, ended at the second time.
+    void OnLimit(int index);
 
     QString m_program;
     QProcessEnvironment m_environment;
@@ -59,6 +67,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::vector<QByteArray> m_pendingErr;
     std::vector<QElapsedTimer> m_clocks;
+    std::vector<std::unique_ptr<QTimer>> m_limits;
     std::function<void(int)> m_changed;
     int m_next = 0;
     int m_running = 0;
