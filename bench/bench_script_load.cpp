@@ -4,6 +4,7 @@
 //
 //   bench_script_load
 
+#include "QuietDialogs.h"
 #include "config/LinesFile.h"
 #include "firmware/ScriptDocument.h"
 #include "firmware/ScriptTransfer.h"
@@ -80,17 +81,7 @@ int main(int argc, char** argv) {
     WriteAll(many, SettingsLines(kMaxLinesFileBytes));
     WriteAll(single, QByteArray(kMaxLinesFileBytes, 'x'));
     WriteAll(over, QByteArray(kMaxLinesFileBytes + 1, 'x'));
-    struct NoBoxes : OperatorDialogs {
-        void Error(const QString&) override {}
-        void Information(const QString&) override {}
-        void Warning(const QString&) override {}
-        bool AskYesNo(const QString&) override { return true; }
-        bool AskOkCancel(const QString&) override { return true; }
-        QString OpenFile(const QString&, const QString&) override { return {}; }
-        QString SaveFile(const QString&, const QString&, const QString&) override { return {}; }
-        void InformationNonBlocking(const QString&) override {}
-        void ErrorNonBlocking(const QString&) override {}
-    } quiet;
+    QuietDialogs quiet;
     w.SetDialogs(&quiet);
 
     Measure(w, "settings file (20 KB)", settings);

@@ -18,6 +18,7 @@
 //   real-time scheduling so the simulated line keeps its time; --realtime asks it for the tool's
 //   thread too, which takes the machine's load out of the figure (privileged users only).
 
+#include "../QuietDialogs.h"
 #include "FakeHid.h"
 #include "FakeHidSimulator.h"
 #include "config/DeviceOperations.h"
@@ -68,20 +69,6 @@ void FillNumbers(DeviceState& state) {
 enum class Front { Core, Window, WindowWithView, RefHost };
 
 QString g_refHost; // the reference host script, when given
-
-// The window's boxes answered at once, so a run measures the link and the window alone.
-class QuietDialogs : public OperatorDialogs {
-public:
-    void Error(const QString& text) override { std::printf("box: %s\n", qPrintable(text)); }
-    void Information(const QString&) override {}
-    void Warning(const QString&) override {}
-    bool AskYesNo(const QString&) override { return true; }
-    bool AskOkCancel(const QString&) override { return true; }
-    QString OpenFile(const QString&, const QString&) override { return {}; }
-    QString SaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    void InformationNonBlocking(const QString&) override {}
-    void ErrorNonBlocking(const QString&) override {}
-};
 
 struct SerialResult {
     bool Ok = false;

@@ -7,6 +7,7 @@
 // worst answer in ms.
 // Usage: bench_window_responsiveness [--interval MS] [--idle S] [--monitor S]
 
+#include "../QuietDialogs.h"
 #include "WmPinger.h"
 #include "config/NumbersTable.h"
 #include "korvel-sim/DeviceSimulator.h"
@@ -37,19 +38,6 @@
 namespace {
 
 constexpr int kBaud = 115200;
-
-class QuietDialogs : public OperatorDialogs {
-public:
-    void Error(const QString& text) override { std::printf("box: %s\n", qPrintable(text)); }
-    void Information(const QString&) override {}
-    void Warning(const QString& text) override { std::printf("warning: %s\n", qPrintable(text)); }
-    bool AskYesNo(const QString&) override { return true; }
-    bool AskOkCancel(const QString&) override { return true; }
-    QString OpenFile(const QString&, const QString&) override { return {}; }
-    QString SaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    void InformationNonBlocking(const QString&) override {}
-    void ErrorNonBlocking(const QString&) override {}
-};
 
 struct DeviceSide {
     DeviceSide() : Pacer(kBaud) {}

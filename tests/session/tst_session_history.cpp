@@ -29,6 +29,20 @@ QList<HistoryEntry> Rows(const QString& path) {
     return rows;
 }
 
+// The session records to path with these waits; its warnings are collected.
+void RecordTo(SimSession& r, const QString& path, int busyMs, int retryMs, QStringList* warnings) {
+    SessionOptions options = r.session->Options();
+    options.HistoryBusyTimeoutMs = busyMs;
+    options.HistoryRetryMs = retryMs;
+    r.session->SetOptions(options);
+    r.session->RecordHistory(path);
+    QObject::connect(r.session.get(), &DeviceSession::Notice,
+                     [warnings](NoticeKind kind, const QString& text) {
+                         if (kind == NoticeKind::Warning)
+                             warnings->append(text);
+                     });
+}
+
 } // namespace
 
 class TestSessionHistory : public QObject {
@@ -209,16 +223,8 @@ void TestSessionHistory::faultsLeaveOutcomes() {
     }
 
     SimSession r;
-    SessionOptions options = r.session->Options();
-    options.HistoryBusyTimeoutMs = 50;
-    r.session->SetOptions(options);
-    r.session->RecordHistory(path);
     QStringList warnings;
-    QObject::connect(r.session.get(), &DeviceSession::Notice,
-                     [&warnings](NoticeKind kind, const QString& text) {
-                         if (kind == NoticeKind::Warning)
-                             warnings.append(text);
-                     });
+    RecordTo(r, path, 50, SessionOptions().HistoryRetryMs, &warnings);
     QVERIFY(r.Open());
     QVERIFY(r.session->ReadTab(true).Ok());
     QVERIFY(r.session->ReadTab(false).Ok());
@@ -259,17 +265,8 @@ void TestSessionHistory::aLockedHistoryHoldsNothingUp() {
     QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
     SimSession r;
-    SessionOptions options = r.session->Options();
-    options.HistoryBusyTimeoutMs = 60000;
-    options.HistoryRetryMs = 50;
-    r.session->SetOptions(options);
-    r.session->RecordHistory(path);
     QStringList warnings;
-    QObject::connect(r.session.get(), &DeviceSession::Notice,
-                     [&warnings](NoticeKind kind, const QString& text) {
-                         if (kind == NoticeKind::Warning)
-                             warnings.append(text);
-                     });
+    RecordTo(r, path, 60000, 50, &warnings);
     QVERIFY(r.Open());
     QVERIFY(r.session->ReadTab(true).Ok());
     QVERIFY(r.session->ReadTab(false).Ok());
