@@ -44,8 +44,9 @@ void WmPinger::Run() {
         return;
     const Window root = DefaultRootWindow(display);
     // The window answers by sending the message back to the root window for the window
-    // manager; selecting the root's substructure events receives it.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // manager (Qt with the structure and substructure-redirect masks); selecting the root's
+    // structure events receives it without taking the window manager's place.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
     unsigned long stamp = 1;
