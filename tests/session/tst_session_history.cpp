@@ -29,6 +29,15 @@ QList<HistoryEntry> Rows(const QString& path) {
     return rows;
 }
 
+// A row an earlier run wrote: the file exists and has its schema.
+HistoryEntry EarlierRow() {
+    HistoryEntry row;
+    row.Serial = QStringLiteral("X");
+    row.Operation = QStringLiteral("read");
+    row.Outcome = QStringLiteral("ok");
+    return row;
+}
+
 // The session records to path with these waits; its warnings are collected.
 void RecordTo(SimSession& r, const QString& path, int busyMs, int retryMs, QStringList* warnings) {
     SessionOptions options = r.session->Options();
@@ -187,12 +196,8 @@ void TestSessionHistory::faultsLeaveOutcomes() {
     QFETCH(QString, fault);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-    HistoryEntry first;
-    first.Serial = QStringLiteral("X");
-    first.Operation = QStringLiteral("read");
-    first.Outcome = QStringLiteral("ok");
     if (fault != QLatin1String("folder"))
-        QVERIFY(ServiceHistory(path).Add(first));
+        QVERIFY(ServiceHistory(path).Add(EarlierRow()));
     QSqlDatabase locker;
     if (fault == QLatin1String("locked")) {
         // Another program holds the write lock for as long as the operations run.
@@ -252,11 +257,7 @@ void TestSessionHistory::faultsLeaveOutcomes() {
 void TestSessionHistory::aLockedHistoryHoldsNothingUp() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-    HistoryEntry first;
-    first.Serial = QStringLiteral("X");
-    first.Operation = QStringLiteral("read");
-    first.Outcome = QStringLiteral("ok");
-    QVERIFY(ServiceHistory(path).Add(first));
+    QVERIFY(ServiceHistory(path).Add(EarlierRow()));
     // Another program holds the write lock far longer than the operations take.
     QSqlDatabase locker =
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
