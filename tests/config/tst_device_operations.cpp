@@ -340,6 +340,8 @@ private slots:
         QSignalSpy busy(&d, &DeviceSession::BusyChanged);
         const Outcome o = d.Operations().RunTab(TabOperation::ReadDeviceSetup);
         QVERIFY(!o.Ok());
+        // Every request the unit answered counts, the numbers rows among them.
+        QVERIFY2(o.DoneCount >= 38 && o.DoneCount <= 40, qPrintable(QString::number(o.DoneCount)));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().value<Outcome>().Why, o.Why);
         QVERIFY(s.received.size() <= 44);
