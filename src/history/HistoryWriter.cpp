@@ -59,6 +59,7 @@ void HistoryWriter::Shared::Run() {
         if (written) {
             Rows.pop_front();
             LastFailed = false;
+            Error.clear();
         } else {
             const bool firstOfStretch = !LastFailed;
             LastFailed = true;

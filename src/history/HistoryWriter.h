@@ -34,7 +34,8 @@ public:
     int Flush(int ms);
     // Rows handed over and not written yet.
     int Pending() const;
-    // The location as messages show it (a server's password masked), and the last failure.
+    // The location as messages show it (a server's password masked), and why the last write
+    // failed (empty once a write succeeds again).
     QString Path() const;
     QString LastError() const;
 

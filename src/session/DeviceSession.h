@@ -382,8 +382,7 @@ private:
     void EndHistory();
     void TellHistoryFault(const QString& where, const QString& error);
     std::unique_ptr<HistoryWriter> m_history;
-    int m_historyLostTold = 0;     // the count of unwritten rows told last
-    int m_historyLostReported = 0; // rows named by HistoryRowLost so far
+    int m_historyLostReported = 0; // unwritten rows told and named by HistoryRowLost so far
     QString m_historyPath;         // the last one recorded to; empty: the default
     int m_recordDepth = 0;         // operations under way, the outermost one records
     QString m_operationFile;       // the file the operation under way used or made

@@ -49,7 +49,6 @@ void DeviceSession::RecordHistory(const QString& path) {
     EndHistory();
     m_historyPath = path.isEmpty() ? ServiceHistory::DefaultPath() : path;
     m_historyFaultTold = false;
-    m_historyLostTold = 0;
     m_historyLostReported = 0;
     // The writer's thread reports a failure; it is told on the session's thread, once.
     m_history = std::make_unique<HistoryWriter>(
@@ -82,19 +81,18 @@ int DeviceSession::FlushHistory(int ms) {
     const int left = m_history->Flush(ms);
     // The failure comes first, then what it cost.
     const QString error = m_history->LastError();
+    if (!error.isEmpty())
+        TellHistoryFault(m_history->Path(), error);
+    if (left <= m_historyLostReported)
+        return left;
     // Each row the run could not write, for a front end that reports them elsewhere too.
     for (int i = m_historyLostReported; i < left; ++i)
         emit HistoryRowLost(m_history->Path(), error);
-    m_historyLostReported = qMax(m_historyLostReported, left);
-    if (!error.isEmpty())
-        TellHistoryFault(m_history->Path(), error);
+    m_historyLostReported = left;
     // One row that could not be written is the failure just told; more are told as a count.
-    const bool toldByFault = left == 1 && m_historyFaultTold;
-    if (left > 0 && left != m_historyLostTold && !toldByFault) {
-        m_historyLostTold = left;
+    if (!(left == 1 && m_historyFaultTold))
         m_notices->Tell(NoticeKind::Warning,
                         LoadText(kHistoryRowsLost).arg(left).arg(m_history->Path(), error));
-    }
     return left;
 }
 

@@ -89,12 +89,8 @@ Outcome ConnectionManager::Connect(const PortOption& port) {
         if (!SelectUsbUnit(port, &why))
             return Outcome::Failure(Outcome::Cause::Refused, StepName::Connect(UsbNameOf(port)),
                                     why);
-        if (OpenUsbLink(UsbNameOf(port), OpenTimeout, true, true)) {
-            // Lost before it said who it is: waited for, but not connected to anything yet.
-            if (m_handshakeComplete)
-                return Outcome::Done();
-            return Outcome::Failure(Outcome::Cause::DeviceLost, StepName::Connect(UsbNameOf(port)));
-        }
+        if (OpenUsbLink(UsbNameOf(port), OpenTimeout, true, true))
+            return UsbLinkTaken(StepName::Connect(UsbNameOf(port)));
         break;
     }
     case PortOption::Serial:
@@ -302,6 +298,11 @@ bool ConnectionManager::ConnectHandshake(const QString& name, int timeoutMs) {
     if (!awaited)
         emit ConnectionOpened(PortName);
     return true;
+}
+
+Outcome ConnectionManager::UsbLinkTaken(const QString& step) const {
+    return m_handshakeComplete ? Outcome::Done()
+                               : Outcome::Failure(Outcome::Cause::DeviceLost, step);
 }
 
 bool ConnectionManager::UsbUnitAwaited() const {

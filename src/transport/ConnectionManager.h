@@ -107,6 +107,9 @@ private:
     bool SelectUsbUnit(const PortOption& port, QString* why);
     // The USB unit went away during the handshake and the connection waits for it.
     bool UsbUnitAwaited() const;
+    // A USB link OpenUsbLink took: done once the unit told who it is; lost before that, it is
+    // waited for, but nothing is connected yet.
+    Outcome UsbLinkTaken(const QString& step) const;
     // "usb:serial=SN": each attached USB unit is opened once and asked its serial number, and
     // the one that tells SN stays connected; the others are closed again. None: the outcome
     // names SN as not found and lists what each unit was (UsbBySerial.cpp).

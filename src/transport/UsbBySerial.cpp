@@ -40,7 +40,7 @@ Outcome ConnectionManager::ConnectUsbBySerial(const QString& serial) {
         m_identity.HandleSerialNumber(QString());
         if (OpenUsbLink(name, OpenTimeout, true, false)) {
             m_wantedSerial.clear();
-            return Outcome::Done();
+            return UsbLinkTaken(StepName::Connect(asked));
         }
         const Outcome handshake = m_exchange.LastOutcome(QString());
         QString what;
